@@ -1,0 +1,49 @@
+// Flight metadata of one drone photo, scraped from the XMP attributes that
+// the drone writes into the file.
+//
+// The reader does not parse JPEG segments or XML: it scans the raw bytes for
+//   <Name>="<value>"
+// where <Name> is one of the four attribute names below (ASCII, case
+// sensitive, matched also as the tail of a longer, namespaced name), the
+// equals sign and the opening quote follow at once, and <value> is one or more
+// bytes up to the next double quote (line breaks and any byte but '"'
+// included). An empty value, or an opening quote never closed, is passed over
+// and the scan goes on. The first complete occurrence in the file wins.
+//
+// The four searches run in a fixed order: rel_alt, alt_msl, lat, lon. A value
+// that is not strictly valid UTF-8 (truncated or overlong sequences, stray
+// continuation bytes, surrogates, code points above U+10FFFF) ends the reading
+// there: that field and every field searched after it stay "N/A". A file that
+// can't be opened or read (missing, a folder, not a regular file, no
+// permission) gives all four "N/A". No failure leaves the reader.
+#ifndef STAMPING_METADATOS_DJI_H_
+#define STAMPING_METADATOS_DJI_H_
+
+#include <string>
+#include <string_view>
+
+namespace stamping {
+
+// Plain value; each text is UTF-8, exactly as the file holds it (sign, digits
+// and spacing kept). "N/A" means not found.
+struct MetadatosDji {
+  std::string lat = "N/A";      // GpsLatitude
+  std::string lon = "N/A";      // GpsLongitude
+  std::string alt_msl = "N/A";  // AbsoluteAltitude
+  std::string rel_alt = "N/A";  // RelativeAltitude
+
+  bool operator==(const MetadatosDji&) const = default;
+};
+
+// Reads the whole file at `ruta` and scrapes its four values.
+MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept;
+
+// The same scan over bytes already in memory.
+MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept;
+
+// True when `bytes` is well-formed UTF-8 by the strict rules above.
+bool es_utf8_valido(std::string_view bytes) noexcept;
+
+}  // namespace stamping
+
+#endif  // STAMPING_METADATOS_DJI_H_

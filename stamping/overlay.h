@@ -1,0 +1,77 @@
+// The stamped copy of one photo: a translucent black band along the bottom
+// with one centred line of white text, written as an RGB JPEG at quality 95.
+//
+// Geometry for a photo of w x h pixels:
+//   banner_h  = h / 20 (rounded down); 0 for photos under 20 px tall;
+//   font_size = 2 * banner_h / 5 (rounded down);
+//   the band darkens every channel of the bottom banner_h rows to 85/255;
+//   with the caption's ink box (left, top, right, bottom) from its drawing
+//   point, the caption is drawn at
+//     tx = floor((w - (right - left)) / 2)
+//     ty = (h - banner_h) + floor((banner_h - (bottom - top)) / 2) - top
+//   so the box sits centred in the band (shifted right by `left`); whatever
+//   falls outside the image is clipped.
+//
+// The photo is streamed: rows untouched by band and caption pass from the
+// decoder to the encoder one batch at a time, and no full frame is held.
+// Pixels are taken as stored (no orientation applied); greyscale, CMYK and
+// YCCK sources come out RGB. Nothing of the source's EXIF, XMP or ICC data is
+// carried over.
+//
+// The output is written to a temporary file in the output folder and renamed
+// over "<stem>_overlay.jpg" only once complete and flushed, so a failure
+// never leaves a partial file under that name nor harms an earlier output.
+#ifndef STAMPING_OVERLAY_H_
+#define STAMPING_OVERLAY_H_
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "stamping/metadatos_dji.h"
+#include "stamping/texto.h"
+
+namespace stamping {
+
+inline constexpr int kCalidadJpeg = 95;
+inline constexpr const char* kRutaFuente = "C:\\Windows\\Fonts\\arialbd.ttf";
+inline constexpr const char* kSufijoSalida = "_overlay.jpg";
+
+// Failure to stamp one photo; what() names the file and the cause.
+class ErrorOverlay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>"
+std::string componer_texto(const MetadatosDji& datos, std::string_view copyright);
+
+// The output file name for a listed source name: its stem (the name less its
+// last extension, unless only dots precede that dot) plus "_overlay.jpg".
+std::string nombre_salida(std::string_view nombre);
+
+int64_t calcular_banner_h(int64_t h);
+int64_t calcular_font_size(int64_t banner_h);
+
+struct Posicion {
+  int64_t tx = 0, ty = 0;
+  bool operator==(const Posicion&) const = default;
+};
+Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja);
+
+// Stamps the photo at `ruta_origen` with `texto` and writes
+// `carpeta_salida`/nombre_salida(`nombre`), replacing any file of that name.
+// Throws ErrorOverlay on any failure, having written nothing under the
+// output name.
+void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
+                     const std::string& texto, const std::string& carpeta_salida);
+
+// The same with the fonts of `fuentes` (tests choose the fallbacks).
+void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
+                     const std::string& texto, const std::string& carpeta_salida,
+                     CatalogoFuentes& fuentes);
+
+}  // namespace stamping
+
+#endif  // STAMPING_OVERLAY_H_

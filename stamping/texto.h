@@ -1,0 +1,102 @@
+// Caption layout and rasterisation: one line of UTF-8 text shaped with
+// HarfBuzz (kerning on, left to right) and rendered anti-aliased by FreeType.
+//
+// Faces. A catalogue tries, in order:
+//   1. the fixed font file it was built with, at the asked pixel size;
+//   2. if allowed, the system's bold face for "Arial" found through
+//      fontconfig (Liberation Sans Bold on Debian), at the asked size;
+//   3. the bold sans face compiled into the program, at its own default size
+//      of kTamanoIntegrado pixels, whatever size was asked.
+// A size below 1 counts as a failed load of 1 and 2. Each face file is looked
+// up and opened once per catalogue, not once per caption.
+//
+// Coordinates. The drawing point of a line is the left end of its ascender
+// line: the baseline lies one ascender (of the face at that size) below it.
+// `caja()` is the ink box of the shaped text relative to that point; a text
+// with no ink has the box (0, 0, 0, 0). Boxes and positions are 64-bit so
+// that an absurdly long caption can't overflow them.
+//
+// Hostile text (megabytes, long runs of combining marks, control and
+// bidi-override characters, characters missing from the face) is laid out in
+// time linear in its length; missing characters draw as the face's .notdef
+// glyph. Rasterising touches only the glyphs that fall inside the clip.
+//
+// Thread safety: none. A catalogue and the lines it made are used from one
+// thread at a time, and a line must not outlive its catalogue.
+#ifndef STAMPING_TEXTO_H_
+#define STAMPING_TEXTO_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stamping {
+
+inline constexpr int kTamanoIntegrado = 11;
+
+struct Caja {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Caja&) const = default;
+};
+
+enum class OrigenFuente { kRutaFija, kFontconfig, kIntegrada };
+
+// Coverage (0 = none, 255 = full) of a rectangle of the image, row-major.
+struct Mascara {
+  int x0 = 0, y0 = 0;  // image coordinates of cobertura[0]
+  int ancho = 0, alto = 0;
+  std::vector<uint8_t> cobertura;  // ancho * alto bytes
+};
+
+class CatalogoFuentes;
+
+// A shaped line, ready to measure and draw. Movable, not copyable.
+class LineaTexto {
+ public:
+  LineaTexto(LineaTexto&&) noexcept;
+  LineaTexto& operator=(LineaTexto&&) noexcept;
+  LineaTexto(const LineaTexto&) = delete;
+  LineaTexto& operator=(const LineaTexto&) = delete;
+  ~LineaTexto();
+
+  Caja caja() const;
+  OrigenFuente origen() const;
+  int tamano_px() const;  // the size actually used
+
+  // Coverage of the line drawn with its drawing point at (x, y), clipped to
+  // the image [0, ancho) x [0, alto). The mask covers the clipped ink box
+  // (empty when nothing is visible).
+  Mascara rasterizar(int64_t x, int64_t y, int ancho, int alto) const;
+
+ private:
+  friend class CatalogoFuentes;
+  struct Impl;
+  explicit LineaTexto(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class CatalogoFuentes {
+ public:
+  CatalogoFuentes(std::string ruta_fija, bool usar_fontconfig);
+  ~CatalogoFuentes();
+  CatalogoFuentes(const CatalogoFuentes&) = delete;
+  CatalogoFuentes& operator=(const CatalogoFuentes&) = delete;
+
+  // The catalogue the stamper uses: the Windows path of Arial Bold, then
+  // fontconfig, then the built-in face. Made on first use.
+  static CatalogoFuentes& del_proceso();
+
+  // Shapes `texto` (UTF-8; invalid bytes become U+FFFD) at `tamano_px`.
+  // Throws std::runtime_error only if even the built-in face fails.
+  LineaTexto componer(std::string_view texto, int tamano_px);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace stamping
+
+#endif  // STAMPING_TEXTO_H_
