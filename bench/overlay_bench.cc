@@ -1,0 +1,110 @@
+// Speed of the stamper against the floor that any design pays: decoding
+// every row to RGB and encoding it again at quality 95 into a synced file.
+//
+//   build/bench/overlay_bench
+//
+// Runs on a generated 5472 x 3648 photo (4:2:0, quality 92) and on every
+// sample photo found beside the checkout.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "stamping/archivo.h"
+#include "stamping/jpeg_io.h"
+#include "stamping/metadatos_dji.h"
+#include "stamping/overlay.h"
+#include "stamping/prueba_util.h"
+
+namespace {
+
+using namespace stamping;
+namespace fs = std::filesystem;
+
+const prueba::CarpetaTemporal& carpeta() {
+  static prueba::CarpetaTemporal c;
+  return c;
+}
+
+const std::string& foto_generada() {
+  static const std::string ruta = [] {
+    const std::string r = carpeta() / "generada_5472x3648.jpg";
+    prueba::escribir(r, prueba::codificar_jpeg(prueba::imagen_de_prueba(5472, 3648)));
+    return r;
+  }();
+  return ruta;
+}
+
+void piso(const std::string& ruta, const std::string& destino) {
+  ArchivoLeido entrada(abrir_para_leer(ruta));
+  DecodificadorJpeg dec(entrada.get());
+  FILE* salida = std::fopen(destino.c_str(), "wb");
+  {
+    CodificadorJpeg enc(salida, dec.ancho(), dec.alto(), kCalidadJpeg);
+    std::vector<uint8_t> lote(static_cast<size_t>(dec.ancho()) * 3 * 16);
+    uint8_t* filas[16];
+    for (int i = 0; i < 16; ++i) filas[i] = lote.data() + static_cast<size_t>(dec.ancho()) * 3 * i;
+    while (dec.fila_actual() < dec.alto()) enc.escribir(filas, dec.leer(filas, 16));
+    dec.terminar();
+    enc.terminar();
+  }
+  std::fflush(salida);
+  ::fsync(::fileno(salida));
+  std::fclose(salida);
+}
+
+void BM_piso_jpeg_en(benchmark::State& state, std::string ruta) {
+  const std::string destino = carpeta() / "piso.jpg";
+  for (auto _ : state) piso(ruta, destino);
+}
+
+void BM_generar_overlay_en(benchmark::State& state, std::string ruta) {
+  const std::string texto = componer_texto(obtener_metadatos_dji(ruta), "© Peltaron");
+  for (auto _ : state) generar_overlay(ruta, "foto.jpg", texto, carpeta().ruta());
+}
+
+void BM_piso_jpeg(benchmark::State& state) { BM_piso_jpeg_en(state, foto_generada()); }
+void BM_generar_overlay(benchmark::State& state) {
+  BM_generar_overlay_en(state, foto_generada());
+}
+BENCHMARK(BM_piso_jpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_generar_overlay)->Unit(benchmark::kMillisecond);
+
+// A 10 MB file with none of the attributes: every search runs to the end.
+void BM_obtener_metadatos_10mb(benchmark::State& state) {
+  const std::string ruta = carpeta() / "sin_xmp.jpg";
+  std::string bytes(10 * 1000 * 1000, '\0');
+  uint32_t s = 1;
+  for (char& b : bytes) b = static_cast<char>((s = s * 1664525u + 1013904223u) >> 24);
+  prueba::escribir(ruta, bytes);
+  for (auto _ : state) benchmark::DoNotOptimize(obtener_metadatos_dji(ruta));
+}
+BENCHMARK(BM_obtener_metadatos_10mb)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path muestras = OVERLAY_SAMPLES_DIR;
+  if (fs::is_directory(muestras)) {
+    std::vector<fs::path> fotos;
+    for (const auto& e : fs::directory_iterator(muestras)) {
+      if (e.path().extension() == ".jpg") fotos.push_back(e.path());
+    }
+    std::sort(fotos.begin(), fotos.end());
+    for (const auto& f : fotos) {
+      const std::string nombre = f.stem().string();
+      benchmark::RegisterBenchmark(("BM_piso_jpeg/" + nombre).c_str(),
+                                   BM_piso_jpeg_en, f.string())
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_generar_overlay/" + nombre).c_str(),
+                                   BM_generar_overlay_en, f.string())
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -1,0 +1,96 @@
+// Row-streaming JPEG decoding and encoding over libjpeg-turbo.
+//
+// libjpeg reports fatal errors through error_exit, which here formats the
+// message and longjmps back into a small guard function; the guard's caller
+// then throws ErrorJpeg. Nothing is thrown through libjpeg's C frames and
+// exit() is never called. Every setjmp lives in a leaf with only trivially
+// destructible locals, and the destructors always call jpeg_destroy_*.
+//
+// The decoder treats libjpeg's warnings (corrupt or truncated data) as
+// errors: a picture with a grey bottom half is not a photo to stamp. It also
+// refuses, before any large allocation, pictures of more than kMaxPixeles
+// pixels, progressive files of more than kMaxEscaneos scans, and precisions
+// other than 8 bits; libjpeg-turbo itself refuses lossless and arithmetic-
+// less oddities it can't decode.
+#ifndef STAMPING_JPEG_IO_H_
+#define STAMPING_JPEG_IO_H_
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace stamping {
+
+// Larger than any camera's photo (the biggest are under 200 MP) and small
+// enough that a few kilobytes can't make us allocate gigabytes.
+inline constexpr uint64_t kMaxPixeles = 300'000'000;
+inline constexpr int kMaxEscaneos = 500;
+
+class ErrorJpeg : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct GestorErroresJpeg {
+  jpeg_error_mgr pub;  // must stay first: libjpeg sees only this part
+  std::jmp_buf salto;
+  char mensaje[JMSG_LENGTH_MAX];
+  bool avisos_fatales;
+};
+
+// Decodes a JPEG from an open file into 8-bit RGB rows, whatever the stored
+// colour space: greyscale is spread over three channels, Adobe (inverted)
+// CMYK and YCCK go through C*K/255 per channel. No orientation is applied.
+class DecodificadorJpeg {
+ public:
+  // Reads the header and starts decompression. Throws ErrorJpeg.
+  explicit DecodificadorJpeg(FILE* entrada);
+  ~DecodificadorJpeg();
+  DecodificadorJpeg(const DecodificadorJpeg&) = delete;
+  DecodificadorJpeg& operator=(const DecodificadorJpeg&) = delete;
+
+  int ancho() const { return static_cast<int>(cinfo_.output_width); }
+  int alto() const { return static_cast<int>(cinfo_.output_height); }
+  int fila_actual() const { return static_cast<int>(cinfo_.output_scanline); }
+
+  // Decodes up to `max_filas` next rows (ancho()*3 bytes each) into `filas`;
+  // returns how many, at least one while rows remain. Throws ErrorJpeg.
+  int leer(uint8_t* const* filas, int max_filas);
+
+  // Reads to the end of the image, so a truncated tail still fails.
+  void terminar();
+
+ private:
+  jpeg_decompress_struct cinfo_{};
+  GestorErroresJpeg errores_{};
+  jpeg_progress_mgr progreso_{};
+  bool cmyk_ = false;
+  bool cmyk_invertido_ = false;
+  std::vector<uint8_t> cmyk_buffer_;
+  std::vector<uint8_t*> cmyk_filas_;
+};
+
+// Encodes 8-bit RGB rows into a JPEG at the given quality with libjpeg's
+// defaults otherwise (4:2:0, baseline, JFIF header, no other markers).
+class CodificadorJpeg {
+ public:
+  CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad);
+  ~CodificadorJpeg();
+  CodificadorJpeg(const CodificadorJpeg&) = delete;
+  CodificadorJpeg& operator=(const CodificadorJpeg&) = delete;
+
+  void escribir(uint8_t* const* filas, int n);
+  void terminar();
+
+ private:
+  jpeg_compress_struct cinfo_{};
+  GestorErroresJpeg errores_{};
+};
+
+}  // namespace stamping
+
+#endif  // STAMPING_JPEG_IO_H_

@@ -1,0 +1,149 @@
+#include "stamping/metadatos_dji.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stamping/prueba_util.h"
+
+namespace stamping {
+namespace {
+
+MetadatosDji md(std::string lat, std::string lon, std::string alt,
+                std::string rel) {
+  return {std::move(lat), std::move(lon), std::move(alt), std::move(rel)};
+}
+const std::string NA = "N/A";
+
+struct CasoLectura {
+  const char* que;
+  std::string bytes;
+  MetadatosDji esperado;
+};
+
+class LecturaTest : public ::testing::TestWithParam<CasoLectura> {};
+
+TEST_P(LecturaTest, ExtraeLosCuatroValores) {
+  EXPECT_EQ(extraer_metadatos_dji(GetParam().bytes), GetParam().esperado)
+      << GetParam().que;
+}
+
+const std::string kXmpCompleto =
+    "\xFF\xD8<x:xmpmeta><rdf:Description drone-dji:GpsLatitude=\"+23.0639912\" "
+    "drone-dji:GpsLongitude=\"+113.3348573\" "
+    "drone-dji:AbsoluteAltitude=\"+133.23\" "
+    "drone-dji:RelativeAltitude=\"+120.07\"/></x:xmpmeta>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LecturaTest,
+    ::testing::Values(
+        CasoLectura{"sin atributos", std::string("\xFF\xD8\xFF\xE0 JFIF\0\0", 12),
+                    md(NA, NA, NA, NA)},
+        CasoLectura{"completo, signo + conservado", kXmpCompleto,
+                    md("+23.0639912", "+113.3348573", "+133.23", "+120.07")},
+        CasoLectura{"gana la primera aparición",
+                    "GpsLatitude=\"1\" GpsLatitude=\"2\"", md("1", NA, NA, NA)},
+        CasoLectura{"valor vacío y luego uno válido",
+                    "RelativeAltitude=\"\" RelativeAltitude=\"7.5\"",
+                    md(NA, NA, NA, "7.5")},
+        CasoLectura{"prefijo de espacio de nombres y nombre más largo",
+                    "a:xGpsLongitude=\"-79.1\"", md(NA, "-79.1", NA, NA)},
+        CasoLectura{"salto de línea dentro del valor",
+                    "AbsoluteAltitude=\"12\n3\"", md(NA, NA, "12\n3", NA)},
+        CasoLectura{"UTF-8 válido conservado", "GpsLatitude=\"40°N ñ\"",
+                    md("40°N ñ", NA, NA, NA)},
+        CasoLectura{"sin comillas de cierre", "GpsLatitude=\"12.5",
+                    md(NA, NA, NA, NA)},
+        CasoLectura{"elemento en lugar de atributo",
+                    "<drone-dji:GpsLatitude>1.0</drone-dji:GpsLatitude>",
+                    md(NA, NA, NA, NA)},
+        CasoLectura{"comillas simples", "GpsLatitude='1.0'", md(NA, NA, NA, NA)},
+        CasoLectura{"espacios alrededor del igual", "GpsLatitude = \"1.0\"",
+                    md(NA, NA, NA, NA)},
+        CasoLectura{"otra capitalización", "gpslatitude=\"1.0\"",
+                    md(NA, NA, NA, NA)},
+        CasoLectura{"bytes NUL alrededor",
+                    std::string("\0\0RelativeAltitude=\"3\"\0", 23),
+                    md(NA, NA, NA, "3")},
+        // An invalid value stops the searches that come after it.
+        CasoLectura{"alt_msl inválido: rel_alt queda, lat y lon no",
+                    "RelativeAltitude=\"5\" AbsoluteAltitude=\"\xC3\" "
+                    "GpsLatitude=\"1\" GpsLongitude=\"2\"",
+                    md(NA, NA, NA, "5")},
+        CasoLectura{"rel_alt inválido: los cuatro N/A",
+                    "RelativeAltitude=\"\xFF\" AbsoluteAltitude=\"1\" "
+                    "GpsLatitude=\"1\" GpsLongitude=\"2\"",
+                    md(NA, NA, NA, NA)},
+        CasoLectura{"lat inválido deja lon aunque sea válido",
+                    "GpsLongitude=\"2\" GpsLatitude=\"\xED\xA0\x80\"",
+                    md(NA, NA, NA, NA)}));
+
+TEST(Utf8Test, ReglasEstrictas) {
+  struct {
+    std::string bytes;
+    bool valido;
+  } casos[] = {
+      {"", true},
+      {"abc", true},
+      {"\xC3\xB1", true},              // ñ
+      {"\xE2\x82\xAC", true},          // €
+      {"\xF0\x9F\x9A\x81", true},      // U+1F681
+      {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+      {"\xC3", false},                 // truncated
+      {"\xE2\x82", false},             // truncated
+      {"\x80", false},                 // stray continuation
+      {"a\xBF", false},                // stray continuation
+      {"\xC0\xAF", false},             // overlong '/'
+      {"\xE0\x80\xAF", false},         // overlong
+      {"\xF0\x80\x80\xAF", false},     // overlong
+      {"\xED\xA0\x80", false},         // U+D800
+      {"\xED\xBF\xBF", false},         // U+DFFF
+      {"\xF4\x90\x80\x80", false},     // U+110000
+      {"\xF5\x80\x80\x80", false},     // beyond the range
+      {"\xE2\x28\xA1", false},         // bad continuation
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(es_utf8_valido(c.bytes), c.valido)
+        << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(ObtenerMetadatosTest, LeeArchivoYNoFallaNunca) {
+  prueba::CarpetaTemporal tmp;
+  prueba::escribir(tmp / "a.jpg", kXmpCompleto);
+  EXPECT_EQ(obtener_metadatos_dji(tmp / "a.jpg"),
+            md("+23.0639912", "+113.3348573", "+133.23", "+120.07"));
+  const MetadatosDji vacio;
+  EXPECT_EQ(obtener_metadatos_dji(tmp.ruta()), vacio);  // a folder
+  EXPECT_EQ(obtener_metadatos_dji(tmp / "no-existe.jpg"), vacio);
+  EXPECT_EQ(obtener_metadatos_dji(""), vacio);
+}
+
+// The drones' own files, with their quirks (no position on the Phantom 3,
+// unsigned six-decimal altitudes on the XT2).
+TEST(ObtenerMetadatosTest, FotosReales) {
+  const std::string dir = OVERLAY_SAMPLES_DIR;
+  struct {
+    const char* archivo;
+    MetadatosDji esperado;
+  } casos[] = {
+      {"dji_fc300s_phantom3std_4000x2250.jpg", md(NA, NA, "+198.61", "+40.10")},
+      {"dji_m2ea_thermal_640x512.jpg",
+       md("+23.0639912", "+113.3348573", "+133.23", "+120.07")},
+      {"dji_zh20t_thermal_640x512.jpg",
+       md("+40.5637811", "-79.7649628", "+221.404", "+16.508")},
+      {"dji_xt2_thermal_640x512.jpg", md(NA, NA, "39.156853", "1.900000")},
+  };
+  for (const auto& c : casos) {
+    const std::string ruta = dir + "/" + c.archivo;
+    if (FILE* f = std::fopen(ruta.c_str(), "rb")) {
+      std::fclose(f);
+    } else {
+      GTEST_SKIP() << "no sample photos at " << dir;
+    }
+    EXPECT_EQ(obtener_metadatos_dji(ruta), c.esperado) << c.archivo;
+  }
+}
+
+}  // namespace
+}  // namespace stamping

@@ -1,0 +1,149 @@
+#include "stamping/overlay.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "stamping/archivo.h"
+#include "stamping/jpeg_io.h"
+
+namespace stamping {
+namespace {
+
+// Rows handed to libjpeg at a time: enough to amortise the calls, small
+// enough that the working set stays in cache.
+constexpr int kFilasPorLote = 16;
+
+// Source-over of black at alpha 170 keeps 85/255 of every channel.
+constexpr std::array<uint8_t, 256> kOscurecer = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>((v * 85 + 127) / 255);
+  return t;
+}();
+
+int64_t dividir_abajo(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Blends opaque white over one RGB row by the caption's coverage.
+void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
+  uint8_t* p = fila + static_cast<size_t>(x0) * 3;
+  for (int x = 0; x < ancho; ++x, p += 3) {
+    const unsigned a = cobertura[x];
+    if (a == 0) continue;
+    for (int c = 0; c < 3; ++c) {
+      p[c] = static_cast<uint8_t>((p[c] * (255 - a) + 255 * a + 127) / 255);
+    }
+  }
+}
+
+void estampar(const std::string& ruta_origen, const std::string& nombre,
+              const std::string& texto, const std::string& carpeta_salida,
+              CatalogoFuentes& fuentes) {
+  ArchivoLeido entrada(abrir_para_leer(ruta_origen));
+  DecodificadorJpeg decodificador(entrada.get());
+  const int w = decodificador.ancho();
+  const int h = decodificador.alto();
+
+  const int64_t banner_h = calcular_banner_h(h);
+  const LineaTexto linea = fuentes.componer(texto, static_cast<int>(calcular_font_size(banner_h)));
+  const Posicion pos = colocar_texto(w, h, banner_h, linea.caja());
+  const Mascara mascara = linea.rasterizar(pos.tx, pos.ty, w, h);
+  const int inicio_banda = static_cast<int>(h - banner_h);
+
+  SalidaAtomica salida(carpeta_salida, nombre_salida(nombre));
+  CodificadorJpeg codificador(salida.archivo(), w, h, kCalidadJpeg);
+
+  const size_t bytes_fila = static_cast<size_t>(w) * 3;
+  std::vector<uint8_t> lote(bytes_fila * kFilasPorLote);
+  std::array<uint8_t*, kFilasPorLote> filas;
+  for (int i = 0; i < kFilasPorLote; ++i) filas[i] = lote.data() + bytes_fila * i;
+
+  while (decodificador.fila_actual() < h) {
+    const int y0 = decodificador.fila_actual();
+    const int n = decodificador.leer(filas.data(), kFilasPorLote);
+    for (int i = 0; i < n; ++i) {
+      const int y = y0 + i;
+      uint8_t* fila = filas[i];
+      if (y >= inicio_banda) {
+        for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
+      }
+      if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
+        pintar_texto(fila,
+                     mascara.cobertura.data() +
+                         static_cast<size_t>(y - mascara.y0) * mascara.ancho,
+                     mascara.x0, mascara.ancho);
+      }
+    }
+    codificador.escribir(filas.data(), n);
+  }
+  decodificador.terminar();
+  codificador.terminar();
+  salida.confirmar();
+}
+
+}  // namespace
+
+std::string componer_texto(const MetadatosDji& datos, std::string_view copyright) {
+  std::string t;
+  t.reserve(64 + datos.lat.size() + datos.lon.size() + datos.alt_msl.size() +
+            datos.rel_alt.size() + copyright.size());
+  t += "LAT: ";
+  t += datos.lat;
+  t += " | LON: ";
+  t += datos.lon;
+  t += " | ALT (MSL): ";
+  t += datos.alt_msl;
+  t += "m | RELATIVE ALT: ";
+  t += datos.rel_alt;
+  t += "m | ";
+  t += copyright;
+  return t;
+}
+
+std::string nombre_salida(std::string_view nombre) {
+  std::string_view tallo = nombre;
+  const size_t punto = nombre.rfind('.');
+  // A name that is only dots before its last dot (".jpg", "..jpg") has no
+  // extension to drop.
+  if (punto != std::string_view::npos &&
+      nombre.find_first_not_of('.') < punto) {
+    tallo = nombre.substr(0, punto);
+  }
+  std::string salida(tallo);
+  salida += kSufijoSalida;
+  return salida;
+}
+
+int64_t calcular_banner_h(int64_t h) { return h / 20; }
+
+int64_t calcular_font_size(int64_t banner_h) { return 2 * banner_h / 5; }
+
+Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja) {
+  Posicion p;
+  p.tx = dividir_abajo(w - (caja.right - caja.left), 2);
+  p.ty = (h - banner_h) + dividir_abajo(banner_h - (caja.bottom - caja.top), 2) -
+         caja.top;
+  return p;
+}
+
+void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
+                     const std::string& texto, const std::string& carpeta_salida) {
+  generar_overlay(ruta_origen, nombre, texto, carpeta_salida,
+                  CatalogoFuentes::del_proceso());
+}
+
+void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
+                     const std::string& texto, const std::string& carpeta_salida,
+                     CatalogoFuentes& fuentes) {
+  try {
+    estampar(ruta_origen, nombre, texto, carpeta_salida, fuentes);
+  } catch (const std::bad_alloc&) {
+    throw ErrorOverlay(ruta_origen + ": memoria insuficiente");
+  } catch (const std::exception& e) {
+    throw ErrorOverlay(ruta_origen + ": " + e.what());
+  }
+}
+
+}  // namespace stamping

@@ -1,0 +1,276 @@
+#include "stamping/overlay.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "stamping/prueba_util.h"
+
+namespace stamping {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::Imagen;
+
+template <typename F>
+prueba::OpcionesJpeg opciones(F&& ajustar) {
+  prueba::OpcionesJpeg o;
+  ajustar(o);
+  return o;
+}
+
+// Pixels of `out` clearly brighter than in `ref` over rows [y0, y1): the
+// caption's white ink.
+int tinta_blanca(const Imagen& out, const Imagen& ref, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < out.ancho; ++x) n += out.en(x, y, 1) > ref.en(x, y, 1) + 80;
+  }
+  return n;
+}
+
+TEST(ComponerTextoTest, UneLasDiezPiezas) {
+  EXPECT_EQ(componer_texto(MetadatosDji{}, "© Peltaron"),
+            "LAT: N/A | LON: N/A | ALT (MSL): N/Am | RELATIVE ALT: N/Am | © Peltaron");
+  EXPECT_EQ(componer_texto({"+23.06", "-79.76", "39.156853", "+1.90"}, "c"),
+            "LAT: +23.06 | LON: -79.76 | ALT (MSL): 39.156853m | RELATIVE ALT: +1.90m | c");
+}
+
+TEST(NombreSalidaTest, QuitaSoloLaUltimaExtension) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"photo.JPG", "photo_overlay.jpg"},   {"a.b.jpeg", "a.b_overlay.jpg"},
+      {"x.jpg.jpeg", "x.jpg_overlay.jpg"},  {".jpg", ".jpg_overlay.jpg"},
+      {"..jpg", "..jpg_overlay.jpg"},       {"sin_punto", "sin_punto_overlay.jpg"},
+      {"a.", "a_overlay.jpg"},              {"DJI_0001.Jpeg", "DJI_0001_overlay.jpg"},
+  };
+  for (const auto& [entrada, salida] : casos) {
+    EXPECT_EQ(nombre_salida(entrada), salida) << entrada;
+  }
+}
+
+TEST(GeometriaTest, BandaYTamanoDeLetra) {
+  const struct { int64_t h, banner, letra; } casos[] = {
+      {3000, 150, 60}, {3648, 182, 72}, {2250, 112, 44}, {512, 25, 10},
+      {19, 0, 0},      {20, 1, 0},      {59, 2, 0},      {60, 3, 1},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(calcular_banner_h(c.h), c.banner) << c.h;
+    EXPECT_EQ(calcular_font_size(c.banner), c.letra) << c.h;
+  }
+}
+
+TEST(GeometriaTest, ColocacionConDivisionHaciaAbajo) {
+  const struct {
+    int64_t w, h, banner;
+    Caja caja;
+    Posicion esperada;
+  } casos[] = {
+      // Box centred in the band; `left` is not subtracted horizontally.
+      {1000, 1000, 50, {2, 5, 302, 25}, {350, 950 + 15 - 5}},
+      // Odd leftovers round down.
+      {1001, 1000, 51, {0, 4, 300, 25}, {350, 949 + 15 - 4}},
+      // No band: the box is centred on the bottom edge.
+      {100, 19, 0, {1, 3, 61, 11}, {20, 19 - 4 - 3}},
+      // Wider than the photo: negative, rounded toward minus infinity.
+      {100, 400, 20, {0, 2, 301, 14}, {-101, 380 + 4 - 2}},
+      // Taller than the band.
+      {100, 100, 5, {0, 1, 10, 12}, {45, 95 - 3 - 1}},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(colocar_texto(c.w, c.h, c.banner, c.caja), c.esperada)
+        << c.w << "x" << c.h;
+  }
+}
+
+// Stamps `imagen` (written as `nombre`) and returns the decoded output.
+class EstampadoTest : public ::testing::Test {
+ protected:
+  std::string fuente(const std::string& nombre, const std::string& bytes) {
+    const std::string ruta = origen_ / nombre;
+    prueba::escribir(ruta, bytes);
+    return ruta;
+  }
+  Imagen estampar(const std::string& nombre, const std::string& bytes,
+                  const std::string& texto = "LAT: N/A | LON: N/A") {
+    generar_overlay(fuente(nombre, bytes), nombre, texto, salida_.ruta());
+    return prueba::decodificar_jpeg(prueba::leer(salida_ / nombre_salida(nombre)));
+  }
+  // Names in the output folder, temporary files included.
+  std::vector<std::string> archivos_salida() const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(salida_.ruta())) {
+      v.push_back(e.path().filename().string());
+    }
+    return v;
+  }
+  CarpetaTemporal origen_, salida_;
+};
+
+TEST_F(EstampadoTest, BandaOscuraYTextoBlancoCentrado) {
+  const Imagen src = prueba::imagen_de_prueba(800, 1000);
+  const std::string jpeg = prueba::codificar_jpeg(src);
+  const Imagen ref = prueba::decodificar_jpeg(jpeg);  // the source as decoded
+  const Imagen out = estampar("foto.jpg", jpeg, "LAT: +1.5 | LON: -2.25 | © Peltaron");
+  ASSERT_EQ(out.ancho, 800);
+  ASSERT_EQ(out.alto, 1000);
+
+  const int banda = 950;  // banner_h 50, font 20
+  double error_arriba = 0, error_banda = 0;
+  int n_arriba = 0, n_banda = 0;
+  int64_t suma_x = 0, suma_y = 0, blancos = 0;
+  for (int y = 0; y < out.alto; ++y) {
+    for (int x = 0; x < out.ancho; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int o = out.en(x, y, c), r = ref.en(x, y, c);
+        if (y < banda) {
+          error_arriba += std::abs(o - r);
+          ++n_arriba;
+        } else if (o < 200) {  // band, away from the caption
+          error_banda += std::abs(o - r * 85.0 / 255);
+          ++n_banda;
+        }
+      }
+      const bool blanco = out.en(x, y, 0) > 230 && out.en(x, y, 1) > 230 &&
+                          out.en(x, y, 2) > 230;
+      if (blanco) {
+        EXPECT_GE(y, banda) << "white ink above the band at " << x << "," << y;
+        suma_x += x;
+        suma_y += y;
+        ++blancos;
+      }
+    }
+  }
+  EXPECT_LT(error_arriba / n_arriba, 2.0);  // re-encoding at quality 95
+  EXPECT_LT(error_banda / n_banda, 3.0);
+  ASSERT_GT(blancos, 200);
+  EXPECT_NEAR(static_cast<double>(suma_x) / blancos, 400, 40);
+  EXPECT_NEAR(static_cast<double>(suma_y) / blancos, 975, 6);
+}
+
+TEST_F(EstampadoTest, SalidaRgbSinMetadatosDelOrigen) {
+  struct {
+    const char* que;
+    Imagen imagen;
+    prueba::OpcionesJpeg opciones;
+  } casos[] = {
+      {"gris", prueba::imagen_de_prueba(120, 200, 1), {}},
+      {"progresivo 4:4:4", prueba::imagen_de_prueba(120, 200, 3),
+       opciones([](auto& o) { o.progresivo = true, o.submuestreo_420 = false; })},
+      {"CMYK de Adobe", prueba::imagen_de_prueba(120, 200, 4), {}},
+      {"con EXIF", prueba::imagen_de_prueba(120, 200, 3),
+       opciones([](auto& o) { o.app1 = std::string("Exif\0\0MM\0*\0\0\0\x08", 14); })},
+  };
+  for (auto& c : casos) {
+    const Imagen out = estampar("f.jpg", prueba::codificar_jpeg(c.imagen, c.opciones));
+    EXPECT_EQ(out.ancho, 120) << c.que;
+    const std::string bytes = prueba::leer(salida_ / "f_overlay.jpg");
+    const std::vector<int> m = prueba::marcadores(bytes);
+    EXPECT_EQ(std::count(m.begin(), m.end(), 0xE1), 0) << c.que;
+    EXPECT_EQ(std::count(m.begin(), m.end(), 0xE2), 0) << c.que;
+    // Three components: a colour JPEG whatever came in.
+    const size_t sof = bytes.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos) << c.que;
+    EXPECT_EQ(static_cast<int>(bytes[sof + 9]), 3) << c.que;
+  }
+}
+
+TEST_F(EstampadoTest, ReemplazaUnaSalidaAnterior) {
+  prueba::escribir(salida_ / "f_overlay.jpg", "viejo");
+  estampar("f.JPG", prueba::codificar_jpeg(prueba::imagen_de_prueba(64, 64)));
+  EXPECT_NE(prueba::leer(salida_ / "f_overlay.jpg"), "viejo");
+  EXPECT_EQ(archivos_salida(), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+// Failures throw with the file's name, publish nothing under the output name
+// and leave no temporary file behind.
+TEST_F(EstampadoTest, FallosNoDejanArchivos) {
+  const std::string bueno = prueba::codificar_jpeg(prueba::imagen_de_prueba(300, 200));
+  struct {
+    const char* que;
+    std::string bytes;
+  } casos[] = {
+      {"truncado", bueno.substr(0, bueno.size() * 2 / 3)},
+      {"sin fin de imagen", bueno.substr(0, bueno.size() - 2)},
+      {"no es JPEG", "\x89PNG\r\n\x1a\n esto no es una foto"},
+      {"vacío", ""},
+  };
+  for (const auto& c : casos) {
+    const std::string ruta = fuente("malo.jpg", c.bytes);
+    try {
+      generar_overlay(ruta, "malo.jpg", "x", salida_.ruta());
+      ADD_FAILURE() << c.que << ": no error";
+    } catch (const ErrorOverlay& e) {
+      EXPECT_NE(std::string(e.what()).find(ruta), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(archivos_salida().empty()) << c.que;
+  }
+  EXPECT_THROW(generar_overlay(origen_.ruta(), "carpeta.jpg", "x", salida_.ruta()),
+               ErrorOverlay);
+  EXPECT_THROW(generar_overlay(origen_ / "no-existe.jpg", "no-existe.jpg", "x",
+                               salida_.ruta()),
+               ErrorOverlay);
+  EXPECT_TRUE(archivos_salida().empty());
+}
+
+TEST_F(EstampadoTest, UnaEscrituraFallidaConservaLaSalidaAnterior) {
+  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
+  const std::string ruta = fuente(
+      "f.jpg", prueba::codificar_jpeg(prueba::imagen_de_prueba(600, 400)));
+  // A file-size limit makes the encoder's writes fail as a full disk would.
+  rlimit antes;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+  rlimit limite = antes;
+  limite.rlim_cur = 4096;
+  const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  EXPECT_THROW(generar_overlay(ruta, "f.jpg", "x", salida_.ruta()), ErrorOverlay);
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
+  EXPECT_EQ(archivos_salida(), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+// A photo under 60 px tall asks for a font size of 0, which brings in the
+// built-in face at its own size; the caption still shows, clipped.
+TEST_F(EstampadoTest, LetraIntegradaEnFotosPequenas) {
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(300, 40));
+  const Imagen out = estampar("p.jpg", jpeg, "LAT: N/A | LON: N/A");
+  EXPECT_GT(tinta_blanca(out, prueba::decodificar_jpeg(jpeg), 28, 40), 10);
+}
+
+TEST_F(EstampadoTest, SinArialNiFontconfigUsaLaIntegrada) {
+  CatalogoFuentes solo_integrada("/no/existe/arialbd.ttf", false);
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(400, 600));
+  generar_overlay(fuente("f.jpg", jpeg), "f.jpg", "LAT: N/A", salida_.ruta(),
+                  solo_integrada);
+  const Imagen out = prueba::decodificar_jpeg(prueba::leer(salida_ / "f_overlay.jpg"));
+  EXPECT_GT(tinta_blanca(out, prueba::decodificar_jpeg(jpeg), 570, 600), 10);
+}
+
+TEST_F(EstampadoTest, FotosReales) {
+  const std::string dir = OVERLAY_SAMPLES_DIR;
+  if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".jpg") continue;
+    const std::string nombre = e.path().filename().string();
+    const std::string texto =
+        componer_texto(obtener_metadatos_dji(e.path().string()), "© Peltaron");
+    ASSERT_NO_THROW(generar_overlay(e.path().string(), nombre, texto, salida_.ruta()))
+        << nombre;
+    const std::string bytes = prueba::leer(e.path().string());
+    const Imagen src = prueba::decodificar_jpeg(bytes);
+    const Imagen out = prueba::decodificar_jpeg(prueba::leer(salida_ / nombre_salida(nombre)));
+    EXPECT_EQ(out.ancho, src.ancho) << nombre;
+    EXPECT_EQ(out.alto, src.alto) << nombre;
+    // The band's left edge, below the caption, is darkened.
+    const int y = out.alto - 2;
+    EXPECT_NEAR(out.en(1, y, 1), src.en(1, y, 1) * 85 / 255, 12) << nombre;
+  }
+}
+
+}  // namespace
+}  // namespace stamping

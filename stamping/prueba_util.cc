@@ -1,0 +1,141 @@
+#include "stamping/prueba_util.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace stamping::prueba {
+
+Imagen imagen_de_prueba(int ancho, int alto, int canales) {
+  Imagen im{ancho, alto, canales, {}};
+  im.pixeles.resize(static_cast<size_t>(ancho) * alto * canales);
+  uint32_t semilla = 12345;
+  for (int y = 0; y < alto; ++y) {
+    for (int x = 0; x < ancho; ++x) {
+      semilla = semilla * 1664525u + 1013904223u;
+      const int ruido = static_cast<int>(semilla >> 28) - 8;  // fine grain
+      const bool borde = ((x / 97) + (y / 61)) % 2 == 0;     // hard edges
+      for (int c = 0; c < canales; ++c) {
+        double v = 60 + 120.0 * x / std::max(1, ancho - 1) +
+                   40 * std::sin((y + 30 * c) * 0.01);
+        if (borde) v += 35;
+        v += ruido;
+        im.pixeles[(static_cast<size_t>(y) * ancho + x) * canales + c] =
+            static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+      }
+    }
+  }
+  return im;
+}
+
+std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);  // test fixtures: exit on error is fine
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long tamano = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &tamano);
+  cinfo.image_width = imagen.ancho;
+  cinfo.image_height = imagen.alto;
+  cinfo.input_components = imagen.canales;
+  cinfo.in_color_space = op.espacio != JCS_UNKNOWN ? op.espacio
+                         : imagen.canales == 1   ? JCS_GRAYSCALE
+                         : imagen.canales == 4   ? JCS_CMYK
+                                                 : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, op.calidad, TRUE);
+  if (op.progresivo) jpeg_simple_progression(&cinfo);
+  if (!op.submuestreo_420 && imagen.canales == 3) {
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  if (!op.app1.empty()) {
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1,
+                      reinterpret_cast<const JOCTET*>(op.app1.data()),
+                      static_cast<unsigned>(op.app1.size()));
+  }
+  const size_t bytes_fila = static_cast<size_t>(imagen.ancho) * imagen.canales;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW fila = const_cast<JSAMPROW>(imagen.pixeles.data() +
+                                         bytes_fila * cinfo.next_scanline);
+    jpeg_write_scanlines(&cinfo, &fila, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string salida(reinterpret_cast<char*>(buffer), tamano);
+  free(buffer);
+  return salida;
+}
+
+Imagen decodificar_jpeg(const std::string& bytes) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  Imagen im{static_cast<int>(cinfo.output_width),
+            static_cast<int>(cinfo.output_height), 3, {}};
+  im.pixeles.resize(static_cast<size_t>(im.ancho) * im.alto * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW fila = im.pixeles.data() +
+                    static_cast<size_t>(im.ancho) * 3 * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &fila, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return im;
+}
+
+std::vector<int> marcadores(const std::string& b) {
+  std::vector<int> lista;
+  size_t i = 2;  // after SOI
+  while (i + 4 <= b.size() && static_cast<uint8_t>(b[i]) == 0xFF) {
+    const int codigo = static_cast<uint8_t>(b[i + 1]);
+    lista.push_back(codigo);
+    if (codigo == 0xDA) break;  // start of scan: entropy data follows
+    const size_t largo = (static_cast<uint8_t>(b[i + 2]) << 8) |
+                         static_cast<uint8_t>(b[i + 3]);
+    i += 2 + largo;
+  }
+  return lista;
+}
+
+std::string leer(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  if (!f) throw std::runtime_error("no se puede leer " + ruta);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void escribir(const std::string& ruta, const std::string& bytes) {
+  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("no se puede escribir " + ruta);
+}
+
+CarpetaTemporal::CarpetaTemporal() {
+  std::string plantilla =
+      (std::filesystem::temp_directory_path() / "overlay-prueba-XXXXXX").string();
+  if (mkdtemp(plantilla.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp");
+  }
+  ruta_ = plantilla;
+}
+
+CarpetaTemporal::~CarpetaTemporal() {
+  std::error_code ec;
+  std::filesystem::remove_all(ruta_, ec);
+}
+
+}  // namespace stamping::prueba

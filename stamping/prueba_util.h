@@ -1,0 +1,61 @@
+// Test helpers: JPEG fixtures made on the fly, decoding of outputs, and a
+// scratch folder that removes itself.
+#ifndef STAMPING_PRUEBA_UTIL_H_
+#define STAMPING_PRUEBA_UTIL_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace stamping::prueba {
+
+struct Imagen {
+  int ancho = 0, alto = 0, canales = 3;
+  std::vector<uint8_t> pixeles;  // row-major, `canales` bytes a pixel
+
+  uint8_t en(int x, int y, int c = 0) const {
+    return pixeles[(static_cast<size_t>(y) * ancho + x) * canales + c];
+  }
+};
+
+// A photo-like picture: smooth gradients, hard edges and fine texture, so
+// JPEG behaves as it does on real photos.
+Imagen imagen_de_prueba(int ancho, int alto, int canales = 3);
+
+struct OpcionesJpeg {
+  int calidad = 92;
+  bool progresivo = false;
+  bool submuestreo_420 = true;  // else 4:4:4
+  J_COLOR_SPACE espacio = JCS_UNKNOWN;  // default from the channel count
+  std::string app1;  // APP1 payload written after the header, if not empty
+};
+
+std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& opciones = {});
+
+// Decodes to RGB (greyscale spread over three channels).
+Imagen decodificar_jpeg(const std::string& bytes);
+
+// The JPEG marker codes (0xE1 for APP1...) found before the first scan.
+std::vector<int> marcadores(const std::string& bytes);
+
+std::string leer(const std::string& ruta);
+void escribir(const std::string& ruta, const std::string& bytes);
+
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal();
+  ~CarpetaTemporal();
+  CarpetaTemporal(const CarpetaTemporal&) = delete;
+  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+  const std::string& ruta() const { return ruta_; }
+  std::string operator/(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+
+ private:
+  std::string ruta_;
+};
+
+}  // namespace stamping::prueba
+
+#endif  // STAMPING_PRUEBA_UTIL_H_
