@@ -1,0 +1,288 @@
+#include "app/app_dron.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/dialogos.h"
+#include "app/prueba_util.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::escribir;
+using prueba::escribir_foto;
+using prueba::nombres_en;
+
+struct Caja {
+  QString tipo, titulo, texto;
+};
+
+// Answers the folder chooser from a script (an empty answer is a cancel) and
+// records every message box instead of showing it.
+class DialogosFalsos : public Dialogos {
+ public:
+  QString elegir_carpeta() override { return respuestas.isEmpty() ? QString() : respuestas.takeFirst(); }
+  void aviso(const QString& t, const QString& x) override { cajas.push_back({"aviso", t, x}); }
+  void informacion(const QString& t, const QString& x) override {
+    cajas.push_back({"informacion", t, x});
+  }
+  void error(const QString& t, const QString& x) override { cajas.push_back({"error", t, x}); }
+
+  QStringList respuestas;
+  std::vector<Caja> cajas;
+};
+
+// Collects what is written to std::cerr while it lives.
+class CapturaCerr {
+ public:
+  CapturaCerr() : anterior_(std::cerr.rdbuf(texto_.rdbuf())) {}
+  ~CapturaCerr() { std::cerr.rdbuf(anterior_); }
+  std::string texto() const { return texto_.str(); }
+
+ private:
+  std::ostringstream texto_;
+  std::streambuf* anterior_;
+};
+
+QColor fondo(QWidget* widget) { return widget->grab().toImage().pixelColor(2, 2); }
+
+QColor tinta(QWidget* widget) {
+  widget->ensurePolished();
+  return widget->palette().color(widget->foregroundRole());
+}
+
+QString ruta(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+}  // namespace
+
+class AppDronTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    root_ = std::make_unique<QWidget>();
+    dialogos_ = DialogosFalsos();
+    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    root_->show();
+  }
+
+  void cleanup() {
+    app_.reset();
+    root_.reset();
+  }
+
+  void StartsIdleWithTheFixedTexts() {
+    QCOMPARE(root_->windowTitle(), QString("Peltaron | Mirelvo"));
+    QCOMPARE(root_->size(), QSize(700, 450));
+    QCOMPARE(app_->lbl_estado->text(), QString("Listo para comenzar"));
+    QCOMPARE(tinta(app_->lbl_estado), QColor("#bdc3c7"));
+    QCOMPARE(app_->btn_inicio->text(), QString("PROCESAR IMÁGENES"));
+    QVERIFY(app_->btn_inicio->isEnabled());
+    QCOMPARE(fondo(app_->btn_inicio), QColor("#27ae60"));
+    QCOMPARE(app_->progreso->size(), QSize(500, 10));
+    QCOMPARE(app_->copyright, std::string("© Peltaron"));
+  }
+
+  void ChosenFolderIsStoredAndShownCancelChangesNothing() {
+    const struct {
+      void (AppDron::*seleccionar)();
+      VariableTexto* valor;
+      QLineEdit* campo;
+    } filas[] = {{&AppDron::seleccionar_origen, &app_->ruta_origen, app_->ent_orig},
+                 {&AppDron::seleccionar_destino, &app_->ruta_destino, app_->ent_dest}};
+    for (const auto& fila : filas) {
+      dialogos_.respuestas = {"/fotos/vuelo 1", ""};
+      (app_.get()->*fila.seleccionar)();
+      QCOMPARE(fila.valor->get(), QString("/fotos/vuelo 1"));
+      QCOMPARE(fila.campo->text(), QString("/fotos/vuelo 1"));
+      (app_.get()->*fila.seleccionar)();
+      QCOMPARE(fila.valor->get(), QString("/fotos/vuelo 1"));
+      QCOMPARE(fila.campo->text(), QString("/fotos/vuelo 1"));
+    }
+    QVERIFY(dialogos_.respuestas.isEmpty());
+  }
+
+  void TypingInAFieldUpdatesItsValue() {
+    QTest::keyClicks(app_->ent_orig, "/origen");
+    QTest::keyClicks(app_->ent_dest, "/destino");
+    QCOMPARE(app_->ruta_origen.get(), QString("/origen"));
+    QCOMPARE(app_->ruta_destino.get(), QString("/destino"));
+  }
+
+  void MissingFolderWarnsAndMakesNothing_data() {
+    QTest::addColumn<bool>("con_origen");
+    QTest::addColumn<bool>("con_destino");
+    QTest::newRow("ninguna") << false << false;
+    QTest::newRow("solo origen") << true << false;
+    QTest::newRow("solo destino") << false << true;
+  }
+
+  void MissingFolderWarnsAndMakesNothing() {
+    QFETCH(bool, con_origen);
+    QFETCH(bool, con_destino);
+    CarpetaTemporal tmp;
+    escribir_foto(tmp / "foto.jpg");
+    if (con_origen) app_->ruta_origen.set(ruta(tmp.ruta()));
+    if (con_destino) app_->ruta_destino.set(ruta(tmp / "dest"));
+
+    app_->procesar();
+
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].tipo, QString("aviso"));
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Faltan carpetas"));
+    QCOMPARE(dialogos_.cajas[0].texto, QString("Por favor, indica las rutas de origen y destino."));
+    QCOMPARE(nombres_en(tmp.ruta()), std::vector<std::string>{"foto.jpg"});
+    QCOMPARE(app_->lbl_estado->text(), QString("Listo para comenzar"));
+  }
+
+  void NoPhotosWarnsAfterMakingTheOutputFolder() {
+    CarpetaTemporal origen;
+    CarpetaTemporal destino;
+    escribir_foto(origen / "foto.png");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+
+    app_->procesar();
+
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].tipo, QString("aviso"));
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Sin archivos"));
+    QCOMPARE(dialogos_.cajas[0].texto, QString("No hay imágenes en la carpeta seleccionada."));
+    QVERIFY(fs::is_directory(destino / "overlay"));
+    QVERIFY(nombres_en(destino / "overlay").empty());
+    QVERIFY(app_->btn_inicio->isEnabled());
+  }
+
+  void RunStampsEachPhotoAndNamesTheOnesThatFailed() {
+    CarpetaTemporal origen;
+    CarpetaTemporal destino;
+    escribir_foto(origen / "a.jpg");
+    escribir_foto(origen / "b.JPG");
+    escribir(origen / "roto.jpeg", "no es una foto");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino / "nuevo/dest"));
+
+    // What the window shows while it pumps events for the first photo.
+    bool activo_en_marcha = true;
+    QColor fondo_en_marcha, tinta_en_marcha, estado_en_marcha;
+    QString texto_en_marcha;
+    int maximo_en_marcha = 0;
+    QTimer::singleShot(0, app_.get(), [&] {
+      activo_en_marcha = app_->btn_inicio->isEnabled();
+      fondo_en_marcha = fondo(app_->btn_inicio);
+      tinta_en_marcha = tinta(app_->btn_inicio);
+      texto_en_marcha = app_->lbl_estado->text();
+      estado_en_marcha = tinta(app_->lbl_estado);
+      maximo_en_marcha = app_->progreso->maximum();
+    });
+    CapturaCerr errores;
+
+    app_->procesar();
+
+    QVERIFY(!activo_en_marcha);
+    QCOMPARE(fondo_en_marcha, QColor("#ecf0f1"));
+    QCOMPARE(tinta_en_marcha, QColor("#bdc3c7"));
+    QVERIFY(texto_en_marcha.startsWith("Procesando: "));
+    QCOMPARE(estado_en_marcha, QColor("#2c3e50"));
+    QCOMPARE(maximo_en_marcha, 3);
+
+    QCOMPARE(nombres_en(destino / "nuevo/dest/overlay"),
+             (std::vector<std::string>{"a_overlay.jpg", "b_overlay.jpg"}));
+    QCOMPARE(app_->progreso->value(), 3);
+    QCOMPARE(app_->progreso->maximum(), 3);
+    QVERIFY(app_->btn_inicio->isEnabled());
+    QCOMPARE(fondo(app_->btn_inicio), QColor("#27ae60"));
+    QCOMPARE(tinta(app_->btn_inicio), QColor("white"));
+    QCOMPARE(app_->lbl_estado->text(), QString("¡Proceso terminado!"));
+    QCOMPARE(tinta(app_->lbl_estado), QColor("#27ae60"));
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].tipo, QString("informacion"));
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
+    QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 2 de 3 imágenes.\n"
+                                               "No se pudieron procesar: roto.jpeg"));
+    const std::string informe = errores.texto();
+    QVERIFY2(informe.starts_with("roto.jpeg: "), informe.c_str());
+    QCOMPARE(std::count(informe.begin(), informe.end(), '\n'), 1);
+  }
+
+  void ClosingTheWindowFinishesThePhotoInHandAndStops() {
+    CarpetaTemporal origen;
+    CarpetaTemporal destino;
+    for (const char* nombre : {"a.jpg", "b.jpg", "c.jpg"}) escribir_foto(origen / nombre);
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    QTimer::singleShot(0, root_.get(), [this] { root_->close(); });
+
+    app_->procesar();
+
+    QCOMPARE(nombres_en(destino / "overlay").size(), 1u);
+    QCOMPARE(app_->progreso->value(), 1);
+    QVERIFY(dialogos_.cajas.empty());
+  }
+
+  void SetUpFailureShowsAnErrorAndStaysIdle_data() {
+    QTest::addColumn<bool>("destino_bajo_archivo");
+    QTest::addColumn<QString>("primera_linea");
+    QTest::newRow("salida imposible") << true << "No se pudo crear la carpeta de salida:";
+    QTest::newRow("origen ausente") << false << "No se pudo leer la carpeta de origen:";
+  }
+
+  void SetUpFailureShowsAnErrorAndStaysIdle() {
+    QFETCH(bool, destino_bajo_archivo);
+    QFETCH(QString, primera_linea);
+    CarpetaTemporal tmp;
+    escribir(tmp / "archivo", "x");
+    fs::create_directory(tmp / "origen");
+    escribir_foto(tmp / "origen/foto.jpg");
+    const std::string destino = destino_bajo_archivo ? tmp / "archivo/dest" : tmp / "dest";
+    const std::string origen = destino_bajo_archivo ? tmp / "origen" : tmp / "no-existe";
+    const std::string carpeta = destino_bajo_archivo ? destino + "/overlay" : origen;
+    app_->ruta_origen.set(ruta(origen));
+    app_->ruta_destino.set(ruta(destino));
+    CapturaCerr errores;
+
+    app_->procesar();
+
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].tipo, QString("error"));
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Error"));
+    const QStringList lineas = dialogos_.cajas[0].texto.split('\n');
+    QCOMPARE(lineas.size(), 3);
+    QCOMPARE(lineas[0], primera_linea);
+    QCOMPARE(lineas[1], ruta(carpeta));
+    QVERIFY(!lineas[2].isEmpty());
+    QVERIFY2(errores.texto().find(carpeta) != std::string::npos, errores.texto().c_str());
+    QCOMPARE(fs::is_directory(tmp / "dest/overlay"), !destino_bajo_archivo);
+    QVERIFY(app_->btn_inicio->isEnabled());
+    QCOMPARE(app_->lbl_estado->text(), QString("Listo para comenzar"));
+    QCOMPARE(app_->progreso->value(), 0);
+  }
+
+ private:
+  std::unique_ptr<QWidget> root_;
+  DialogosFalsos dialogos_;
+  std::unique_ptr<AppDron> app_;
+};
+
+}  // namespace app
+
+QTEST_MAIN(app::AppDronTest)
+#include "app_dron_test.moc"

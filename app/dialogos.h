@@ -1,0 +1,42 @@
+// The modal dialogs of the window: the folder chooser and the three kinds of
+// message box. Behind an interface so that tests can answer them without a
+// user; DialogosQt is the real thing.
+#ifndef APP_DIALOGOS_H_
+#define APP_DIALOGOS_H_
+
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+class Dialogos {
+ public:
+  virtual ~Dialogos() = default;
+
+  // The folder the user chose, or an empty text if they cancelled.
+  virtual QString elegir_carpeta() = 0;
+  // Each returns once the user has closed the box.
+  virtual void aviso(const QString& titulo, const QString& texto) = 0;
+  virtual void informacion(const QString& titulo, const QString& texto) = 0;
+  virtual void error(const QString& titulo, const QString& texto) = 0;
+};
+
+// The platform's own dialogs, modal over `padre`. The folder chooser opens
+// with the toolkit's defaults: no title and no initial folder.
+class DialogosQt : public Dialogos {
+ public:
+  explicit DialogosQt(QWidget* padre) : padre_(padre) {}
+
+  QString elegir_carpeta() override;
+  void aviso(const QString& titulo, const QString& texto) override;
+  void informacion(const QString& titulo, const QString& texto) override;
+  void error(const QString& titulo, const QString& texto) override;
+
+ private:
+  QWidget* padre_;
+};
+
+}  // namespace app
+
+#endif  // APP_DIALOGOS_H_

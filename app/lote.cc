@@ -1,0 +1,92 @@
+#include "app/lote.h"
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "stamping/metadatos_dji.h"
+#include "stamping/overlay.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kCarpetaSalida[] = "overlay";
+
+bool termina_en_sin_caso(std::string_view nombre, std::string_view sufijo) noexcept {
+  if (nombre.size() < sufijo.size()) return false;
+  const std::string_view cola = nombre.substr(nombre.size() - sufijo.size());
+  for (std::size_t i = 0; i < cola.size(); ++i) {
+    char c = cola[i];
+    // ASCII only: a locale-aware fold could turn other bytes into letters.
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != sufijo[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ErrorCarpeta::ErrorCarpeta(std::string carpeta, const std::error_code& causa)
+    : std::runtime_error(carpeta + ": " + causa.message()),
+      carpeta_(std::move(carpeta)),
+      motivo_(causa.message()) {}
+
+bool es_nombre_jpeg(std::string_view nombre) noexcept {
+  return termina_en_sin_caso(nombre, ".jpg") || termina_en_sin_caso(nombre, ".jpeg");
+}
+
+std::string unir_ruta(const std::string& carpeta, const std::string& nombre) {
+  return (fs::path(carpeta) / fs::path(nombre)).native();
+}
+
+std::string crear_carpeta_salida(const std::string& ruta_destino) {
+  std::string salida = unir_ruta(ruta_destino, kCarpetaSalida);
+  std::error_code ec;
+  fs::create_directories(salida, ec);
+  if (ec) throw ErrorCarpeta(std::move(salida), ec);
+  return salida;
+}
+
+std::vector<std::string> listar_jpeg(const std::string& ruta_origen) {
+  std::vector<std::string> archivos;
+  std::error_code ec;
+  fs::directory_iterator it(ruta_origen, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string nombre = it->path().filename().native();
+    if (es_nombre_jpeg(nombre)) archivos.push_back(std::move(nombre));
+  }
+  if (ec) throw ErrorCarpeta(ruta_origen, ec);
+  return archivos;
+}
+
+Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
+                        std::string_view copyright, const std::string& carpeta_salida) {
+  try {
+    const std::string ruta = unir_ruta(carpeta_origen, nombre);
+    const stamping::MetadatosDji datos = stamping::obtener_metadatos_dji(ruta);
+    stamping::generar_overlay(ruta, nombre, stamping::componer_texto(datos, copyright),
+                              carpeta_salida);
+    return {.hecho = true, .motivo = {}};
+  } catch (const std::exception& e) {
+    return {.hecho = false, .motivo = e.what()};
+  } catch (...) {
+    return {.hecho = false, .motivo = "error desconocido"};
+  }
+}
+
+std::string texto_cierre(std::size_t total, const std::vector<std::string>& fallidas) {
+  if (fallidas.empty()) return "Se han procesado " + std::to_string(total) + " imágenes.";
+  std::string texto = "Se han procesado " + std::to_string(total - fallidas.size()) + " de " +
+                      std::to_string(total) + " imágenes.\nNo se pudieron procesar: ";
+  for (std::size_t i = 0; i < fallidas.size() && i < kMaxNombresCierre; ++i) {
+    if (i > 0) texto += ", ";
+    texto += fallidas[i];
+  }
+  if (fallidas.size() > kMaxNombresCierre) texto += ", …";
+  return texto;
+}
+
+}  // namespace app

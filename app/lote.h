@@ -1,0 +1,81 @@
+// The parts of a batch run that touch no widget: preparing the output folder,
+// listing the photos of the source folder, stamping one photo and wording the
+// closing report. Plain C++ over std::filesystem, so they run without a
+// display.
+//
+// Paths are byte strings in the platform's native form (on Linux, whatever
+// bytes the file system holds). They are neither validated nor normalised; a
+// relative path refers to the working folder. Joins use the platform's path
+// separator.
+#ifndef APP_LOTE_H_
+#define APP_LOTE_H_
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace app {
+
+// A folder that a run could not prepare: the output folder could not be made
+// or the source folder could not be listed. what() is "<carpeta>: <motivo>".
+class ErrorCarpeta : public std::runtime_error {
+ public:
+  ErrorCarpeta(std::string carpeta, const std::error_code& causa);
+
+  const std::string& carpeta() const noexcept { return carpeta_; }
+  const std::string& motivo() const noexcept { return motivo_; }
+
+ private:
+  std::string carpeta_;
+  std::string motivo_;
+};
+
+// True when `nombre` ends in ".jpg" or ".jpeg", ASCII letters compared
+// without case. A name that is only the extension (".jpg") counts; a name
+// without the dot ("jpg") does not, nor do ".jpe", ".jfif" or ".png".
+bool es_nombre_jpeg(std::string_view nombre) noexcept;
+
+// `carpeta` joined with `nombre` by the platform's separator.
+std::string unir_ruta(const std::string& carpeta, const std::string& nombre);
+
+// Makes "<ruta_destino>/overlay" with any missing parents and returns it. A
+// folder already there is fine. Throws ErrorCarpeta naming that folder when it
+// can't be made (a parent is a regular file, no permission, ...).
+std::string crear_carpeta_salida(const std::string& ruta_destino);
+
+// The names of the entries of `ruta_origen` that es_nombre_jpeg() keeps, one
+// level deep and in the order the listing returns them (no sorting). Entries
+// of every kind are kept, folders named "x.jpg" too: the stamper turns those
+// down later. The listing is read once, so whatever appears afterwards is not
+// part of it. Throws ErrorCarpeta naming `ruta_origen` when it can't be
+// listed (missing, not a folder, unreadable).
+std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
+
+// What came of stamping one photo; `motivo` explains a failure.
+struct Resultado {
+  bool hecho = false;
+  std::string motivo;
+};
+
+// Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida`: reads
+// its flight metadata, builds the caption ending in `copyright` and writes the
+// stamped copy. Every failure of the stamper is caught and returned with its
+// reason (the exception's what()); none leaves this function.
+Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
+                        std::string_view copyright, const std::string& carpeta_salida);
+
+// The closing report of a run over `total` kept names, UTF-8:
+//   no failure:  "Se han procesado <total> imágenes."
+//   failures:    "Se han procesado <K> de <total> imágenes.\n"
+//                "No se pudieron procesar: <a>, <b>, ..."
+// where K = total - fallidas.size(). At most kMaxNombresCierre names are
+// listed, in the order given; when there are more, ", …" follows them.
+inline constexpr std::size_t kMaxNombresCierre = 10;
+std::string texto_cierre(std::size_t total, const std::vector<std::string>& fallidas);
+
+}  // namespace app
+
+#endif  // APP_LOTE_H_

@@ -1,0 +1,142 @@
+#include "app/lote.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/prueba_util.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::escribir;
+using prueba::escribir_foto;
+using prueba::nombres_en;
+
+TEST(EsNombreJpeg, KeepsOnlyJpgAndJpegEndingsInAnyCase) {
+  const struct {
+    const char* nombre;
+    bool se_queda;
+  } casos[] = {
+      {"a.jpg", true},    {"a.JPG", true},    {"a.Jpeg", true},   {"a.jpeg", true},
+      {"a.jPeG", true},   {".jpg", true},     {"x.png.jpg", true}, {"a.jpe", false},
+      {"a.jfif", false},  {"a.png", false},   {"jpg", false},     {"jpeg", false},
+      {"ajpg", false},    {"a.jpg.png", false}, {"a.jpg ", false}, {"", false},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(es_nombre_jpeg(caso.nombre), caso.se_queda) << '"' << caso.nombre << '"';
+  }
+}
+
+TEST(ListarJpeg, OneLevelInListingOrderFoldersIncluded) {
+  CarpetaTemporal origen;
+  for (const char* nombre : {"c.JPG", "b.jpeg", "a.Jpeg", "notas.txt", "d.png"}) {
+    escribir(origen / nombre, "x");
+  }
+  fs::create_directory(origen / "carpeta.jpg");
+  fs::create_directory(origen / "sub");
+  escribir(origen / "sub/dentro.jpg", "x");
+
+  std::vector<std::string> esperado;  // what the file system lists, in its order
+  for (const auto& entrada : fs::directory_iterator(origen.ruta())) {
+    const std::string nombre = entrada.path().filename().native();
+    if (nombre != "notas.txt" && nombre != "d.png" && nombre != "sub") esperado.push_back(nombre);
+  }
+
+  const std::vector<std::string> archivos = listar_jpeg(origen.ruta());
+  EXPECT_EQ(archivos, esperado);
+  EXPECT_EQ(archivos.size(), 4u);
+}
+
+TEST(CrearCarpetaSalida, MakesOverlayWithParentsAndToleratesExisting) {
+  CarpetaTemporal tmp;
+  const std::string destino = tmp / "nuevo/mas/hondo";
+  const std::string salida = crear_carpeta_salida(destino);
+  EXPECT_EQ(salida, destino + "/overlay");
+  EXPECT_TRUE(fs::is_directory(salida));
+  EXPECT_EQ(crear_carpeta_salida(destino), salida);
+}
+
+TEST(ErrorCarpeta, SetUpFailuresNameTheFolderAndTheReason) {
+  CarpetaTemporal tmp;
+  escribir(tmp / "archivo", "x");
+  const struct {
+    std::string carpeta_esperada;
+    void (*paso)(const std::string&);
+    std::string argumento;
+  } casos[] = {
+      {tmp / "archivo/dest/overlay", [](const std::string& r) { crear_carpeta_salida(r); },
+       tmp / "archivo/dest"},
+      {tmp / "no-existe", [](const std::string& r) { listar_jpeg(r); }, tmp / "no-existe"},
+      {tmp / "archivo", [](const std::string& r) { listar_jpeg(r); }, tmp / "archivo"},
+  };
+  for (const auto& caso : casos) {
+    try {
+      caso.paso(caso.argumento);
+      ADD_FAILURE() << "no error for " << caso.argumento;
+    } catch (const ErrorCarpeta& e) {
+      EXPECT_EQ(e.carpeta(), caso.carpeta_esperada);
+      EXPECT_FALSE(e.motivo().empty());
+      EXPECT_EQ(std::string(e.what()), e.carpeta() + ": " + e.motivo());
+    }
+  }
+  EXPECT_FALSE(fs::exists(tmp / "no-existe"));
+}
+
+TEST(EstamparFoto, WritesTheCopyOrReportsWhy) {
+  CarpetaTemporal origen;
+  CarpetaTemporal salida;
+  escribir_foto(origen / "bien.jpg");
+  escribir(origen / "roto.jpg", "\x01\x02 no es una foto");
+
+  const Resultado bien = estampar_foto(origen.ruta(), "bien.jpg", "© Peltaron", salida.ruta());
+  EXPECT_TRUE(bien.hecho) << bien.motivo;
+  const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta());
+  EXPECT_FALSE(roto.hecho);
+  EXPECT_NE(roto.motivo.find("roto.jpg"), std::string::npos) << roto.motivo;
+  EXPECT_EQ(nombres_en(salida.ruta()), std::vector<std::string>{"bien_overlay.jpg"});
+}
+
+TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
+  CarpetaTemporal carpeta;
+  escribir_foto(carpeta / "uno.jpg");
+  escribir_foto(carpeta / "dos.JPG");
+
+  const std::string salida = crear_carpeta_salida(carpeta.ruta());
+  const std::vector<std::string> archivos = listar_jpeg(carpeta.ruta());
+  for (const std::string& nombre : archivos) {
+    EXPECT_TRUE(estampar_foto(carpeta.ruta(), nombre, "© Peltaron", salida).hecho);
+  }
+
+  EXPECT_EQ(salida, carpeta.ruta() + "/overlay");
+  EXPECT_EQ(nombres_en(salida), (std::vector<std::string>{"dos_overlay.jpg", "uno_overlay.jpg"}));
+  EXPECT_EQ(listar_jpeg(carpeta.ruta()), archivos);
+}
+
+TEST(TextoCierre, CountsAndListsTheFailures) {
+  const std::vector<std::string> doce = {"1.jpg", "2.jpg", "3.jpg",  "4.jpg",  "5.jpg",  "6.jpg",
+                                         "7.jpg", "8.jpg", "9.jpg", "10.jpg", "11.jpg", "12.jpg"};
+  const struct {
+    std::size_t total;
+    std::vector<std::string> fallidas;
+    std::string texto;
+  } casos[] = {
+      {3, {}, "Se han procesado 3 imágenes."},
+      {1, {}, "Se han procesado 1 imágenes."},
+      {3, {"roto.jpg"}, "Se han procesado 2 de 3 imágenes.\nNo se pudieron procesar: roto.jpg"},
+      {4, {"b.jpg", "a.JPEG"}, "Se han procesado 2 de 4 imágenes.\n"
+                               "No se pudieron procesar: b.jpg, a.JPEG"},
+      {12, doce, "Se han procesado 0 de 12 imágenes.\nNo se pudieron procesar: 1.jpg, 2.jpg, "
+                 "3.jpg, 4.jpg, 5.jpg, 6.jpg, 7.jpg, 8.jpg, 9.jpg, 10.jpg, …"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(texto_cierre(caso.total, caso.fallidas), caso.texto);
+  }
+}
+
+}  // namespace
+}  // namespace app
