@@ -1,0 +1,42 @@
+// Writes the fuzzers' seed corpora from generated photos:
+//   semillas DIR  ->  DIR/metadatos, DIR/overlay, DIR/texto
+#include <filesystem>
+#include <string>
+
+#include "stamping/prueba_util.h"
+
+namespace fs = std::filesystem;
+using namespace stamping::prueba;
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const fs::path dir = argv[1];
+  for (const char* sub : {"metadatos", "overlay", "texto"}) fs::create_directories(dir / sub);
+
+  const std::string xmp =
+      "<rdf:Description drone-dji:GpsLatitude=\"+23.0639912\" "
+      "drone-dji:GpsLongitude=\"+113.3348573\" drone-dji:AbsoluteAltitude=\"+133.23\" "
+      "drone-dji:RelativeAltitude=\"+120.07\"/>";
+  OpcionesJpeg con_xmp;
+  con_xmp.app1 = "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + xmp;
+  OpcionesJpeg progresivo;
+  progresivo.progresivo = true;
+
+  const Imagen color = imagen_de_prueba(48, 64);
+  const Imagen gris = imagen_de_prueba(40, 30, 1);
+  const Imagen cmyk = imagen_de_prueba(24, 24, 4);
+  escribir(dir / "overlay/color.jpg", codificar_jpeg(color, con_xmp));
+  escribir(dir / "overlay/progresivo.jpg", codificar_jpeg(color, progresivo));
+  escribir(dir / "overlay/gris.jpg", codificar_jpeg(gris));
+  escribir(dir / "overlay/cmyk.jpg", codificar_jpeg(cmyk));
+  escribir(dir / "metadatos/xmp.jpg", codificar_jpeg(imagen_de_prueba(16, 16), con_xmp));
+  escribir(dir / "metadatos/solo_xmp.txt", xmp);
+
+  const std::string textos[] = {
+      std::string("\x14\x00", 2) + "LAT: +23.06 | LON: -79.76 | ALT (MSL): 39.1m | © Peltaron",
+      std::string("\x3c\x02", 2) + "LAT: \xE2\x80\xAE\xD9\x85\xD8\xB1 a\xCC\x81\xCC\x81\xCC\x81",
+      std::string("\x00\x00", 2) + "N/A",
+  };
+  int i = 0;
+  for (const auto& t : textos) escribir(dir / ("texto/" + std::to_string(i++)), t);
+}
