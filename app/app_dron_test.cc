@@ -97,6 +97,7 @@ class AppDronTest : public QObject {
     QCOMPARE(app_->btn_inicio->text(), QString("PROCESAR IMÁGENES"));
     QVERIFY(app_->btn_inicio->isEnabled());
     QCOMPARE(fondo(app_->btn_inicio), QColor("#27ae60"));
+    QCOMPARE(app_->btn_inicio->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(app_->progreso->size(), QSize(500, 10));
     QCOMPARE(app_->copyright, std::string("© Peltaron"));
   }
