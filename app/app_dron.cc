@@ -150,6 +150,7 @@ QLineEdit* AppDron::crear_fila(QGridLayout* rejilla, int fila, const QString& te
 
   auto* boton = new QPushButton("BUSCAR", cuerpo);
   boton->setObjectName("buscar");
+  boton->setFocusPolicy(Qt::TabFocus);
   connect(boton, &QPushButton::clicked, this, buscar);
   rejilla->addWidget(boton, fila, 2, Qt::AlignCenter);
   return campo;
@@ -175,6 +176,9 @@ void AppDron::crear_boton(QBoxLayout* pila) {
   btn_inicio = new QPushButton("PROCESAR IMÁGENES", root);
   btn_inicio->setObjectName("btn_inicio");
   btn_inicio->setCursor(Qt::PointingHandCursor);
+  // Taking focus on click would make disabling it at the start of a run hand
+  // the focus on to a field, which then shows its whole text selected.
+  btn_inicio->setFocusPolicy(Qt::TabFocus);
   connect(btn_inicio, &QPushButton::clicked, this, &AppDron::procesar);
   apilar(pila, btn_inicio, {0, 30, 0, 30}, Qt::AlignHCenter);
 }
