@@ -121,7 +121,6 @@ TEST_F(EstampadoTest, BandaOscuraYTextoBlancoCentrado) {
   const int banda = 950;  // banner_h 50, font 20
   double error_arriba = 0, error_banda = 0;
   int n_arriba = 0, n_banda = 0;
-  int64_t suma_x = 0, suma_y = 0, blancos = 0;
   for (int y = 0; y < out.alto; ++y) {
     for (int x = 0; x < out.ancho; ++x) {
       for (int c = 0; c < 3; ++c) {
@@ -129,26 +128,31 @@ TEST_F(EstampadoTest, BandaOscuraYTextoBlancoCentrado) {
         if (y < banda) {
           error_arriba += std::abs(o - r);
           ++n_arriba;
-        } else if (o < 200) {  // band, away from the caption
+        } else if (x < 150 || x >= 650) {  // band, clear of the caption
           error_banda += std::abs(o - r * 85.0 / 255);
           ++n_banda;
         }
       }
-      const bool blanco = out.en(x, y, 0) > 230 && out.en(x, y, 1) > 230 &&
-                          out.en(x, y, 2) > 230;
-      if (blanco) {
-        EXPECT_GE(y, banda) << "white ink above the band at " << x << "," << y;
-        suma_x += x;
-        suma_y += y;
-        ++blancos;
-      }
     }
   }
   EXPECT_LT(error_arriba / n_arriba, 2.0);  // re-encoding at quality 95
-  EXPECT_LT(error_banda / n_banda, 3.0);
-  ASSERT_GT(blancos, 200);
-  EXPECT_NEAR(static_cast<double>(suma_x) / blancos, 400, 40);
-  EXPECT_NEAR(static_cast<double>(suma_y) / blancos, 975, 6);
+  EXPECT_LT(error_banda / n_banda, 2.0);
+
+  // The caption's ink: white, only in the band, centred both ways.
+  EXPECT_EQ(tinta_blanca(out, ref, 0, banda), 0);
+  int64_t suma_x = 0, suma_y = 0, tinta = 0;
+  for (int y = banda; y < out.alto; ++y) {
+    for (int x = 0; x < out.ancho; ++x) {
+      if (out.en(x, y, 0) > 240 && out.en(x, y, 1) > 240 && out.en(x, y, 2) > 240) {
+        suma_x += x;
+        suma_y += y;
+        ++tinta;
+      }
+    }
+  }
+  ASSERT_GT(tinta, 200);
+  EXPECT_NEAR(static_cast<double>(suma_x) / tinta, 400, 30);
+  EXPECT_NEAR(static_cast<double>(suma_y) / tinta, 975, 5);
 }
 
 TEST_F(EstampadoTest, SalidaRgbSinMetadatosDelOrigen) {
