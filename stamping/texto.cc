@@ -1,0 +1,507 @@
+#include "stamping/texto.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "stamping/fuente_integrada.h"
+
+namespace stamping {
+namespace {
+
+// Owning handles for the C libraries' objects.
+struct BorrarBiblioteca {
+  void operator()(FT_Library b) const { FT_Done_FreeType(b); }
+};
+struct BorrarCara {
+  void operator()(FT_Face c) const { FT_Done_Face(c); }
+};
+struct BorrarFuenteHb {
+  void operator()(hb_font_t* f) const { hb_font_destroy(f); }
+};
+struct BorrarBufferHb {
+  void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+};
+struct BorrarPatron {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct BorrarConfiguracion {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+using Biblioteca = std::unique_ptr<FT_LibraryRec_, BorrarBiblioteca>;
+using Cara = std::unique_ptr<FT_FaceRec_, BorrarCara>;
+using FuenteHb = std::unique_ptr<hb_font_t, BorrarFuenteHb>;
+using BufferHb = std::unique_ptr<hb_buffer_t, BorrarBufferHb>;
+using Patron = std::unique_ptr<FcPattern, BorrarPatron>;
+using Configuracion = std::unique_ptr<FcConfig, BorrarConfiguracion>;
+
+// Hinted outlines only: embedded bitmaps would not scale to every size and
+// would not match the box measured from the outline.
+constexpr FT_Int32 kCarga = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+
+// Glyphs up to this many pixels are rendered whole once per rasterisation
+// and reused; larger ones (absurd sizes) are rendered only where visible, so
+// no bitmap is ever much larger than the image.
+constexpr int64_t kAreaGlifoEntero = int64_t{1} << 22;
+
+// Drawing points beyond this are clamped: a line is at most about 2^57 px
+// long, so a clamped point still puts every glyph outside any image, and
+// the sums below cannot overflow.
+constexpr int64_t kLimiteCoordenada = int64_t{1} << 60;
+
+// HarfBuzz takes at most INT_MAX / 8 bytes of text at a time and silently
+// drops anything longer, so a longer caption is cut to this instead.
+constexpr size_t kMaxBytesTexto = INT_MAX / 8;
+
+constexpr uint32_t kSinTinta = UINT32_MAX;
+
+// 26.6 fixed point to whole pixels; halves round up.
+int64_t redondear_26_6(int64_t v) { return (v + 32) >> 6; }
+int64_t suelo_26_6(int64_t v) { return v >> 6; }
+int64_t techo_26_6(int64_t v) { return (v + 63) >> 6; }
+
+bool vacia(const Caja& c) { return c.left >= c.right || c.top >= c.bottom; }
+
+Caja desplazada(const Caja& c, int64_t x, int64_t y) {
+  return {c.left + x, c.top + y, c.right + x, c.bottom + y};
+}
+
+Caja interseccion(const Caja& a, const Caja& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top),
+          std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+Caja union_de(const Caja& a, const Caja& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top),
+          std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The ink of the glyph in the face's current size, relative to its origin
+// with y growing downwards; the same pixel box FreeType's smooth renderer
+// gives the hinted outline. Empty when the glyph has no outline to draw.
+Caja medir_glifo(FT_Face cara, uint32_t glifo) {
+  if (FT_Load_Glyph(cara, glifo, kCarga) != 0) return {};
+  FT_GlyphSlot ranura = cara->glyph;
+  if (ranura->format != FT_GLYPH_FORMAT_OUTLINE || ranura->outline.n_points <= 0)
+    return {};
+  FT_BBox cb;
+  FT_Outline_Get_CBox(&ranura->outline, &cb);
+  Caja c{suelo_26_6(cb.xMin), -techo_26_6(cb.yMax), techo_26_6(cb.xMax),
+         -suelo_26_6(cb.yMin)};
+  return vacia(c) ? Caja{} : c;
+}
+
+// Coverage of some of a glyph's pixels, placed relative to its origin.
+struct Bitmap {
+  Caja rect;
+  std::vector<uint8_t> px;  // rows of rect width, top row first
+};
+
+// Renders the whole glyph the way FreeType draws it on its own.
+Bitmap renderizar_entero(FT_Face cara, uint32_t glifo) {
+  Bitmap b;
+  if (FT_Load_Glyph(cara, glifo, kCarga) != 0 ||
+      FT_Render_Glyph(cara->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    return b;
+  const FT_GlyphSlot ranura = cara->glyph;
+  const FT_Bitmap& bm = ranura->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0)
+    return b;
+  const int64_t ancho = bm.width, alto = bm.rows;
+  b.rect = {ranura->bitmap_left, -int64_t{ranura->bitmap_top},
+            ranura->bitmap_left + ancho, alto - ranura->bitmap_top};
+  b.px.resize(static_cast<size_t>(ancho * alto));
+  // A negative pitch means the rows are stored bottom first.
+  const unsigned char* fila_superior =
+      bm.pitch >= 0 ? bm.buffer : bm.buffer - int64_t{bm.pitch} * (alto - 1);
+  for (int64_t f = 0; f < alto; ++f) {
+    const unsigned char* origen = fila_superior + f * bm.pitch;
+    std::copy(origen, origen + ancho, b.px.begin() + f * ancho);
+  }
+  return b;
+}
+
+// Renders only `region` of the glyph (origin-relative, within its ink), by
+// shifting the outline so that the region's corner lands on the bitmap's.
+Bitmap renderizar_region(FT_Library biblioteca, FT_Face cara, uint32_t glifo,
+                         const Caja& region) {
+  Bitmap b;
+  if (FT_Load_Glyph(cara, glifo, kCarga) != 0 ||
+      cara->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return b;
+  b.rect = region;
+  const int64_t ancho = region.right - region.left;
+  const int64_t alto = region.bottom - region.top;
+  b.px.assign(static_cast<size_t>(ancho * alto), 0);
+  FT_Bitmap bm{};
+  bm.rows = static_cast<unsigned>(alto);
+  bm.width = static_cast<unsigned>(ancho);
+  bm.pitch = static_cast<int>(ancho);
+  bm.buffer = b.px.data();
+  bm.num_grays = 256;
+  bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+  FT_Outline_Translate(&cara->glyph->outline, -region.left * 64, region.bottom * 64);
+  if (FT_Outline_Get_Bitmap(biblioteca, &cara->glyph->outline, &bm) != 0) return {};
+  return b;
+}
+
+// Merges the bitmap of a glyph with origin (x, y) into the mask, keeping the
+// stronger coverage where glyphs overlap.
+void fundir(const Bitmap& b, int64_t x, int64_t y, Mascara& m) {
+  const Caja lienzo{m.x0, m.y0, int64_t{m.x0} + m.ancho, int64_t{m.y0} + m.alto};
+  const Caja colocado = desplazada(b.rect, x, y);
+  const Caja v = interseccion(colocado, lienzo);
+  if (vacia(v)) return;
+  const int64_t ancho_b = b.rect.right - b.rect.left;
+  const int64_t ancho_v = v.right - v.left;
+  for (int64_t fy = v.top; fy < v.bottom; ++fy) {
+    const uint8_t* src =
+        b.px.data() + (fy - colocado.top) * ancho_b + (v.left - colocado.left);
+    uint8_t* dst = m.cobertura.data() + (fy - m.y0) * m.ancho + (v.left - m.x0);
+    for (int64_t i = 0; i < ancho_v; ++i) dst[i] = std::max(dst[i], src[i]);
+  }
+}
+
+// The file fontconfig picks for bold "Arial" (its metric clone on systems
+// without it), with the face index inside that file.
+//
+// The lookup loads a configuration of its own and drops it at once rather
+// than touching fontconfig's process-wide one: the lookup runs once per
+// catalogue, it leaves no state behind for a GUI toolkit sharing the
+// process to trip over, and the global one is never freed, which leak
+// checkers report.
+std::optional<std::pair<std::string, int>> buscar_arial_negrita() {
+  Configuracion config(FcInitLoadConfigAndFonts());
+  Patron patron(FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Arial", FC_WEIGHT,
+                               FcTypeInteger, FC_WEIGHT_BOLD,
+                               static_cast<const char*>(nullptr)));
+  if (!config || !patron || !FcConfigSubstitute(config.get(), patron.get(), FcMatchPattern))
+    return std::nullopt;
+  FcDefaultSubstitute(patron.get());
+  FcResult resultado;
+  Patron elegido(FcFontMatch(config.get(), patron.get(), &resultado));
+  if (!elegido) return std::nullopt;
+  FcChar8* archivo = nullptr;
+  if (FcPatternGetString(elegido.get(), FC_FILE, 0, &archivo) != FcResultMatch)
+    return std::nullopt;
+  int indice = 0;
+  if (FcPatternGetInteger(elegido.get(), FC_INDEX, 0, &indice) != FcResultMatch) indice = 0;
+  return std::pair{std::string(reinterpret_cast<const char*>(archivo)), indice};
+}
+
+// Longest run of combining marks and format characters shaped in one go.
+// Far above any real text (Unicode's stream-safe limit is 30); beyond it
+// HarfBuzz's mark attachment, which walks back over the whole run for each
+// mark, would make a hostile run quadratic.
+constexpr size_t kMaxMarcasSeguidas = 64;
+
+// The code point at the start of `s` and its length in bytes, decoded as
+// strictly as HarfBuzz does: an invalid sequence is one byte of U+FFFD.
+std::pair<uint32_t, size_t> decodificar(std::string_view s) {
+  constexpr std::pair<uint32_t, size_t> kInvalido{0xFFFD, 1};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  size_t largo;
+  uint32_t cp, minimo;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    largo = 2, cp = b0 & 0x1Fu, minimo = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    largo = 3, cp = b0 & 0x0Fu, minimo = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    largo = 4, cp = b0 & 0x07u, minimo = 0x10000;
+  } else {
+    return kInvalido;
+  }
+  if (s.size() < largo) return kInvalido;
+  for (size_t i = 1; i < largo; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0u) != 0x80u) return kInvalido;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalido;
+  return {cp, largo};
+}
+
+// Where to cut the text for shaping (the end offset of each piece): inside
+// runs of more than kMaxMarcasSeguidas marks or format characters, and at
+// its end. Cuts fall before a valid sequence, so they are code point
+// boundaries for HarfBuzz too.
+std::vector<size_t> tramos(std::string_view texto) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<size_t> fines;
+  size_t seguidas = 0;
+  for (size_t i = 0; i < texto.size();) {
+    const auto [cp, largo] = decodificar(texto.substr(i));
+    switch (hb_unicode_general_category(unicode, cp)) {
+      case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+      case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+      case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        if (++seguidas > kMaxMarcasSeguidas) {
+          fines.push_back(i);
+          seguidas = 1;
+        }
+        break;
+      default:
+        seguidas = 0;
+    }
+    i += largo;
+  }
+  if (!texto.empty()) fines.push_back(texto.size());
+  return fines;
+}
+
+struct Tinta {
+  uint32_t glifo;
+  Caja rect;  // relative to the glyph's origin
+};
+
+struct GlifoColocado {
+  int64_t x, y;    // origin, relative to the drawing point
+  uint32_t tinta;  // index into the line's distinct inked glyphs
+  bool operator==(const GlifoColocado&) const = default;
+};
+
+struct HashGlifo {
+  size_t operator()(const GlifoColocado& g) const {
+    const auto mezcla = static_cast<uint64_t>(g.x) * 0x9E3779B97F4A7C15u ^
+                        static_cast<uint64_t>(g.y) * 0xC2B2AE3D27D4EB4Fu ^ g.tinta;
+    return static_cast<size_t>(mezcla ^ (mezcla >> 29));
+  }
+};
+
+}  // namespace
+
+struct CatalogoFuentes::Impl {
+  struct Ranura {
+    bool intentada = false;
+    Cara cara;
+    FuenteHb fuente;  // holds a reference to `cara`: declared after it, freed before
+  };
+
+  Impl(std::string ruta, bool fc) : ruta_fija(std::move(ruta)), usar_fontconfig(fc) {
+    FT_Library b = nullptr;
+    if (FT_Init_FreeType(&b) == 0) biblioteca.reset(b);
+  }
+
+  // The face of `origen`, opened on first use; a failure is remembered so a
+  // missing font costs one lookup per catalogue, not one per caption.
+  Ranura& abrir(OrigenFuente origen) {
+    Ranura& r = ranuras[static_cast<size_t>(origen)];
+    if (r.intentada) return r;
+    r.intentada = true;
+    if (!biblioteca) return r;
+    FT_Face cara = nullptr;
+    FT_Error error = FT_Err_Cannot_Open_Resource;
+    switch (origen) {
+      case OrigenFuente::kRutaFija:
+        if (!ruta_fija.empty()) error = FT_New_Face(biblioteca.get(), ruta_fija.c_str(), 0, &cara);
+        break;
+      case OrigenFuente::kFontconfig:
+        if (usar_fontconfig) {
+          if (auto hallada = buscar_arial_negrita())
+            error = FT_New_Face(biblioteca.get(), hallada->first.c_str(), hallada->second, &cara);
+        }
+        break;
+      case OrigenFuente::kIntegrada: {
+        const auto datos = fuente_integrada();
+        error = FT_New_Memory_Face(biblioteca.get(), datos.data(),
+                                   static_cast<FT_Long>(datos.size()), 0, &cara);
+        break;
+      }
+    }
+    if (error != 0) return r;
+    r.cara.reset(cara);
+    // Bitmap-only faces can't be scaled to an arbitrary caption size.
+    if (!FT_IS_SCALABLE(cara)) {
+      r.cara.reset();
+      return r;
+    }
+    r.fuente.reset(hb_ft_font_create_referenced(cara));
+    return r;
+  }
+
+  Biblioteca biblioteca;  // declared first: outlives every face
+  std::string ruta_fija;
+  bool usar_fontconfig;
+  std::array<Ranura, 3> ranuras;  // indexed by OrigenFuente
+};
+
+struct LineaTexto::Impl {
+  FT_Library biblioteca;  // both owned by the catalogue
+  FT_Face cara;
+  OrigenFuente origen;
+  int tamano;
+  Caja caja;
+  std::vector<Tinta> tintas;  // each inked glyph id once
+  std::vector<GlifoColocado> glifos;  // only glyphs with ink
+};
+
+LineaTexto::LineaTexto(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+LineaTexto::LineaTexto(LineaTexto&&) noexcept = default;
+LineaTexto& LineaTexto::operator=(LineaTexto&&) noexcept = default;
+LineaTexto::~LineaTexto() = default;
+
+Caja LineaTexto::caja() const { return impl_ ? impl_->caja : Caja{}; }
+OrigenFuente LineaTexto::origen() const {
+  return impl_ ? impl_->origen : OrigenFuente::kIntegrada;
+}
+int LineaTexto::tamano_px() const { return impl_ ? impl_->tamano : 0; }
+
+Mascara LineaTexto::rasterizar(int64_t x, int64_t y, int ancho, int alto) const {
+  Mascara m;
+  if (!impl_ || ancho <= 0 || alto <= 0 || vacia(impl_->caja)) return m;
+  x = std::clamp(x, -kLimiteCoordenada, kLimiteCoordenada);
+  y = std::clamp(y, -kLimiteCoordenada, kLimiteCoordenada);
+  const Caja visible =
+      interseccion(desplazada(impl_->caja, x, y), Caja{0, 0, ancho, alto});
+  if (vacia(visible)) return m;
+  m.x0 = static_cast<int>(visible.left);
+  m.y0 = static_cast<int>(visible.top);
+  m.ancho = static_cast<int>(visible.right - visible.left);
+  m.alto = static_cast<int>(visible.bottom - visible.top);
+  m.cobertura.assign(static_cast<size_t>(m.ancho) * static_cast<size_t>(m.alto), 0);
+
+  // The face is shared with every other line of the catalogue, which may
+  // have left it at another size.
+  FT_Face cara = impl_->cara;
+  if (FT_Set_Pixel_Sizes(cara, 0, static_cast<FT_UInt>(impl_->tamano)) != 0) return m;
+
+  std::unordered_map<uint32_t, Bitmap> enteros;  // by index into tintas
+  // Coverage merges by maximum, so a glyph drawn again at the same spot adds
+  // nothing; skipping it keeps a pile of stacked marks from costing a blit
+  // each.
+  std::unordered_set<GlifoColocado, HashGlifo> dibujados;
+  for (const GlifoColocado& g : impl_->glifos) {
+    const Tinta& t = impl_->tintas[g.tinta];
+    const int64_t ox = x + g.x, oy = y + g.y;
+    const Caja region = interseccion(desplazada(t.rect, ox, oy), visible);
+    if (vacia(region) || !dibujados.insert(g).second) continue;
+    const int64_t area = (t.rect.right - t.rect.left) * (t.rect.bottom - t.rect.top);
+    if (area <= kAreaGlifoEntero) {
+      auto it = enteros.find(g.tinta);
+      if (it == enteros.end())
+        it = enteros.emplace(g.tinta, renderizar_entero(cara, t.glifo)).first;
+      fundir(it->second, ox, oy, m);
+    } else {
+      fundir(renderizar_region(impl_->biblioteca, cara, t.glifo,
+                               desplazada(region, -ox, -oy)),
+             ox, oy, m);
+    }
+  }
+  return m;
+}
+
+CatalogoFuentes::CatalogoFuentes(std::string ruta_fija, bool usar_fontconfig)
+    : impl_(std::make_unique<Impl>(std::move(ruta_fija), usar_fontconfig)) {}
+CatalogoFuentes::~CatalogoFuentes() = default;
+
+CatalogoFuentes& CatalogoFuentes::del_proceso() {
+  static CatalogoFuentes catalogo("C:\\Windows\\Fonts\\arialbd.ttf", true);
+  return catalogo;
+}
+
+LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
+  Impl::Ranura* ranura = nullptr;
+  OrigenFuente origen = OrigenFuente::kIntegrada;
+  int tamano = kTamanoIntegrado;
+  if (tamano_px >= 1) {
+    for (OrigenFuente o : {OrigenFuente::kRutaFija, OrigenFuente::kFontconfig}) {
+      Impl::Ranura& r = impl_->abrir(o);
+      if (r.cara && FT_Set_Pixel_Sizes(r.cara.get(), 0, static_cast<FT_UInt>(tamano_px)) == 0) {
+        ranura = &r;
+        origen = o;
+        tamano = tamano_px;
+        break;
+      }
+    }
+  }
+  if (!ranura) {
+    Impl::Ranura& r = impl_->abrir(OrigenFuente::kIntegrada);
+    if (!r.cara || FT_Set_Pixel_Sizes(r.cara.get(), 0, kTamanoIntegrado) != 0)
+      throw std::runtime_error("the built-in caption font could not be loaded");
+    ranura = &r;
+  }
+  FT_Face cara = ranura->cara.get();
+  hb_ft_font_changed(ranura->fuente.get());
+
+  auto linea = std::make_unique<LineaTexto::Impl>();
+  linea->biblioteca = impl_->biblioteca.get();
+  linea->cara = cara;
+  linea->origen = origen;
+  linea->tamano = tamano;
+  const int64_t base = redondear_26_6(cara->size->metrics.ascender);
+
+  // Each distinct glyph is loaded once, so measuring is linear in the text
+  // and bounded by the face's glyph count in FreeType work.
+  constexpr uint32_t kSinMedir = kSinTinta - 1;
+  std::vector<uint32_t> tinta_de(static_cast<size_t>(std::max<FT_Long>(cara->num_glyphs, 0)),
+                                 kSinMedir);
+  int64_t pluma_x = 0, pluma_y = 0;
+  bool con_tinta = false;
+
+  const std::string_view recortado = texto.substr(0, kMaxBytesTexto);
+  BufferHb buffer(hb_buffer_create());
+  size_t inicio = 0;
+  for (const size_t fin : tramos(recortado)) {
+    const auto tramo = static_cast<int>(fin - inicio);
+    hb_buffer_clear_contents(buffer.get());
+    // Room for one code point per byte up front: growing a huge buffer step
+    // by step costs more than the shaping.
+    hb_buffer_pre_allocate(buffer.get(), static_cast<unsigned>(tramo));
+    // The whole text goes in as context so each piece shapes as it would in
+    // place; invalid bytes come out as U+FFFD.
+    hb_buffer_add_utf8(buffer.get(), recortado.data(), static_cast<int>(recortado.size()),
+                       static_cast<unsigned>(inicio), tramo);
+    inicio = fin;
+    // Captions read left to right whatever they contain: the direction is
+    // set before guessing so no right-to-left script or override flips it.
+    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(ranura->fuente.get(), buffer.get(), nullptr, 0);
+
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
+    if (!pos) n = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      const uint32_t glifo = info[i].codepoint;
+      uint32_t tinta = kSinTinta;
+      if (glifo < tinta_de.size()) {
+        if (tinta_de[glifo] == kSinMedir) {
+          const Caja rect = medir_glifo(cara, glifo);
+          tinta_de[glifo] =
+              vacia(rect) ? kSinTinta : static_cast<uint32_t>(linea->tintas.size());
+          if (!vacia(rect)) linea->tintas.push_back({glifo, rect});
+        }
+        tinta = tinta_de[glifo];
+      }
+      if (tinta != kSinTinta) {
+        const GlifoColocado g{redondear_26_6(pluma_x + pos[i].x_offset),
+                              base - redondear_26_6(pluma_y + pos[i].y_offset), tinta};
+        const Caja rect = desplazada(linea->tintas[g.tinta].rect, g.x, g.y);
+        linea->caja = con_tinta ? union_de(linea->caja, rect) : rect;
+        con_tinta = true;
+        linea->glifos.push_back(g);
+      }
+      pluma_x += pos[i].x_advance;
+      pluma_y += pos[i].y_advance;
+    }
+  }
+  return LineaTexto(std::move(linea));
+}
+
+}  // namespace stamping
