@@ -1,6 +1,8 @@
 #include "stamping/metadatos_dji.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "stamping/archivo.h"
@@ -8,34 +10,57 @@
 namespace stamping {
 namespace {
 
-// The value of the first complete `<nombre>="<value>"` in `bytes`, if any.
-std::optional<std::string_view> buscar_atributo(std::string_view bytes,
-                                                std::string_view nombre) {
-  // The name and `="` are one needle: memmem finds it far faster than a
-  // byte-by-byte pattern match, which matters for photos without XMP.
-  char patron[32];
-  const size_t largo = nombre.size() + 2;
-  std::memcpy(patron, nombre.data(), nombre.size());
-  patron[nombre.size()] = '=';
-  patron[nombre.size() + 1] = '"';
+struct Campo {
+  std::string_view nombre;
+  std::string MetadatosDji::*destino;
+};
 
+// The order matters: an invalid value ends the reading, leaving the fields
+// searched after it at "N/A".
+constexpr Campo kCampos[] = {
+    {"RelativeAltitude", &MetadatosDji::rel_alt},
+    {"AbsoluteAltitude", &MetadatosDji::alt_msl},
+    {"GpsLatitude", &MetadatosDji::lat},
+    {"GpsLongitude", &MetadatosDji::lon},
+};
+constexpr size_t kNumCampos = std::size(kCampos);
+
+// Finds the first complete occurrence of every attribute in one forward
+// pass. Every `="` of the buffer is an occurrence's possible opening, so the
+// pass visits each double quote once (memchr runs far ahead of any pattern
+// matcher on photo data) and checks which name, if any, ends just before it.
+// Visiting each quote, rather than skipping over values, keeps the result
+// that of four independent searches.
+std::array<std::optional<std::string_view>, kNumCampos> buscar_atributos(
+    std::string_view bytes) {
+  std::array<std::optional<std::string_view>, kNumCampos> hallados;
+  size_t pendientes = kNumCampos;
   const char* const base = bytes.data();
-  size_t desde = 0;
-  while (desde < bytes.size()) {
-    const void* hallado =
-        memmem(base + desde, bytes.size() - desde, patron, largo);
-    if (hallado == nullptr) return std::nullopt;
-    const size_t inicio = static_cast<const char*>(hallado) - base + largo;
-    const void* cierre = std::memchr(base + inicio, '"', bytes.size() - inicio);
-    // No closing quote after this opening one means none after any later
-    // one either: nothing further can complete.
-    if (cierre == nullptr) return std::nullopt;
-    const size_t fin = static_cast<const char*>(cierre) - base;
-    if (fin > inicio) return bytes.substr(inicio, fin - inicio);
-    // An empty value doesn't count; look past this occurrence.
-    desde = inicio - largo + 1;
+  const char* const fin = base + bytes.size();
+  const char* p = base;
+  while (pendientes > 0) {
+    const auto* comilla =
+        static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(fin - p)));
+    if (comilla == nullptr) break;
+    p = comilla + 1;
+    if (comilla == base || comilla[-1] != '=') continue;
+    const std::string_view antes(base, static_cast<size_t>(comilla - 1 - base));
+    for (size_t i = 0; i < kNumCampos; ++i) {
+      if (hallados[i] || !antes.ends_with(kCampos[i].nombre)) continue;
+      const auto* cierre =
+          static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(fin - p)));
+      // No closing quote after this opening one means none after any later
+      // one either: nothing further can complete.
+      if (cierre == nullptr) return hallados;
+      // An empty value doesn't count; a later occurrence may.
+      if (cierre > p) {
+        hallados[i] = std::string_view(p, static_cast<size_t>(cierre - p));
+        --pendientes;
+      }
+      break;  // no two of the names end alike
+    }
   }
-  return std::nullopt;
+  return hallados;
 }
 
 }  // namespace
@@ -76,24 +101,12 @@ bool es_utf8_valido(std::string_view bytes) noexcept {
 
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept {
   MetadatosDji datos;
-  struct Campo {
-    std::string_view nombre;
-    std::string MetadatosDji::*destino;
-  };
-  // The order matters: an invalid value ends the reading, leaving the
-  // fields searched after it at "N/A".
-  static constexpr Campo kCampos[] = {
-      {"RelativeAltitude", &MetadatosDji::rel_alt},
-      {"AbsoluteAltitude", &MetadatosDji::alt_msl},
-      {"GpsLatitude", &MetadatosDji::lat},
-      {"GpsLongitude", &MetadatosDji::lon},
-  };
   try {
-    for (const Campo& campo : kCampos) {
-      const auto valor = buscar_atributo(bytes, campo.nombre);
-      if (!valor) continue;
-      if (!es_utf8_valido(*valor)) break;
-      datos.*campo.destino = std::string(*valor);
+    const auto hallados = buscar_atributos(bytes);
+    for (size_t i = 0; i < kNumCampos; ++i) {
+      if (!hallados[i]) continue;
+      if (!es_utf8_valido(*hallados[i])) break;
+      datos.*kCampos[i].destino = std::string(*hallados[i]);
     }
   } catch (...) {
     // Out of memory while copying a value: keep what was stored.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "stamping/prueba_util.h"
@@ -20,6 +21,8 @@ struct CasoLectura {
   std::string bytes;
   MetadatosDji esperado;
 };
+
+void PrintTo(const CasoLectura& c, std::ostream* os) { *os << c.que; }
 
 class LecturaTest : public ::testing::TestWithParam<CasoLectura> {};
 
@@ -76,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                     md(NA, NA, NA, NA)},
         CasoLectura{"lat inválido deja lon aunque sea válido",
                     "GpsLongitude=\"2\" GpsLatitude=\"\xED\xA0\x80\"",
-                    md(NA, NA, NA, NA)}));
+                    md(NA, NA, NA, NA)}),
+    [](const ::testing::TestParamInfo<CasoLectura>& info) {
+      std::string nombre = std::to_string(info.index) + "_" + info.param.que;
+      for (char& c : nombre) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return nombre;
+    });
 
 TEST(Utf8Test, ReglasEstrictas) {
   struct {
