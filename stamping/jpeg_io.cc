@@ -93,7 +93,11 @@ DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
     }
     jpeg_start_decompress(&cinfo_);
   });
-  if (!ok) lanzar(errores_);
+  if (!ok) {
+    // A throwing constructor gets no destructor call.
+    jpeg_destroy_decompress(&cinfo_);
+    lanzar(errores_);
+  }
   cmyk_ = cmyk;
   cmyk_invertido_ = invertido;
 }
@@ -162,7 +166,10 @@ CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto,
     jpeg_set_quality(&cinfo_, calidad, TRUE);
     jpeg_start_compress(&cinfo_, TRUE);
   });
-  if (!ok) lanzar(errores_);
+  if (!ok) {
+    jpeg_destroy_compress(&cinfo_);
+    lanzar(errores_);
+  }
 }
 
 CodificadorJpeg::~CodificadorJpeg() { jpeg_destroy_compress(&cinfo_); }
