@@ -227,6 +227,7 @@ void AppDron::procesar() {
   btn_inicio->setEnabled(false);
   ventana_cerrada_ = false;
   std::vector<std::string> fallidas;
+  QString motivos;  // one line per failed photo, for the closing box's details
   for (std::size_t i = 0; i < archivos.size(); ++i) {
     const std::string& nombre = archivos[i];
     mostrar_estado("Procesando: " + texto_de_ruta(nombre), "#2c3e50");
@@ -236,6 +237,7 @@ void AppDron::procesar() {
     if (!resultado.hecho) {
       std::cerr << nombre << ": " << resultado.motivo << '\n';
       fallidas.push_back(nombre);
+      motivos += texto_de_ruta(nombre) + ": " + QString::fromStdString(resultado.motivo) + '\n';
     }
     progreso->setValue(static_cast<int>(i + 1));
     // Closed while pumping: the photo in hand is done, the program is ending.
@@ -244,7 +246,8 @@ void AppDron::procesar() {
 
   btn_inicio->setEnabled(true);
   mostrar_estado("¡Proceso terminado!", "#27ae60");
-  dialogos_.informacion("Hecho", QString::fromStdString(texto_cierre(archivos.size(), fallidas)));
+  dialogos_.informacion("Hecho", QString::fromStdString(texto_cierre(archivos.size(), fallidas)),
+                        motivos);
 }
 
 void AppDron::mostrar_estado(const QString& texto, const char* color) {

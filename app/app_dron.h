@@ -8,8 +8,8 @@
 // "<destino>/overlay", lists the source folder once (one level, listing order,
 // names ending in .jpg/.jpeg in any case) and stamps each photo, letting the
 // window process its pending events once per photo. The progress bar moves
-// after every photo, stamped or not. A photo that fails is named on stderr
-// with its reason and in the closing box.
+// after every photo, stamped or not. A photo that fails is named in the
+// closing box, with its reason behind the box's details and on stderr.
 //
 // Edge cases:
 //  - an empty path (blanks count as filled): warning "Faltan carpetas", and

@@ -32,7 +32,7 @@ using prueba::escribir_foto;
 using prueba::nombres_en;
 
 struct Caja {
-  QString tipo, titulo, texto;
+  QString tipo, titulo, texto, detalles;
 };
 
 // Answers the folder chooser from a script (an empty answer is a cancel) and
@@ -40,11 +40,11 @@ struct Caja {
 class DialogosFalsos : public Dialogos {
  public:
   QString elegir_carpeta() override { return respuestas.isEmpty() ? QString() : respuestas.takeFirst(); }
-  void aviso(const QString& t, const QString& x) override { cajas.push_back({"aviso", t, x}); }
-  void informacion(const QString& t, const QString& x) override {
-    cajas.push_back({"informacion", t, x});
+  void aviso(const QString& t, const QString& x) override { cajas.push_back({"aviso", t, x, {}}); }
+  void informacion(const QString& t, const QString& x, const QString& d) override {
+    cajas.push_back({"informacion", t, x, d});
   }
-  void error(const QString& t, const QString& x) override { cajas.push_back({"error", t, x}); }
+  void error(const QString& t, const QString& x) override { cajas.push_back({"error", t, x, {}}); }
 
   QStringList respuestas;
   std::vector<Caja> cajas;
@@ -219,6 +219,10 @@ class AppDronTest : public QObject {
     QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
     QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 2 de 3 imágenes.\n"
                                                "No se pudieron procesar: roto.jpeg"));
+    // Why it failed, in the box's details as on stderr.
+    QVERIFY2(dialogos_.cajas[0].detalles.startsWith("roto.jpeg: ") &&
+                 dialogos_.cajas[0].detalles.contains("Not a JPEG file"),
+             qPrintable(dialogos_.cajas[0].detalles));
     const std::string informe = errores.texto();
     QVERIFY2(informe.starts_with("roto.jpeg: "), informe.c_str());
     QCOMPARE(std::count(informe.begin(), informe.end(), '\n'), 1);

@@ -11,8 +11,15 @@ void DialogosQt::aviso(const QString& titulo, const QString& texto) {
   QMessageBox::warning(padre_, titulo, texto);
 }
 
-void DialogosQt::informacion(const QString& titulo, const QString& texto) {
-  QMessageBox::information(padre_, titulo, texto);
+void DialogosQt::informacion(const QString& titulo, const QString& texto,
+                             const QString& detalles) {
+  if (detalles.isEmpty()) {
+    QMessageBox::information(padre_, titulo, texto);
+    return;
+  }
+  QMessageBox caja(QMessageBox::Information, titulo, texto, QMessageBox::Ok, padre_);
+  caja.setDetailedText(detalles);
+  caja.exec();
 }
 
 void DialogosQt::error(const QString& titulo, const QString& texto) {

@@ -18,7 +18,11 @@ class Dialogos {
   virtual QString elegir_carpeta() = 0;
   // Each returns once the user has closed the box.
   virtual void aviso(const QString& titulo, const QString& texto) = 0;
-  virtual void informacion(const QString& titulo, const QString& texto) = 0;
+  // `detalles`, when not empty, is offered behind the box's details button:
+  // the closing box keeps its short text and still tells why each photo
+  // failed.
+  virtual void informacion(const QString& titulo, const QString& texto,
+                           const QString& detalles) = 0;
   virtual void error(const QString& titulo, const QString& texto) = 0;
 };
 
@@ -30,7 +34,8 @@ class DialogosQt : public Dialogos {
 
   QString elegir_carpeta() override;
   void aviso(const QString& titulo, const QString& texto) override;
-  void informacion(const QString& titulo, const QString& texto) override;
+  void informacion(const QString& titulo, const QString& texto,
+                   const QString& detalles) override;
   void error(const QString& titulo, const QString& texto) override;
 
  private:

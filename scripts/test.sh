@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
-# then the whole suite again under AddressSanitizer and UBSan.
+# the whole suite again under AddressSanitizer and UBSan, then each libFuzzer
+# target for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+mkdir -p build
+resumen=build/resumen-pruebas.txt
+: >"$resumen"
+
+correr_ctest() {
+  (cd "$1" && ctest --output-on-failure -j"$(nproc)") | tee "$1/ctest.log"
+  grep -E "tests passed, [0-9]+ tests failed out of" "$1/ctest.log" >>"$resumen"
+}
 
 echo "== build and tests"
 bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$(nproc)")
+correr_ctest build
 
 echo "== build and tests with -fsanitize=address,undefined"
 bash scripts/build.sh build-asan -DOVERLAY_SANITIZE=ON
-(cd build-asan && ctest --output-on-failure -j"$(nproc)")
+correr_ctest build-asan
+
+echo "== fuzzing, about a minute per target"
+bash scripts/fuzz.sh 60
+objetivos=$(ls fuzz/fuzz_*.cc | wc -l)
+
+# Reaching this line means every step passed (set -e stops at the first
+# failure); sum up what ran.
+pruebas=$(sed -E "s/.* out of ([0-9]+).*/\1/" "$resumen" | awk "{ s += \$1 } END { print s }")
+echo "tests: $((pruebas + objetivos)) passed, 0 failed"
