@@ -255,6 +255,24 @@ TEST_F(EstampadoTest, SinArialNiFontconfigUsaLaIntegrada) {
   EXPECT_GT(tinta_blanca(out, prueba::decodificar_jpeg(jpeg), 570, 600), 10);
 }
 
+// The caption comes from the file, so it can be anything: each of these
+// still gives a stamped photo (the test's time limit catches a hang).
+TEST_F(EstampadoTest, LeyendasHostiles) {
+  std::string marcas = "a";
+  for (int i = 0; i < 5000; ++i) marcas += "\xCC\x81";  // combining acute
+  const std::string casos[] = {
+      std::string(1 << 20, '9'),
+      marcas,
+      "LAT: \x01\x02\x1B[31m\t\r\n | \xE2\x80\xAE\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",
+      "\xF0\x9F\x9A\x81 \xE4\xB8\xAD\xE6\x96\x87 \xEF\xBF\xBF",  // missing from the face
+  };
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(1000, 1200));
+  for (const std::string& texto : casos) {
+    const Imagen out = estampar("h.jpg", jpeg, texto);
+    EXPECT_EQ(out.alto, 1200) << texto.substr(0, 40);
+  }
+}
+
 TEST_F(EstampadoTest, FotosReales) {
   const std::string dir = OVERLAY_SAMPLES_DIR;
   if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;
