@@ -34,36 +34,13 @@ std::string con_dimensiones(std::string jpeg, uint16_t ancho, uint16_t alto) {
 // A valid greyscale progressive JPEG of 1 + 63 * 11 scans: every AC
 // coefficient sent on its own, then refined one bit at a time.
 std::string con_muchos_escaneos() {
-  const prueba::Imagen im = prueba::imagen_de_prueba(16, 16, 1);
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long tamano = 0;
-  jpeg_mem_dest(&c, &buffer, &tamano);
-  c.image_width = c.image_height = 16;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  std::vector<jpeg_scan_info> guion;
-  guion.push_back({1, {0}, 0, 0, 0, 0});
+  prueba::OpcionesJpeg op;
+  op.guion.push_back({1, {0}, 0, 0, 0, 0});
   for (int k = 1; k <= 63; ++k) {
-    guion.push_back({1, {0}, k, k, 0, 10});
-    for (int al = 9; al >= 0; --al) guion.push_back({1, {0}, k, k, al + 1, al});
+    op.guion.push_back({1, {0}, k, k, 0, 10});
+    for (int al = 9; al >= 0; --al) op.guion.push_back({1, {0}, k, k, al + 1, al});
   }
-  c.scan_info = guion.data();
-  c.num_scans = static_cast<int>(guion.size());
-  jpeg_start_compress(&c, TRUE);
-  for (int y = 0; y < 16; ++y) {
-    JSAMPROW fila = const_cast<JSAMPROW>(im.pixeles.data() + 16 * y);
-    jpeg_write_scanlines(&c, &fila, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string s(reinterpret_cast<char*>(buffer), tamano);
-  free(buffer);
-  return s;
+  return prueba::codificar_jpeg(prueba::imagen_de_prueba(16, 16, 1), op);
 }
 
 // Decodes the whole file; returns the error text, empty on success.

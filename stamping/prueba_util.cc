@@ -51,6 +51,10 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, op.calidad, TRUE);
   if (op.progresivo) jpeg_simple_progression(&cinfo);
+  if (!op.guion.empty()) {
+    cinfo.scan_info = op.guion.data();
+    cinfo.num_scans = static_cast<int>(op.guion.size());
+  }
   if (!op.submuestreo_420 && imagen.canales == 3) {
     cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
   }

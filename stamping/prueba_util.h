@@ -30,6 +30,7 @@ struct OpcionesJpeg {
   bool submuestreo_420 = true;  // else 4:4:4
   J_COLOR_SPACE espacio = JCS_UNKNOWN;  // default from the channel count
   std::string app1;  // APP1 payload written after the header, if not empty
+  std::vector<jpeg_scan_info> guion;  // a progressive scan script of our own
 };
 
 std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& opciones = {});
