@@ -35,7 +35,6 @@
 namespace stamping {
 
 inline constexpr int kCalidadJpeg = 95;
-inline constexpr const char* kRutaFuente = "C:\\Windows\\Fonts\\arialbd.ttf";
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 
 // Failure to stamp one photo; what() names the file and the cause.

@@ -410,7 +410,7 @@ CatalogoFuentes::CatalogoFuentes(std::string ruta_fija, bool usar_fontconfig)
 CatalogoFuentes::~CatalogoFuentes() = default;
 
 CatalogoFuentes& CatalogoFuentes::del_proceso() {
-  static CatalogoFuentes catalogo("C:\\Windows\\Fonts\\arialbd.ttf", true);
+  static CatalogoFuentes catalogo(kRutaFuente, true);
   return catalogo;
 }
 

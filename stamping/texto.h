@@ -36,6 +36,10 @@ namespace stamping {
 
 inline constexpr int kTamanoIntegrado = 11;
 
+// Arial Bold where Windows keeps it; elsewhere usually absent, and fontconfig
+// finds the bold Arial-metric face instead.
+inline constexpr const char* kRutaFuente = "C:\\Windows\\Fonts\\arialbd.ttf";
+
 struct Caja {
   int64_t left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const Caja&) const = default;
