@@ -73,6 +73,19 @@ void BM_generar_overlay(benchmark::State& state) {
 BENCHMARK(BM_piso_jpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_generar_overlay)->Unit(benchmark::kMillisecond);
 
+// The caption's share: shaping and rasterising one typical line.
+void BM_leyenda(benchmark::State& state) {
+  const int tamano = static_cast<int>(state.range(0));
+  const std::string texto = componer_texto(
+      {"+23.0639912", "+113.3348573", "+133.23", "+120.07"}, "© Peltaron");
+  auto& fuentes = CatalogoFuentes::del_proceso();
+  for (auto _ : state) {
+    const LineaTexto linea = fuentes.componer(texto, tamano);
+    benchmark::DoNotOptimize(linea.rasterizar(0, 0, 5472, 3648));
+  }
+}
+BENCHMARK(BM_leyenda)->Arg(10)->Arg(72)->Unit(benchmark::kMicrosecond);
+
 // A 10 MB file with none of the attributes: every search runs to the end.
 void BM_obtener_metadatos_10mb(benchmark::State& state) {
   const std::string ruta = carpeta() / "sin_xmp.jpg";

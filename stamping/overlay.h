@@ -59,6 +59,9 @@ struct Posicion {
 };
 Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja);
 
+// Not thread-safe: photos are stamped one at a time (the font catalogue is
+// shared by the whole process).
+//
 // Stamps the photo at `ruta_origen` with `texto` and writes
 // `carpeta_salida`/nombre_salida(`nombre`), replacing any file of that name.
 // Throws ErrorOverlay on any failure, having written nothing under the
