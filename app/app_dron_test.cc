@@ -26,10 +26,7 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using prueba::CarpetaTemporal;
-using prueba::escribir;
-using prueba::escribir_foto;
-using prueba::nombres_en;
+using namespace prueba;  // fixtures: folders and photos made on the fly
 
 struct Caja {
   QString tipo, titulo, texto, detalles;

@@ -13,10 +13,7 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using prueba::CarpetaTemporal;
-using prueba::escribir;
-using prueba::escribir_foto;
-using prueba::nombres_en;
+using namespace prueba;  // fixtures: folders and photos made on the fly
 
 TEST(EsNombreJpeg, KeepsOnlyJpgAndJpegEndingsInAnyCase) {
   const struct {
