@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "stamping/archivo.h"
+#include "stamping/utf8.h"
 
 namespace stamping {
 namespace {
@@ -66,35 +67,10 @@ std::array<std::optional<std::string_view>, kNumCampos> buscar_atributos(
 }  // namespace
 
 bool es_utf8_valido(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const fin = p + bytes.size();
-  while (p < fin) {
-    const unsigned char b = *p;
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    int resto;
-    unsigned char min2 = 0x80, max2 = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      resto = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      resto = 2;
-      if (b == 0xE0) min2 = 0xA0;  // overlong
-      if (b == 0xED) max2 = 0x9F;  // surrogates U+D800..U+DFFF
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      resto = 3;
-      if (b == 0xF0) min2 = 0x90;  // overlong
-      if (b == 0xF4) max2 = 0x8F;  // above U+10FFFF
-    } else {
-      return false;  // continuation byte, C0/C1 overlong lead, or F5..FF
-    }
-    if (fin - p <= resto) return false;
-    if (p[1] < min2 || p[1] > max2) return false;
-    for (int i = 2; i <= resto; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    p += resto + 1;
+  for (size_t i = 0; i < bytes.size();) {
+    const PuntoCodigo p = decodificar_utf8(bytes.substr(i));
+    if (!p.valido) return false;
+    i += p.largo;
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "stamping/fuente_integrada.h"
+#include "stamping/utf8.h"
 
 namespace stamping {
 namespace {
@@ -208,33 +209,6 @@ std::optional<std::pair<std::string, int>> buscar_arial_negrita() {
 // mark, would make a hostile run quadratic.
 constexpr size_t kMaxMarcasSeguidas = 64;
 
-// The code point at the start of `s` and its length in bytes, decoded as
-// strictly as HarfBuzz does: an invalid sequence is one byte of U+FFFD.
-std::pair<uint32_t, size_t> decodificar(std::string_view s) {
-  constexpr std::pair<uint32_t, size_t> kInvalido{0xFFFD, 1};
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return {b0, 1};
-  size_t largo;
-  uint32_t cp, minimo;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    largo = 2, cp = b0 & 0x1Fu, minimo = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    largo = 3, cp = b0 & 0x0Fu, minimo = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    largo = 4, cp = b0 & 0x07u, minimo = 0x10000;
-  } else {
-    return kInvalido;
-  }
-  if (s.size() < largo) return kInvalido;
-  for (size_t i = 1; i < largo; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0u) != 0x80u) return kInvalido;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalido;
-  return {cp, largo};
-}
-
 // Where to cut the text for shaping (the end offset of each piece): inside
 // runs of more than kMaxMarcasSeguidas marks or format characters, and at
 // its end. Cuts fall before a valid sequence, so they are code point
@@ -244,8 +218,8 @@ std::vector<size_t> tramos(std::string_view texto) {
   std::vector<size_t> fines;
   size_t seguidas = 0;
   for (size_t i = 0; i < texto.size();) {
-    const auto [cp, largo] = decodificar(texto.substr(i));
-    switch (hb_unicode_general_category(unicode, cp)) {
+    const PuntoCodigo punto = decodificar_utf8(texto.substr(i));
+    switch (hb_unicode_general_category(unicode, punto.cp)) {
       case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
       case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
       case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
@@ -258,7 +232,7 @@ std::vector<size_t> tramos(std::string_view texto) {
       default:
         seguidas = 0;
     }
-    i += largo;
+    i += punto.largo;
   }
   if (!texto.empty()) fines.push_back(texto.size());
   return fines;
