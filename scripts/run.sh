@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DOVERLAY_BENCH=OFF
+bash scripts/build.sh build
 exec ./build/app/generador-overlay
