@@ -406,7 +406,7 @@ LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
   if (!ranura) {
     Impl::Ranura& r = impl_->abrir(OrigenFuente::kIntegrada);
     if (!r.cara || FT_Set_Pixel_Sizes(r.cara.get(), 0, kTamanoIntegrado) != 0)
-      throw std::runtime_error("the built-in caption font could not be loaded");
+      throw std::runtime_error("no se pudo cargar la letra integrada del texto");
     ranura = &r;
   }
   FT_Face cara = ranura->cara.get();
