@@ -1,6 +1,8 @@
 // Start-up: the window and its main loop. No arguments, no settings; the
 // program ends when the window is closed.
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
@@ -9,6 +11,14 @@
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);
+  // The same icon as the menu entry's, rendered at several sizes; the
+  // desktop file name lets the desktop tie the window to its menu entry.
+  QIcon icono;
+  for (const QFileInfo& png : QDir(QStringLiteral(":/icono")).entryInfoList(QDir::Files)) {
+    icono.addFile(png.filePath());
+  }
+  QApplication::setWindowIcon(icono);
+  QGuiApplication::setDesktopFileName(QStringLiteral(OVERLAY_APP_ID));
   // The window speaks Spanish, so the toolkit's own buttons and folder
   // chooser should too ("Aceptar", "Mostrar detalles..."). Without the
   // translation files they simply stay in English.

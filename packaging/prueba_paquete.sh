@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Checks on the Debian package, run by ctest:
+#   prueba_paquete.sh preparar DIR BUILD   make the .deb from BUILD and unpack it
+#   prueba_paquete.sh MODE DIR [VERSION]   one check on DIR's package
+# MODE: escritorio, metainfo (validators, which must print no error, warning
+# or info), lintian (no error or warning left), sin_pantalla (the installed
+# window starts with no display at all), ventana (under Xvfb and a window
+# manager: its title, WM class and icon, then a close by the window
+# manager ends it cleanly), cli (the installed CLI reports VERSION).
+set -euo pipefail
+modo=$1
+dir=$2
+raiz=$dir/raiz
+titulo="Peltaron | Mirelvo"
+
+fallo() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A validator passes only if it has nothing to say.
+callado() {
+  local salida
+  salida=$("$@" 2>&1) || { echo "$salida"; fallo "$1 failed"; }
+  [[ -z $salida ]] || { echo "$salida"; fallo "$1 printed the above"; }
+}
+
+# Polls COMMAND every 0.1 s for up to 10 s.
+esperar() {
+  for _ in $(seq 100); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+case $modo in
+preparar)
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cpack -G DEB --config "$3/CPackConfig.cmake" -B "$dir" >"$dir/cpack.log" ||
+    { cat "$dir/cpack.log"; fallo "cpack"; }
+  dpkg-deb -x "$dir"/*.deb "$raiz"
+  find "$raiz" -type f | sort
+  ;;
+escritorio)
+  callado desktop-file-validate "$raiz"/usr/share/applications/*.desktop
+  ;;
+metainfo)
+  # --strict fails on anything above pedantic hints.
+  appstreamcli validate --no-net --strict "$raiz"/usr/share/metainfo/*.metainfo.xml
+  ;;
+lintian)
+  lintian --fail-on error,warning "$dir"/*.deb
+  ;;
+sin_pantalla)
+  # Still running when the timeout stops it (status 124): it started and
+  # stayed up on Qt's offscreen platform.
+  estado=0
+  QT_QPA_PLATFORM=offscreen timeout 5 "$raiz/usr/bin/generador-overlay" || estado=$?
+  [[ $estado == 124 ]] || fallo "exited early with status $estado"
+  ;;
+ventana)
+  trabajo=$(mktemp -d)
+  pids=()
+  trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$trabajo"' EXIT
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$trabajo/pantalla" \
+    2>"$trabajo/xvfb.log" &
+  pids+=($!)
+  esperar test -s "$trabajo/pantalla" || fallo "Xvfb did not start"
+  export DISPLAY=:$(cat "$trabajo/pantalla")
+  openbox --sm-disable 2>"$trabajo/openbox.log" &
+  pids+=($!)
+  esperar wmctrl -m || fallo "the window manager did not start"
+  (
+    estado=0
+    QT_QPA_PLATFORM=xcb "$raiz/usr/bin/generador-overlay" || estado=$?
+    echo "$estado" >"$trabajo/estado"
+  ) &
+  pids+=($!)
+  # wmctrl -lx: id, desktop, instance.class, host, title.
+  esperar sh -c "wmctrl -lx | grep -F ' $titulo'" || fallo "no window titled \"$titulo\""
+  read -r id _ clase_wm _ < <(wmctrl -lx | grep -F " $titulo")
+  echo "window $id: class $clase_wm, title \"$titulo\""
+  esperada=$(sed -n 's/^StartupWMClass=//p' "$raiz"/usr/share/applications/*.desktop)
+  [[ ${clase_wm#*.} == "$esperada" ]] ||
+    fallo "WM class ${clase_wm#*.} does not match StartupWMClass=$esperada"
+  # The icon sizes embedded in the program, as the window hands them over.
+  tamanos=$(xprop -len 100000000 -id "$id" _NET_WM_ICON |
+    grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
+  echo "window icons: $tamanos"
+  [[ $tamanos == "Icon (128 x 128) Icon (256 x 256) Icon (48 x 48) " ]] ||
+    fallo "the window's icon should come in 48, 128 and 256 px"
+  # A close through the window manager, as a user's click on the close
+  # button, must end the program with status 0.
+  wmctrl -i -c "$id"
+  esperar test -s "$trabajo/estado" || fallo "still running after its window was closed"
+  [[ $(cat "$trabajo/estado") == 0 ]] || fallo "exited with status $(cat "$trabajo/estado")"
+  ;;
+cli)
+  salida=$("$raiz/usr/bin/generador-overlay-cli" --version)
+  echo "$salida"
+  [[ $salida == *"$3"* ]] || fallo "--version does not give $3"
+  ;;
+*)
+  fallo "unknown mode $modo"
+  ;;
+esac
