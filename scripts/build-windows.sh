@@ -1,0 +1,375 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x64 programs on Debian, as root, from Debian
+# packages only:
+#   1. installs what is missing (MinGW-w64, nasm, ninja, meson, wine64, nsis);
+#   2. enables Debian's source index in a file of its own and fetches the
+#      source packages of libjpeg-turbo, FreeType, HarfBuzz and qtbase;
+#   3. builds them once into a cache outside the work tree, one folder per
+#      library named by its version (reused while the version stands);
+#   4. builds our programs against them (left out with --bibliotecas) and
+#      packs dist/generador-overlay-<version>-win64.zip and -setup.exe.
+#
+# Usage: scripts/build-windows.sh [--bibliotecas | --sin-paquetes] [BUILD_DIR]
+#   --bibliotecas   stop once the libraries are in the cache
+#   --sin-paquetes  build and test the programs, skip the zip and installer
+# Cache root: $GENERADOR_OVERLAY_CACHE (default /var/cache/generador-overlay-win).
+# Each library is built in a scratch folder and renamed into place only when
+# complete, so an interrupted build is never taken for a finished one.
+set -euo pipefail
+
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cache=${GENERADOR_OVERLAY_CACHE:-/var/cache/generador-overlay-win}
+toolchain="$raiz/cmake/mingw-w64-x86_64.cmake"
+# Bumped when the way a library is built changes, so old builds are not reused.
+receta=1
+hilos=${OVERLAY_WIN_HILOS:-2}
+
+modo=todo
+build=""
+for arg in "$@"; do
+  case "$arg" in
+    --bibliotecas) modo=bibliotecas ;;
+    --sin-paquetes) modo=programas ;;
+    -*) echo "opción desconocida: $arg" >&2; exit 2 ;;
+    *) build=$arg ;;
+  esac
+done
+build=${build:-$raiz/build-win}
+
+paso() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+# ---------------------------------------------------------------- packages
+instalar_paquetes() {
+  local paquetes=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    cmake ninja-build meson nasm pkg-config dpkg-dev python3 perl
+    wine64 nsis zip unzip librsvg2-bin icoutils
+    qt6-base-dev qt6-translations-l10n libgtest-dev googletest
+    libcli11-dev nlohmann-json3-dev
+    fonts-dejavu-core fonts-liberation2
+  )
+  local faltan=() p
+  for p in "${paquetes[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || faltan+=("$p")
+  done
+  if ((${#faltan[@]})); then
+    paso "instalando ${faltan[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${faltan[@]}"
+  fi
+}
+
+# Debian's source index, in a file of its own beside debian.sources: the same
+# archives and suites with Types: deb-src, other sources left as they are.
+habilitar_fuentes() {
+  local lista=/etc/apt/sources.list.d/generador-overlay-fuentes.sources
+  if [[ ! -f $lista ]]; then
+    local origen=/etc/apt/sources.list.d/debian.sources
+    if [[ -f $origen ]]; then
+      sed -e 's/^Types:.*/Types: deb-src/' -e '/^#/d' "$origen" > "$lista.tmp"
+    else
+      local suite
+      suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+      printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\nTypes: deb-src\nURIs: http://deb.debian.org/debian-security\nSuites: %s-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "$suite" "$suite" "$suite" > "$lista.tmp"
+    fi
+    mv "$lista.tmp" "$lista"
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+  fi
+  if [[ -z $(apt-cache showsrc libjpeg-turbo 2>/dev/null) ]]; then
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+  fi
+}
+
+# Newest version of a source package that apt-get source would fetch.
+version_fuente() {
+  apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -n1
+}
+
+# Unpacks source package $1 at version $2 into the current folder and prints
+# the folder of the unpacked tree (Debian's patches applied).
+traer_fuente() {
+  apt-get source -qq "$1=$2" >&2
+  local dir
+  for dir in "$1"-*/; do
+    [[ -d $dir ]] && { echo "$PWD/${dir%/}"; return; }
+  done
+  echo "apt-get source $1 no dejó ningún árbol" >&2
+  return 1
+}
+
+nombre_seguro() { echo "$1" | tr ':~+' '_.-'; }
+
+# Builds library $1 with function $2 unless $cache/$1 is already complete.
+# The function gets the source-free scratch folder and the final prefix; it
+# installs with DESTDIR=<scratch>/dest, and that tree is renamed into place.
+asegurar() {
+  local nombre=$1 funcion=$2 final="$cache/$1"
+  if [[ -f $final/.completo ]]; then
+    echo "en caché: $final"
+    return
+  fi
+  paso "compilando $nombre"
+  local obra
+  obra=$(mktemp -d "$cache/.obra-$nombre.XXXXXX")
+  local inicio=$SECONDS
+  (cd "$obra" && "$funcion" "$obra" "$final")
+  [[ -d $obra/dest$final ]] || { echo "$nombre no instaló nada" >&2; return 1; }
+  touch "$obra/dest$final/.completo"
+  rm -rf "$final"
+  mv "$obra/dest$final" "$final"
+  rm -rf "$obra"
+  echo "$nombre: $((SECONDS - inicio)) s"
+}
+
+cmake_cruzado() {
+  cmake -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+compilar_jpeg() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente libjpeg-turbo "$v_jpeg")
+  cmake_cruzado -S "$src" -B "$obra/b" -DCMAKE_INSTALL_PREFIX="$final" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON \
+    -DWITH_JAVA=OFF >/dev/null
+  ninja -C "$obra/b" -j"$hilos" >/dev/null
+  DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
+}
+
+compilar_freetype() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente freetype "$v_freetype")
+  cmake_cruzado -S "$src" -B "$obra/b" -DCMAKE_INSTALL_PREFIX="$final" \
+    -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
+  ninja -C "$obra/b" -j"$hilos" >/dev/null
+  DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
+}
+
+# Only libharfbuzz.a is built (no subset library, tools or tests); meson's own
+# list of installed files says which headers and .pc file go with it.
+compilar_harfbuzz() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente harfbuzz "$v_harfbuzz")
+  cat > "$obra/cruce.ini" <<EOF
+[binaries]
+c = 'x86_64-w64-mingw32-gcc-posix'
+cpp = 'x86_64-w64-mingw32-g++-posix'
+ar = 'x86_64-w64-mingw32-ar'
+strip = 'x86_64-w64-mingw32-strip'
+windres = 'x86_64-w64-mingw32-windres'
+pkgconfig = 'pkg-config'
+
+[properties]
+pkg_config_libdir = ['$cache/$n_freetype/lib/pkgconfig']
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+EOF
+  meson setup "$obra/b" "$src" --cross-file "$obra/cruce.ini" --prefix "$final" \
+    --buildtype release -Ddefault_library=static -Dfreetype=enabled \
+    -Dglib=disabled -Dgobject=disabled -Dcairo=disabled -Dchafa=disabled \
+    -Dicu=disabled -Dgraphite2=disabled -Dtests=disabled -Ddocs=disabled \
+    -Dintrospection=disabled -Dbenchmark=disabled --wrap-mode=nofallback >/dev/null
+  ninja -C "$obra/b" -j"$hilos" src/libharfbuzz.a >/dev/null
+  meson introspect --installed "$obra/b" | python3 -c '
+import json, os, shutil, sys
+destdir = sys.argv[1]
+for origen, destino in json.load(sys.stdin).items():
+    base = os.path.basename(destino)
+    if base in ("libharfbuzz.a", "harfbuzz.pc") or (
+        "/include/harfbuzz/" in destino and base.endswith(".h") and "subset" not in base):
+        salida = destdir + destino
+        os.makedirs(os.path.dirname(salida), exist_ok=True)
+        shutil.copy2(origen, salida)
+' "$obra/dest"
+}
+
+compilar_gtest() {
+  local obra=$1 final=$2 src=/usr/src/googletest
+  cmake_cruzado -S "$src" -B "$obra/b" -DCMAKE_INSTALL_PREFIX="$final" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >/dev/null
+  ninja -C "$obra/b" -j"$hilos" >/dev/null
+  DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
+}
+
+# CLI11 and nlohmann/json are headers only: Debian's copies serve as they
+# are, in a prefix of their own so the cross build sees none of /usr.
+copiar_cabeceras() {
+  local obra=$1 final=$2
+  mkdir -p "$obra/dest$final/include" "$obra/dest$final/share/cmake"
+  cp -r /usr/include/CLI /usr/include/nlohmann "$obra/dest$final/include/"
+  cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$obra/dest$final/share/cmake/"
+}
+
+# qtbase with only Core, Gui, Widgets and Test and the windows and offscreen
+# platform plugins, as DLLs. The build machine's Qt of the same version
+# supplies moc, rcc and uic. OpenGL is switched off at its input (the feature
+# switch alone leaves dynamic GL on, which the windows plugin cannot build),
+# Direct2D 1.1 is off because qwindows.dll does not link with it, and tablet
+# events are off because Debian's source drops the Wintab headers.
+compilar_qt() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente qt6-base "$v_qt")
+  cmake_cruzado -S "$src" -B "$obra/b" -DCMAKE_INSTALL_PREFIX="$final" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
+    -DINPUT_opengl=no -DFEATURE_direct2d1_1=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=ON \
+    -DFEATURE_vulkan=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_sqlite=OFF \
+    -DFEATURE_accessibility=ON >/dev/null
+  ninja -C "$obra/b" -j"$hilos" >/dev/null
+  DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
+}
+
+bibliotecas() {
+  mkdir -p "$cache"
+  # One build at a time: a second run waits here and then finds the cache.
+  exec 9>"$cache/.cerrojo"
+  flock 9
+  rm -rf "$cache"/.obra-*
+
+  v_jpeg=$(version_fuente libjpeg-turbo)
+  v_freetype=$(version_fuente freetype)
+  v_harfbuzz=$(version_fuente harfbuzz)
+  v_qt=$(version_fuente qt6-base)
+  v_gtest=$(dpkg-query -W -f '${Version}' googletest)
+  v_cli11=$(dpkg-query -W -f '${Version}' libcli11-dev)
+  v_json=$(dpkg-query -W -f '${Version}' nlohmann-json3-dev)
+  local v_host
+  v_host=$(dpkg-query -W -f '${Version}' qt6-base-dev)
+  if [[ ${v_host%%[+-]*} != "${v_qt#*:}" && ${v_host%%[+-]*} != "${v_qt%%[+-]*}" ]]; then
+    echo "Qt del sistema ($v_host) y fuente ($v_qt) difieren" >&2
+    exit 1
+  fi
+  n_jpeg=libjpeg-turbo-$(nombre_seguro "$v_jpeg")-r$receta
+  n_freetype=freetype-$(nombre_seguro "$v_freetype")-r$receta
+  n_harfbuzz=harfbuzz-$(nombre_seguro "$v_harfbuzz")-$n_freetype
+  n_gtest=googletest-$(nombre_seguro "$v_gtest")-r$receta
+  n_cabeceras=cli11-$(nombre_seguro "$v_cli11")-json-$(nombre_seguro "$v_json")
+  n_qt=qtbase-$(nombre_seguro "$v_qt")-r$receta
+
+  asegurar "$n_jpeg" compilar_jpeg
+  asegurar "$n_freetype" compilar_freetype
+  asegurar "$n_harfbuzz" compilar_harfbuzz
+  asegurar "$n_gtest" compilar_gtest
+  asegurar "$n_cabeceras" copiar_cabeceras
+  # The prefixes the programs need, for the others to read.
+  printf '%s\n' "$cache/$n_jpeg" "$cache/$n_freetype" "$cache/$n_harfbuzz" \
+    "$cache/$n_gtest" "$cache/$n_cabeceras" > "$cache/prefijos-sin-qt.txt.tmp"
+  mv "$cache/prefijos-sin-qt.txt.tmp" "$cache/prefijos-sin-qt.txt"
+  asegurar "$n_qt" compilar_qt
+  { cat "$cache/prefijos-sin-qt.txt"; echo "$cache/$n_qt"; } > "$cache/prefijos.txt.tmp"
+  mv "$cache/prefijos.txt.tmp" "$cache/prefijos.txt"
+  flock -u 9
+}
+
+programas() {
+  mapfile -t lista_prefijos < "$cache/prefijos.txt"
+  qt=${lista_prefijos[-1]}
+  prefijos=$(IFS=';'; echo "${lista_prefijos[*]}")
+  runtime_gcc=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+
+  # Our programs: engine and libraries linked in statically, Qt as DLLs.
+  paso "compilando los programas en $build"
+  cmake -G Ninja -Wno-dev -S "$raiz" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DOVERLAY_WIN_PREFIJOS="$prefijos" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DOVERLAY_BENCH=OFF -DOVERLAY_FUZZ=OFF -DOVERLAY_SANITIZE=OFF >/dev/null
+  cmake --build "$build" -j"$hilos"
+  # Where the test run finds the DLLs the test programs load.
+  printf '%s\n' "$qt/bin" "$runtime_gcc" /usr/x86_64-w64-mingw32/lib > "$build/rutas-dll.txt"
+}
+
+# ---------------------------------------------------------------- packages
+empaquetar() {
+  version=$(sed -nE 's/^project\(.* VERSION ([0-9.]+).*/\1/p' "$raiz/CMakeLists.txt")
+  nombre=generador-overlay-$version-win64
+  paquete="$build/paquete/$nombre"
+  dist="$raiz/dist"
+  paso "empaquetando $nombre"
+  rm -rf "$build/paquete"
+  mkdir -p "$paquete/platforms" "$paquete/styles" "$paquete/translations" "$dist"
+
+  for exe in app/generador-overlay.exe cli/generador-overlay-cli.exe; do
+    [[ -f $build/$exe ]] && cp "$build/$exe" "$paquete/"
+  done
+  cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$paquete/"
+  cp "$qt/plugins/platforms/qwindows.dll" "$paquete/platforms/"
+  cp "$qt"/plugins/styles/*.dll "$paquete/styles/" 2>/dev/null || rmdir "$paquete/styles"
+  # Qt's DLLs use the shared GCC runtime; our programs carry their own copy.
+  cp "$runtime_gcc"/{libstdc++-6,libgcc_s_seh-1}.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll \
+    "$paquete/"
+  cp /usr/share/qt6/translations/qtbase_es.qm "$paquete/translations/"
+  # Qt looks for its plugins and translations beside the program, wherever
+  # the folder is unpacked or installed.
+  printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$paquete/qt.conf"
+  find "$paquete" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+
+  # The icon of the Linux desktop entry, rendered at the sizes Windows uses.
+  # Until that SVG exists a plain placeholder keeps the package buildable.
+  svg=$(find "$raiz/packaging" -name com.peltaron.Mirelvo.svg -print -quit 2>/dev/null || true)
+  iconos="$build/iconos"
+  rm -rf "$iconos"; mkdir -p "$iconos"
+  if [[ -z $svg ]]; then
+    echo "aviso: falta com.peltaron.Mirelvo.svg; icono provisional" >&2
+    svg="$iconos/provisional.svg"
+    printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" rx="10" fill="#2c3e50"/><rect y="44" width="64" height="20" fill="#000" fill-opacity=".6"/></svg>\n' > "$svg"
+  fi
+  for t in 16 24 32 48 64 256; do
+    rsvg-convert -w "$t" -h "$t" -o "$iconos/$t.png" "$svg"
+  done
+  icotool -c -o "$paquete/generador-overlay.ico" "$iconos"/{16,24,32,48,64}.png -r "$iconos/256.png"
+
+  rm -f "$dist/$nombre.zip"
+  (cd "$build/paquete" && zip -qr9 "$dist/$nombre.zip" "$nombre")
+
+  # The installer installs the same folder; the uninstaller removes exactly
+  # those files and folders.
+  (
+    cd "$paquete"
+    find . -mindepth 1 -type d | sort | while read -r d; do
+      d=${d#./}; printf 'CreateDirectory "$INSTDIR\\%s"\n' "${d//\//\\}"
+    done
+    find . -type f | sort | while read -r f; do
+      f=${f#./}; w=${f//\//\\}
+      printf 'File "/oname=%s" "%s"\n' "$w" "$paquete/$f"
+    done
+  ) > "$build/archivos.nsh"
+  (
+    cd "$paquete"
+    find . -type f | sort | while read -r f; do
+      f=${f#./}; printf 'Delete "$INSTDIR\\%s"\n' "${f//\//\\}"
+    done
+    find . -mindepth 1 -type d | sort -r | while read -r d; do
+      d=${d#./}; printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"
+    done
+  ) > "$build/borrar.nsh"
+  app_id=$(sed -nE 's/^set\(OVERLAY_APP_ID "([^"]+)"\).*/\1/p' "$raiz/CMakeLists.txt")
+  makensis -V2 -DVERSION="$version" -DAPP_ID="$app_id" -DSALIDA="$dist/generador-overlay-$version-setup.exe" \
+    -DARCHIVOS="$build/archivos.nsh" -DBORRAR="$build/borrar.nsh" -DICONO="$paquete/generador-overlay.ico" \
+    "$raiz/packaging/windows/instalador.nsi"
+  ls -l "$dist/$nombre.zip" "$dist/generador-overlay-$version-setup.exe"
+}
+
+principal() {
+  instalar_paquetes
+  habilitar_fuentes
+  bibliotecas
+  [[ $modo == bibliotecas ]] && return
+  programas
+  [[ $modo == programas ]] && return
+  empaquetar
+}
+
+# Parsed whole before it runs, so editing this file mid-build is harmless.
+principal "$@"; exit
