@@ -3,7 +3,7 @@
 #   prueba_paquete.sh preparar DIR BUILD   make the .deb from BUILD and unpack it
 #   prueba_paquete.sh MODE DIR [VERSION]   one check on DIR's package
 # MODE: escritorio, metainfo (validators, which must print no error, warning
-# or info), lintian (no error or warning left), sin_pantalla (the installed
+# or info), iconos (each size is what its folder says), lintian (no error or warning left), sin_pantalla (the installed
 # window starts with no display at all), ventana (under Xvfb and a window
 # manager: its title, WM class and icon, then a close by the window
 # manager ends it cleanly), cli (the installed CLI reports VERSION).
@@ -49,6 +49,17 @@ escritorio)
 metainfo)
   # --strict fails on anything above pedantic hints.
   appstreamcli validate --no-net --strict "$raiz"/usr/share/metainfo/*.metainfo.xml
+  ;;
+iconos)
+  temas=$raiz/usr/share/icons/hicolor
+  for lado in 48 128 256; do
+    file "$temas/${lado}x$lado/apps/"*.png | grep -q "PNG image data, $lado x $lado," ||
+      fallo "the ${lado}x$lado icon is not $lado px"
+  done
+  # Loaders that sniff the content (gdk-pixbuf without a MIME database) look
+  # for the root element within the first 256 bytes; menus then show no icon.
+  head -c 256 "$temas"/scalable/apps/*.svg | grep -q '<svg' ||
+    fallo "the SVG's root element is not within its first 256 bytes"
   ;;
 lintian)
   lintian --fail-on error,warning "$dir"/*.deb
