@@ -216,13 +216,9 @@ class AppDronTest : public QObject {
     QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
     QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 2 de 3 imágenes.\n"
                                                "No se pudieron procesar: roto.jpeg"));
-    // Why it failed, in the box's details as on stderr.
-    QVERIFY2(dialogos_.cajas[0].detalles.startsWith("roto.jpeg: ") &&
-                 dialogos_.cajas[0].detalles.contains("Not a JPEG file"),
-             qPrintable(dialogos_.cajas[0].detalles));
-    const std::string informe = errores.texto();
-    QVERIFY2(informe.starts_with("roto.jpeg: "), informe.c_str());
-    QCOMPARE(std::count(informe.begin(), informe.end(), '\n'), 1);
+    // Why it failed, in Spanish, in the box's details as on stderr.
+    QCOMPARE(dialogos_.cajas[0].detalles, QString("roto.jpeg: El archivo no es una foto JPEG.\n"));
+    QCOMPARE(errores.texto(), std::string("roto.jpeg: El archivo no es una foto JPEG.\n"));
   }
 
   void ClosingTheWindowFinishesThePhotoInHandAndStops() {

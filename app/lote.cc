@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "stamping/archivo.h"
 #include "stamping/metadatos_dji.h"
+#include "stamping/motivos.h"
 #include "stamping/overlay.h"
 
 namespace app {
@@ -47,6 +49,7 @@ std::string crear_carpeta_salida(const std::string& ruta_destino) {
   std::error_code ec;
   fs::create_directories(salida, ec);
   if (ec) throw ErrorCarpeta(std::move(salida), ec);
+  stamping::borrar_temporales_viejos(salida);
   return salida;
 }
 
@@ -70,10 +73,12 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
     stamping::generar_overlay(ruta, nombre, stamping::componer_texto(datos, copyright),
                               carpeta_salida);
     return {.hecho = true, .motivo = {}};
+  } catch (const stamping::ErrorOverlay& e) {
+    return {.hecho = false, .motivo = e.motivo()};
   } catch (const std::exception& e) {
-    return {.hecho = false, .motivo = e.what()};
+    return {.hecho = false, .motivo = stamping::motivo_legible(stamping::Causa::kOtra, e.what())};
   } catch (...) {
-    return {.hecho = false, .motivo = "error desconocido"};
+    return {.hecho = false, .motivo = std::string(stamping::frase(stamping::Causa::kOtra))};
   }
 }
 

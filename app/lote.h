@@ -42,7 +42,8 @@ bool es_nombre_jpeg(std::string_view nombre) noexcept;
 std::string unir_ruta(const std::string& carpeta, const std::string& nombre);
 
 // Makes "<ruta_destino>/overlay" with any missing parents and returns it. A
-// folder already there is fine. Throws ErrorCarpeta naming that folder when it
+// folder already there is fine; the temporary files that a killed run left
+// in it over an hour ago are removed (stamping::borrar_temporales_viejos). Throws ErrorCarpeta naming that folder when it
 // can't be made (a parent is a regular file, no permission, ...).
 std::string crear_carpeta_salida(const std::string& ruta_destino);
 
@@ -54,7 +55,8 @@ std::string crear_carpeta_salida(const std::string& ruta_destino);
 // listed (missing, not a folder, unreadable).
 std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
 
-// What came of stamping one photo; `motivo` explains a failure.
+// What came of stamping one photo; `motivo` explains a failure in a Spanish
+// sentence for the user (stamping::motivo_legible), UTF-8.
 struct Resultado {
   bool hecho = false;
   std::string motivo;
@@ -63,7 +65,7 @@ struct Resultado {
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida`: reads
 // its flight metadata, builds the caption ending in `copyright` and writes the
 // stamped copy. Every failure of the stamper is caught and returned with its
-// reason (the exception's what()); none leaves this function.
+// reason; none leaves this function.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida);
 

@@ -1,6 +1,7 @@
 #include "app/lote.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +60,22 @@ TEST(CrearCarpetaSalida, MakesOverlayWithParentsAndToleratesExisting) {
   EXPECT_EQ(crear_carpeta_salida(destino), salida);
 }
 
+// A run killed mid-photo left a temporary file; the next run's set-up
+// removes it once it is over an hour old, and leaves a fresh one alone.
+TEST(CrearCarpetaSalida, SweepsTemporaryFilesLeftByAKilledRun) {
+  using namespace std::chrono_literals;
+  CarpetaTemporal tmp;
+  const std::string salida = crear_carpeta_salida(tmp.ruta());
+  const std::string viejo = ".overlay-00112233445566ff-3.tmp";
+  const std::string fresco = ".overlay-8899aabbccddeeff-4.tmp";
+  for (const std::string& nombre : {viejo, fresco}) escribir(unir_ruta(salida, nombre), "x");
+  fs::last_write_time(unir_ruta(salida, viejo), fs::file_time_type::clock::now() - 2h);
+
+  crear_carpeta_salida(tmp.ruta());
+
+  EXPECT_EQ(nombres_en(salida), std::vector<std::string>{fresco});
+}
+
 TEST(ErrorCarpeta, SetUpFailuresNameTheFolderAndTheReason) {
   CarpetaTemporal tmp;
   escribir(tmp / "archivo", "x");
@@ -95,7 +112,7 @@ TEST(EstamparFoto, WritesTheCopyOrReportsWhy) {
   EXPECT_TRUE(bien.hecho) << bien.motivo;
   const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta());
   EXPECT_FALSE(roto.hecho);
-  EXPECT_NE(roto.motivo.find("roto.jpg"), std::string::npos) << roto.motivo;
+  EXPECT_EQ(roto.motivo, "El archivo no es una foto JPEG.");
   EXPECT_EQ(nombres_en(salida.ruta()), std::vector<std::string>{"bien_overlay.jpg"});
 }
 
@@ -138,9 +155,10 @@ TEST(Lote, HostileNamesAndVanishingPhotos) {
     motivos.push_back(estampar_foto(origen.ruta(), nombre, "© Peltaron", salida.ruta()).motivo);
   }
   EXPECT_EQ(motivos[0], "");
+  // No sentence of its own: the system's words are kept for a bug report.
+  EXPECT_TRUE(motivos[1].starts_with("No se pudo procesar la foto (")) << motivos[1];
   EXPECT_NE(motivos[1].find("File name too long"), std::string::npos) << motivos[1];
-  EXPECT_NE(motivos[1].find(demasiado), std::string::npos);
-  EXPECT_NE(motivos[2].find("No such file or directory"), std::string::npos) << motivos[2];
+  EXPECT_EQ(motivos[2], "El archivo o su carpeta ya no existe.");
   EXPECT_EQ(motivos[3], "");
   EXPECT_EQ(nombres_en(salida.ruta()),
             (std::vector<std::string>{std::string(239, 'a') + "_overlay.jpg",

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -18,24 +19,25 @@ namespace {
 // again before any read.
 int abrir_regular(const std::string& ruta) {
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(con_causa("no se pudo abrir", errno));
+  if (fd < 0) throw error_de_sistema("no se pudo abrir", errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
-    throw std::runtime_error(con_causa("no se pudo leer", e));
+    throw error_de_sistema("no se pudo leer", e);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw std::runtime_error(S_ISDIR(st.st_mode)
-                                 ? "es una carpeta, no un archivo"
-                                 : "no es un archivo normal");
+    if (S_ISDIR(st.st_mode)) {
+      throw ErrorFoto(Causa::kCarpetaEnMedio, "es una carpeta, no un archivo");
+    }
+    throw ErrorFoto(Causa::kOtra, "no es un archivo normal");
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int e = errno;
     ::close(fd);
-    throw std::runtime_error(con_causa("no se pudo abrir", e));
+    throw error_de_sistema("no se pudo abrir", e);
   }
   return fd;
 }
@@ -66,12 +68,56 @@ std::string con_causa(std::string_view texto, int errno_guardado) {
   return s;
 }
 
+ErrorFoto error_de_sistema(std::string_view texto, int errno_guardado) {
+  return ErrorFoto(causa_de_errno(errno_guardado), con_causa(texto, errno_guardado));
+}
+
+bool es_nombre_temporal(std::string_view nombre) noexcept {
+  // Exactly what nombre_temporal() writes: ".overlay-", 16 lower-case hex
+  // digits, "-", the decimal counter (an unsigned, so 1 to 10 digits), ".tmp".
+  constexpr std::string_view kPrefijo = ".overlay-";
+  constexpr std::string_view kSufijo = ".tmp";
+  constexpr size_t kHex = 16;
+  if (!nombre.starts_with(kPrefijo) || !nombre.ends_with(kSufijo)) return false;
+  nombre.remove_prefix(kPrefijo.size());
+  nombre.remove_suffix(kSufijo.size());
+  if (nombre.size() < kHex + 2 || nombre[kHex] != '-') return false;
+  for (size_t i = 0; i < kHex; ++i) {
+    const char c = nombre[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  const std::string_view contador = nombre.substr(kHex + 1);
+  if (contador.size() > 10) return false;
+  for (const char c : contador) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+void borrar_temporales_viejos(const std::string& carpeta) noexcept {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto limite = fs::file_time_type::clock::now() - kEdadTemporalAbandonado;
+  for (fs::directory_iterator it(carpeta, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code ec_entrada;
+    // Only regular files of our own naming: never a link, a folder or
+    // anything a user could have made under a name that merely looks alike.
+    if (!es_nombre_temporal(it->path().filename().native()) ||
+        !fs::is_regular_file(it->symlink_status(ec_entrada))) {
+      continue;
+    }
+    const auto escrito = fs::last_write_time(it->path(), ec_entrada);
+    if (!ec_entrada && escrito < limite) fs::remove(it->path(), ec_entrada);
+  }
+}
+
 Contenido leer_archivo_completo(const std::string& ruta) {
   const int fd = abrir_regular(ruta);
   CerrarDescriptor cerrar{fd};
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    throw std::runtime_error(con_causa("no se pudo leer", errno));
+    throw error_de_sistema("no se pudo leer", errno);
   }
   // The size is a hint: the file may change while it is read, so read to
   // the end and grow when needed.
@@ -89,7 +135,7 @@ Contenido leer_archivo_completo(const std::string& ruta) {
     const ssize_t n = ::read(fd, datos.get() + tamano, capacidad - tamano);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error(con_causa("no se pudo leer", errno));
+      throw error_de_sistema("no se pudo leer", errno);
     }
     if (n == 0) break;
     tamano += static_cast<size_t>(n);
@@ -103,7 +149,7 @@ FILE* abrir_para_leer(const std::string& ruta) {
   if (f == nullptr) {
     const int e = errno;
     ::close(fd);
-    throw std::runtime_error(con_causa("no se pudo abrir", e));
+    throw error_de_sistema("no se pudo abrir", e);
   }
   return f;
 }
@@ -119,8 +165,7 @@ SalidaAtomica::SalidaAtomica(const std::string& carpeta,
     if (fd < 0) {
       if (errno == EEXIST) continue;
       ruta_temporal_.clear();
-      throw std::runtime_error(
-          con_causa("no se pudo crear un archivo en " + carpeta, errno));
+      throw error_de_sistema("no se pudo crear un archivo en " + carpeta, errno);
     }
     archivo_ = ::fdopen(fd, "wb");
     if (archivo_ == nullptr) {
@@ -128,13 +173,12 @@ SalidaAtomica::SalidaAtomica(const std::string& carpeta,
       ::close(fd);
       ::unlink(ruta_temporal_.c_str());
       ruta_temporal_.clear();
-      throw std::runtime_error(con_causa("no se pudo escribir", e));
+      throw error_de_sistema("no se pudo escribir", e);
     }
     return;
   }
   ruta_temporal_.clear();
-  throw std::runtime_error("no se pudo crear un archivo temporal en " +
-                           carpeta);
+  throw ErrorFoto(Causa::kOtra, "no se pudo crear un archivo temporal en " + carpeta);
 }
 
 SalidaAtomica::~SalidaAtomica() {
@@ -147,19 +191,19 @@ SalidaAtomica::~SalidaAtomica() {
 void SalidaAtomica::confirmar() {
   const std::string error = "no se pudo escribir " + ruta_final_;
   if (std::fflush(archivo_) != 0 || std::ferror(archivo_)) {
-    throw std::runtime_error(con_causa(error, errno));
+    throw error_de_sistema(error, errno);
   }
   // The rename must never publish a name whose data could still be lost.
   if (::fsync(::fileno(archivo_)) != 0) {
-    throw std::runtime_error(con_causa(error, errno));
+    throw error_de_sistema(error, errno);
   }
   FILE* f = archivo_;
   archivo_ = nullptr;
-  if (std::fclose(f) != 0) throw std::runtime_error(con_causa(error, errno));
+  if (std::fclose(f) != 0) throw error_de_sistema(error, errno);
   // rename() replaces a link planted under the final name rather than
   // writing through it.
   if (::rename(ruta_temporal_.c_str(), ruta_final_.c_str()) != 0) {
-    throw std::runtime_error(con_causa(error, errno));
+    throw error_de_sistema(error, errno);
   }
   confirmada_ = true;
 }

@@ -2,22 +2,27 @@
 //
 // Input: only regular files are read. A FIFO, socket or device named like a
 // photo is refused at once instead of blocking the window, and a folder is
-// refused as well. Errors are std::runtime_error with a cause meant for the
-// user (in Spanish, with the system's reason appended).
+// refused as well. Errors are ErrorFoto: what() says which step failed (in
+// Spanish, with the system's reason appended) and causa() classifies it.
 //
 // Output: SalidaAtomica writes to a fresh temporary file in the target folder
 // (created exclusively, so a planted file or link is never followed) and
 // renames it over the final name only in confirmar(), after the data is
 // flushed to disk. Destroying it unconfirmed removes the temporary file, so a
-// failure leaves an earlier file of the final name exactly as it was.
+// failure leaves an earlier file of the final name exactly as it was. Only a
+// process killed mid-photo (SIGKILL, a crash, a power cut) leaves one
+// behind; borrar_temporales_viejos() sweeps those up later.
 #ifndef STAMPING_ARCHIVO_H_
 #define STAMPING_ARCHIVO_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "stamping/motivos.h"
 
 namespace stamping {
 
@@ -72,6 +77,25 @@ class SalidaAtomica {
 
 // "<texto>: <strerror(errno_guardado)>"
 std::string con_causa(std::string_view texto, int errno_guardado);
+
+// The failure of a system call: what() is con_causa(texto, errno_guardado)
+// and the cause is the errno's.
+ErrorFoto error_de_sistema(std::string_view texto, int errno_guardado);
+
+// True for names of SalidaAtomica's temporary files, exactly:
+// ".overlay-" + 16 lower-case hex digits + "-" + 1 to 10 decimal digits +
+// ".tmp". Anything else, however alike, is somebody else's file.
+bool es_nombre_temporal(std::string_view nombre) noexcept;
+
+// A temporary file untouched this long belongs to no live run: a photo is
+// written in seconds, and the file's time moves with every write.
+inline constexpr std::chrono::hours kEdadTemporalAbandonado{1};
+
+// Removes from `carpeta` (not below it) the regular files named by
+// es_nombre_temporal() whose last write is older than
+// kEdadTemporalAbandonado. Younger ones may belong to another copy of the
+// program at work and stay. Best effort: errors are ignored.
+void borrar_temporales_viejos(const std::string& carpeta) noexcept;
 
 }  // namespace stamping
 

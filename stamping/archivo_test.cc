@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -24,11 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using prueba::CarpetaTemporal;
 
-std::string motivo(const std::string& ruta, const std::string& salida) {
+std::string motivo(const std::string& ruta, const std::string& salida,
+                   std::string* para_el_usuario = nullptr) {
   try {
     generar_overlay(ruta, fs::path(ruta).filename(), "x", salida);
     return "";
   } catch (const ErrorOverlay& e) {
+    if (para_el_usuario != nullptr) *para_el_usuario = e.motivo();
     return e.what();
   }
 }
@@ -124,8 +127,10 @@ TEST_F(DiscoPequenoTest, DiscoLlenoConservaLoAnteriorYSigue) {
   prueba::escribir(disco_ / "f_overlay.jpg", "anterior");
   std::string relleno(200 * 1024, 'x');
   prueba::escribir(disco_ / "relleno", relleno);
-  const std::string m = motivo(foto_, disco_.ruta());
+  std::string legible;
+  const std::string m = motivo(foto_, disco_.ruta(), &legible);
   EXPECT_NE(m.find("out of disk space"), std::string::npos) << m;
+  EXPECT_EQ(legible, frase(Causa::kDiscoLleno)) << m;
   EXPECT_EQ(prueba::leer(disco_ / "f_overlay.jpg"), "anterior");
   EXPECT_EQ(nombres(disco_.ruta()), (std::vector<std::string>{"f_overlay.jpg", "relleno"}));
 
@@ -137,9 +142,70 @@ TEST_F(DiscoPequenoTest, DiscoLlenoConservaLoAnteriorYSigue) {
 TEST_F(DiscoPequenoTest, DiscoDeSoloLectura) {
   prueba::escribir(disco_ / "f_overlay.jpg", "anterior");
   ASSERT_EQ(mount(nullptr, disco_.ruta().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  const std::string m = motivo(foto_, disco_.ruta());
+  std::string legible;
+  const std::string m = motivo(foto_, disco_.ruta(), &legible);
   EXPECT_NE(m.find("Read-only file system"), std::string::npos) << m;
+  EXPECT_EQ(legible, frase(Causa::kSoloLectura)) << m;
   EXPECT_EQ(prueba::leer(disco_ / "f_overlay.jpg"), "anterior");
+}
+
+void envejecer(const std::string& ruta, std::chrono::minutes edad) {
+  fs::last_write_time(ruta, fs::file_time_type::clock::now() - edad);
+}
+
+// A run killed mid-photo leaves its temporary file behind; the next run
+// sweeps up those over an hour old. Nothing else is ever touched: files of
+// another running copy (fresh), and whatever a user named alike.
+TEST(TemporalesTest, SoloSeBorranLosNuestrosAbandonados) {
+  using namespace std::chrono_literals;
+  CarpetaTemporal dir;
+  std::string real;  // a name SalidaAtomica itself made
+  {
+    SalidaAtomica salida(dir.ruta(), "x.jpg");
+    ASSERT_EQ(nombres(dir.ruta()).size(), 1u);
+    real = nombres(dir.ruta())[0];
+  }
+  ASSERT_TRUE(es_nombre_temporal(real)) << real;
+
+  const std::vector<std::string> abandonados = {real, ".overlay-0123456789abcdef-4294967295.tmp"};
+  const std::vector<std::string> parecidos = {
+      ".overlay-0123456789ABCDEF-1.tmp",  ".overlay-0123456789abcde-1.tmp",
+      ".overlay-0123456789abcdef0-1.tmp", ".overlay-0123456789abcdef-.tmp",
+      ".overlay-0123456789abcdef-1x.tmp", ".overlay-0123456789abcdef-12345678901.tmp",
+      ".overlay-0123456789abcdef-1.tmp.jpg", "overlay-0123456789abcdef-1.tmp",
+      ".overlay-0123456789abcdef_1.tmp",  ".Overlay-0123456789abcdef-1.tmp",
+      "foto.jpg",
+  };
+  for (const std::string& nombre : abandonados) {
+    prueba::escribir(dir / nombre, "a medias");
+    envejecer(dir / nombre, 61min);
+  }
+  for (const std::string& nombre : parecidos) {
+    prueba::escribir(dir / nombre, "del usuario");
+    envejecer(dir / nombre, 24h);
+  }
+  const std::string fresco = ".overlay-fedcba9876543210-7.tmp";  // another copy at work
+  prueba::escribir(dir / fresco, "en curso");
+  envejecer(dir / fresco, 59min);
+  const std::string carpeta = ".overlay-00000000000000aa-1.tmp";
+  fs::create_directory(dir / carpeta);
+  envejecer(dir / carpeta, 24h);
+  const std::string enlace = ".overlay-00000000000000bb-2.tmp";
+  fs::create_symlink(dir / "foto.jpg", dir / enlace);
+  fs::create_directory(dir / "sub");
+  prueba::escribir(dir / ("sub/" + abandonados[1]), "más abajo");
+  envejecer(dir / ("sub/" + abandonados[1]), 24h);
+
+  borrar_temporales_viejos(dir.ruta());
+
+  std::vector<std::string> quedan = parecidos;
+  quedan.insert(quedan.end(), {fresco, carpeta, enlace, "sub"});
+  std::sort(quedan.begin(), quedan.end());
+  EXPECT_EQ(nombres(dir.ruta()), quedan);
+  EXPECT_EQ(prueba::leer(dir / "foto.jpg"), "del usuario");
+  EXPECT_EQ(nombres(dir / "sub"), std::vector<std::string>{abandonados[1]});
+
+  borrar_temporales_viejos(dir / "no-existe");  // a missing folder is no error
 }
 
 }  // namespace

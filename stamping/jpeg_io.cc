@@ -1,27 +1,101 @@
 #include "stamping/jpeg_io.h"
 
+#include <jerror.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace stamping {
 namespace {
 
+// What a decoder warning says about the pixels libjpeg hands back.
+enum class Efecto {
+  kIntacta,        // a header or marker oddity: every pixel is as stored
+  kIntactaAnteFin, // bytes skipped before the end-of-image marker are mere
+                   // padding; before any other marker they were part of the
+                   // picture's data
+  kAlterada,       // pixels were lost or made up
+};
+
+struct ClaseAviso {
+  int codigo;
+  Efecto efecto;
+};
+
+// Every warning libjpeg-turbo raises (its JWRN_* codes), each classified on
+// purpose. A code missing here is treated as kAlterada.
+constexpr ClaseAviso kAvisos[] = {
+    // The JFIF header names a revision this library doesn't know; it is
+    // decoded as JFIF 1.x, which every later revision still is.
+    {JWRN_JFIF_MAJOR, Efecto::kIntacta},
+    // An unknown Adobe transform code: decoded as YCbCr (YCCK for four
+    // channels), what every encoder that writes the marker means.
+    {JWRN_ADOBE_XFORM, Efecto::kIntacta},
+    // Only read when an ICC profile is asked for; we never carry it over.
+    {JWRN_BOGUS_ICC, Efecto::kIntacta},
+    {JWRN_EXTRANEOUS_DATA, Efecto::kIntactaAnteFin},
+    // The data ended early and libjpeg filled the rest in grey.
+    {JWRN_JPEG_EOF, Efecto::kAlterada},
+    // A data segment stopped short of its blocks; the rest are made up.
+    {JWRN_HIT_MARKER, Efecto::kAlterada},
+    {JWRN_HUFF_BAD_CODE, Efecto::kAlterada},
+#if JPEG_LIB_VERSION >= 70 || defined(C_ARITH_CODING_SUPPORTED) || \
+    defined(D_ARITH_CODING_SUPPORTED)
+    {JWRN_ARITH_BAD_CODE, Efecto::kAlterada},
+#endif
+    // A restart marker out of place: blocks were skipped or repeated.
+    {JWRN_MUST_RESYNC, Efecto::kAlterada},
+    // Progressive scans that refine what was never sent: the coefficients,
+    // and so the pixels, are not what the encoder meant.
+    {JWRN_BOGUS_PROGRESSION, Efecto::kAlterada},
+    // A scan whose parameters contradict a sequential frame is read as if
+    // they were right, which they may not be.
+    {JWRN_NOT_SEQUENTIAL, Efecto::kAlterada},
+    // Our own misuse (more rows asked for than exist); never expected, so
+    // never waved through.
+    {JWRN_TOO_MUCH_DATA, Efecto::kAlterada},
+};
+
+constexpr int kMarcadorFinDeImagen = 0xD9;
+
+// Appends ": <the system's reason>" to the message. Its string is gone
+// before the caller longjmps.
+void anotar_razon_del_sistema(GestorErroresJpeg* g, int errno_guardado) {
+  const std::string razon = std::generic_category().message(errno_guardado);
+  const size_t usado = std::strlen(g->mensaje);
+  std::snprintf(g->mensaje + usado, sizeof g->mensaje - usado, ": %s", razon.c_str());
+}
+
+// Libjpeg's error_exit, and the road of every fatal warning. errno is read
+// first: a failed read or write left it there.
 extern "C" void salir_con_error(j_common_ptr cinfo) {
+  const int errno_guardado = errno;
   auto* g = reinterpret_cast<GestorErroresJpeg*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, g->mensaje);
+  const int codigo = cinfo->err->msg_code;
+  g->causa = causa_de_jpeg(codigo, errno_guardado);
+  if ((codigo == JERR_FILE_READ || codigo == JERR_FILE_WRITE) && errno_guardado != 0) {
+    // libjpeg's text only guesses ("out of disk space?"); say what it was.
+    anotar_razon_del_sistema(g, errno_guardado);
+  }
   std::longjmp(g->salto, 1);
 }
 
 extern "C" void emitir_mensaje(j_common_ptr cinfo, int nivel) {
   auto* g = reinterpret_cast<GestorErroresJpeg*>(cinfo->err);
-  if (nivel < 0 && g->avisos_fatales) salir_con_error(cinfo);
+  if (nivel < 0 && g->avisos_fatales && !aviso_tolerable(*cinfo->err)) {
+    salir_con_error(cinfo);
+  }
   // Trace messages and tolerated warnings are dropped: there is no log.
 }
 
 // Our own refusals use the same longjmp road as libjpeg's errors.
-void fallar(j_common_ptr cinfo, const char* mensaje) {
+void fallar(j_common_ptr cinfo, Causa causa, const char* mensaje) {
   auto* g = reinterpret_cast<GestorErroresJpeg*>(cinfo->err);
   std::snprintf(g->mensaje, sizeof g->mensaje, "%s", mensaje);
+  g->causa = causa;
   std::longjmp(g->salto, 1);
 }
 
@@ -31,7 +105,8 @@ extern "C" void vigilar_escaneos(j_common_ptr cinfo) {
   // Each scan of a progressive file re-walks the whole coefficient buffer;
   // thousands of tiny scans would keep us busy for minutes.
   if (d->input_scan_number > kMaxEscaneos) {
-    fallar(cinfo, "JPEG progresivo con demasiados escaneos (más de 500)");
+    fallar(cinfo, Causa::kDemasiadosEscaneos,
+           "JPEG progresivo con demasiados escaneos (más de 500)");
   }
 }
 
@@ -40,6 +115,7 @@ void preparar(GestorErroresJpeg& g, bool avisos_fatales) {
   g.pub.error_exit = salir_con_error;
   g.pub.emit_message = emitir_mensaje;
   g.mensaje[0] = '\0';
+  g.causa = Causa::kOtra;
   g.avisos_fatales = avisos_fatales;
 }
 
@@ -53,23 +129,38 @@ bool protegido(GestorErroresJpeg& g, F&& accion) {
 }
 
 [[noreturn]] void lanzar(const GestorErroresJpeg& g) {
-  throw ErrorJpeg(g.mensaje[0] != '\0' ? g.mensaje : "error de JPEG");
+  throw ErrorJpeg(g.causa, g.mensaje[0] != '\0' ? g.mensaje : "error de JPEG");
 }
 
 void comprobar_cabecera(j_decompress_ptr d) {
   const uint64_t pixeles =
       static_cast<uint64_t>(d->image_width) * d->image_height;
   if (pixeles > kMaxPixeles) {
-    fallar(reinterpret_cast<j_common_ptr>(d),
+    fallar(reinterpret_cast<j_common_ptr>(d), Causa::kDemasiadoGrande,
            "imagen demasiado grande (más de 300 megapíxeles)");
   }
   if (d->data_precision != 8) {
-    fallar(reinterpret_cast<j_common_ptr>(d),
+    fallar(reinterpret_cast<j_common_ptr>(d), Causa::kNoSoportada,
            "JPEG no soportado: precisión distinta de 8 bits");
   }
 }
 
 }  // namespace
+
+bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept {
+  for (const ClaseAviso& clase : kAvisos) {
+    if (clase.codigo != aviso.msg_code) continue;
+    switch (clase.efecto) {
+      case Efecto::kIntacta:
+        return true;
+      case Efecto::kIntactaAnteFin:
+        return aviso.msg_parm.i[1] == kMarcadorFinDeImagen;
+      case Efecto::kAlterada:
+        return false;
+    }
+  }
+  return false;
+}
 
 DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
   preparar(errores_, /*avisos_fatales=*/true);

@@ -6,8 +6,12 @@
 // exit() is never called. Every setjmp lives in a leaf with only trivially
 // destructible locals, and the destructors always call jpeg_destroy_*.
 //
-// The decoder treats libjpeg's warnings (corrupt or truncated data) as
-// errors: a picture with a grey bottom half is not a photo to stamp. It also
+// The decoder fails a photo on the libjpeg warnings that mean pixels were
+// lost or made up (the data ends early, a segment is cut short, a bad
+// Huffman code, a resynchronisation): a picture with a grey bottom half is
+// not a photo to stamp. Warnings about headers and markers that leave every
+// pixel as stored (an unknown JFIF revision or Adobe transform code, padding
+// before the end marker) let it through; see aviso_tolerable(). It also
 // refuses, before any large allocation, pictures of more than kMaxPixeles
 // pixels, progressive files of more than kMaxEscaneos scans, and precisions
 // other than 8 bits; libjpeg-turbo itself refuses lossless and arithmetic-
@@ -23,6 +27,8 @@
 
 #include <jpeglib.h>
 
+#include "stamping/motivos.h"
+
 namespace stamping {
 
 // Larger than any camera's photo (the biggest are under 200 MP) and small
@@ -30,17 +36,25 @@ namespace stamping {
 inline constexpr uint64_t kMaxPixeles = 300'000'000;
 inline constexpr int kMaxEscaneos = 500;
 
-class ErrorJpeg : public std::runtime_error {
+// what() is libjpeg's own message (or ours, for our own refusals); causa()
+// says what it means for the user.
+class ErrorJpeg : public ErrorFoto {
  public:
-  using std::runtime_error::runtime_error;
+  using ErrorFoto::ErrorFoto;
 };
 
 struct GestorErroresJpeg {
   jpeg_error_mgr pub;  // must stay first: libjpeg sees only this part
   std::jmp_buf salto;
-  char mensaje[JMSG_LENGTH_MAX];
+  char mensaje[JMSG_LENGTH_MAX + 128];
+  Causa causa;
   bool avisos_fatales;
 };
+
+// Whether the decoder may go on after the warning in `aviso` (its msg_code
+// and msg_parm) with every pixel as the file stores it. Codes this build
+// does not know are not tolerated.
+bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept;
 
 // Decodes a JPEG from an open file into 8-bit RGB rows, whatever the stored
 // colour space: greyscale is spread over three channels, Adobe (inverted)

@@ -4,66 +4,112 @@
 
 #include <gtest/gtest.h>
 
+#include <jerror.h>
+
+#include <csetjmp>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "stamping/archivo.h"
+#include "stamping/overlay.h"
 #include "stamping/prueba_util.h"
 
 namespace stamping {
 namespace {
 
-// Position of the frame header's precision byte (SOF0/SOF2 marker + 4).
-size_t posicion_sof(const std::string& jpeg) {
-  for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
-    const auto b = static_cast<uint8_t>(jpeg[i + 1]);
-    if (static_cast<uint8_t>(jpeg[i]) == 0xFF && (b == 0xC0 || b == 0xC2)) return i;
-  }
-  ADD_FAILURE() << "no SOF";
-  return 0;
-}
+using prueba::con_dimensiones;
+using prueba::con_muchos_escaneos;
+using prueba::posicion_marcador;
+using prueba::posicion_sof;
 
-std::string con_dimensiones(std::string jpeg, uint16_t ancho, uint16_t alto) {
-  const size_t sof = posicion_sof(jpeg);
-  jpeg[sof + 5] = static_cast<char>(alto >> 8);
-  jpeg[sof + 6] = static_cast<char>(alto & 0xFF);
-  jpeg[sof + 7] = static_cast<char>(ancho >> 8);
-  jpeg[sof + 8] = static_cast<char>(ancho & 0xFF);
-  return jpeg;
-}
+// What our decoder makes of a file: its pixels, or the error.
+struct Decodificada {
+  std::vector<uint8_t> pixeles;
+  std::string error;  // empty on success
+  Causa causa = Causa::kOtra;
+};
 
-// A valid greyscale progressive JPEG of 1 + 63 * 11 scans: every AC
-// coefficient sent on its own, then refined one bit at a time.
-std::string con_muchos_escaneos() {
-  prueba::OpcionesJpeg op;
-  op.guion.push_back({1, {0}, 0, 0, 0, 0});
-  for (int k = 1; k <= 63; ++k) {
-    op.guion.push_back({1, {0}, k, k, 0, 10});
-    for (int al = 9; al >= 0; --al) op.guion.push_back({1, {0}, k, k, al + 1, al});
-  }
-  return prueba::codificar_jpeg(prueba::imagen_de_prueba(16, 16, 1), op);
-}
-
-// Decodes the whole file; returns the error text, empty on success.
-std::string decodificar(const std::string& bytes) {
+Decodificada decodificar_con_causa(const std::string& bytes) {
   prueba::CarpetaTemporal tmp;
   prueba::escribir(tmp / "f.jpg", bytes);
+  Decodificada r;
   try {
     ArchivoLeido f(abrir_para_leer(tmp / "f.jpg"));
     DecodificadorJpeg d(f.get());
-    std::vector<uint8_t> fila(static_cast<size_t>(d.ancho()) * 3);
-    uint8_t* filas[] = {fila.data()};
-    while (d.fila_actual() < d.alto()) d.leer(filas, 1);
+    const size_t bytes_fila = static_cast<size_t>(d.ancho()) * 3;
+    r.pixeles.resize(bytes_fila * d.alto());
+    while (d.fila_actual() < d.alto()) {
+      uint8_t* filas[] = {r.pixeles.data() + bytes_fila * d.fila_actual()};
+      d.leer(filas, 1);
+    }
     d.terminar();
-    return "";
   } catch (const ErrorJpeg& e) {
-    return e.what();
+    r.error = e.what();
+    r.causa = e.causa();
   }
+  return r;
+}
+
+// Decodes the whole file; returns the error text, empty on success.
+std::string decodificar(const std::string& bytes) { return decodificar_con_causa(bytes).error; }
+
+// The warnings plain libjpeg raises over the whole file: (code, second
+// parameter), the latter being the marker for extraneous data.
+struct Recolector {
+  jpeg_error_mgr pub;
+  std::jmp_buf salto;
+  std::vector<std::pair<int, int>> avisos;
+};
+
+extern "C" void recoger_aviso(j_common_ptr cinfo, int nivel) {
+  auto* r = reinterpret_cast<Recolector*>(cinfo->err);
+  if (nivel < 0) r->avisos.emplace_back(cinfo->err->msg_code, cinfo->err->msg_parm.i[1]);
+}
+
+extern "C" void abandonar(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<Recolector*>(cinfo->err)->salto, 1);
+}
+
+void recorrer(jpeg_decompress_struct* cinfo, Recolector* r, const std::string& bytes,
+              JSAMPROW fila) {
+  if (setjmp(r->salto)) return;
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(cinfo, TRUE);
+  jpeg_start_decompress(cinfo);
+  while (cinfo->output_scanline < cinfo->output_height) jpeg_read_scanlines(cinfo, &fila, 1);
+  jpeg_finish_decompress(cinfo);
+}
+
+std::vector<std::pair<int, int>> avisos_de(const std::string& bytes) {
+  Recolector r;
+  jpeg_decompress_struct cinfo;
+  cinfo.err = jpeg_std_error(&r.pub);
+  r.pub.emit_message = recoger_aviso;
+  r.pub.error_exit = abandonar;
+  jpeg_create_decompress(&cinfo);
+  std::vector<uint8_t> fila(1 << 20);
+  recorrer(&cinfo, &r, bytes, fila.data());
+  jpeg_destroy_decompress(&cinfo);
+  return r.avisos;
+}
+
+std::string insertar(const std::string& bytes, size_t en, const std::string& que) {
+  return bytes.substr(0, en) + que + bytes.substr(en);
+}
+
+// Offset of the last byte (Ah/Al) of the `n`-th scan header; Se is just before.
+size_t posicion_ah_al(const std::string& jpeg, int n) {
+  const size_t sos = posicion_marcador(jpeg, 0xDA, n);
+  const size_t largo = (static_cast<uint8_t>(jpeg[sos + 2]) << 8) | static_cast<uint8_t>(jpeg[sos + 3]);
+  return sos + 1 + largo;
 }
 
 TEST(DecodificadorHostilTest, RechazosConMotivo) {
   const std::string base = prueba::codificar_jpeg(prueba::imagen_de_prueba(32, 32));
   std::string doce_bits = base;
-  doce_bits[posicion_sof(base) + 4] = 12;
+  doce_bits[posicion_sof(base) + 4] = 12;  // the precision byte
   std::string sin_perdida = base;
   sin_perdida[posicion_sof(base) + 1] = static_cast<char>(0xC3);
   const std::string muchos = con_muchos_escaneos();
@@ -102,6 +148,129 @@ TEST(DecodificadorHostilTest, AceptaLoQueUnaCamaraEscribe) {
   EXPECT_EQ(decodificar(prueba::codificar_jpeg(prueba::imagen_de_prueba(50, 40),
                                                progresivo)),
             "");
+}
+
+// A warning fails the photo only when pixels were lost or made up. One
+// fixture per kind of warning, each checked to raise that very warning in
+// plain libjpeg first. The harmless ones decode to exactly the pixels of the
+// clean file and get stamped; the others are refused as damaged or cut off.
+TEST(AvisosDelDecodificadorTest, SoloFallanLosQuePierdenPixeles) {
+  const std::string base = prueba::codificar_jpeg(prueba::imagen_de_prueba(64, 48));
+  ASSERT_EQ(base.substr(6, 5), std::string("JFIF\0", 5));
+  const std::string ceros(16, '\0');
+
+  std::string jfif_201 = base;
+  jfif_201[11] = 2;  // major, then minor revision of the JFIF header
+  jfif_201[12] = 1;
+  // Without the JFIF header only the Adobe marker tells the colour space.
+  const std::string sin_jfif = base.substr(0, 2) + base.substr(2 + 2 + 16);
+  const std::string adobe_7 = insertar(
+      sin_jfif, 2, std::string("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00\x07", 16));
+  const std::string marcadores_raros =
+      insertar(base, 2, std::string("\xFF\xEF\x00\x06rar\x00" "\xFF\xFE\x00\x04?!", 14));
+
+  prueba::OpcionesJpeg con_reinicios;
+  con_reinicios.reinicio_filas = 1;
+  const std::string reinicios = prueba::codificar_jpeg(prueba::imagen_de_prueba(64, 48), con_reinicios);
+  const size_t rst0 = posicion_marcador(reinicios, 0xD0);
+  ASSERT_NE(rst0, std::string::npos);
+  std::string resincronizar = reinicios;
+  resincronizar[rst0 + 1] = static_cast<char>(0xD5);
+
+  const size_t datos = posicion_ah_al(base, 0) + 1;
+  std::string huffman_malo = base;
+  for (size_t i = datos + 20; i < datos + 52; i += 2) {  // 128 one-bits: no such code
+    huffman_malo[i] = static_cast<char>(0xFF);
+    huffman_malo[i + 1] = 0;
+  }
+  std::string no_secuencial = base;
+  --no_secuencial[posicion_ah_al(base, 0) - 1];  // Se 63 -> 62
+
+  // Greyscale: DC at half precision, all AC, then the DC's last bit. Sending
+  // the first DC scan at full precision makes the refinement refine nothing.
+  prueba::OpcionesJpeg guion;
+  guion.guion = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 63, 0, 0}, {1, {0}, 0, 0, 1, 0}};
+  std::string progresion_falsa = prueba::codificar_jpeg(prueba::imagen_de_prueba(64, 48, 1), guion);
+  progresion_falsa[posicion_ah_al(progresion_falsa, 0)] = 0;
+
+  const struct {
+    const char* que;
+    std::string bytes;
+    int aviso;     // the first warning plain libjpeg raises; 0 for none
+    bool pasa;
+    std::string referencia;  // a clean file with the same pixels, when it passes
+  } casos[] = {
+      {"JFIF 2.01", jfif_201, JWRN_JFIF_MAJOR, true, base},
+      {"transformación Adobe desconocida", adobe_7, JWRN_ADOBE_XFORM, true, base},
+      {"relleno ante el fin de imagen", insertar(base, base.size() - 2, ceros),
+       JWRN_EXTRANEOUS_DATA, true, base},
+      {"marcadores desconocidos y comentario", marcadores_raros, 0, true, base},
+      {"relleno ante un marcador de reinicio", insertar(reinicios, rst0, ceros),
+       JWRN_EXTRANEOUS_DATA, false, {}},
+      {"cortado", base.substr(0, base.size() / 2), JWRN_JPEG_EOF, false, {}},
+      {"segmento cortado por un marcador", insertar(base, datos + 40, "\xFF\xD3"),
+       JWRN_HIT_MARKER, false, {}},
+      {"código Huffman imposible", huffman_malo, JWRN_HUFF_BAD_CODE, false, {}},
+      {"reinicio fuera de orden", resincronizar, JWRN_MUST_RESYNC, false, {}},
+      {"progresión incoherente", progresion_falsa, JWRN_BOGUS_PROGRESSION, false, {}},
+      {"escaneo no secuencial", no_secuencial, JWRN_NOT_SEQUENTIAL, false, {}},
+  };
+  prueba::CarpetaTemporal origen, salida;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    const auto avisos = avisos_de(c.bytes);
+    if (c.aviso == 0) {
+      EXPECT_TRUE(avisos.empty());
+    } else {
+      ASSERT_FALSE(avisos.empty());
+      EXPECT_EQ(avisos.front().first, c.aviso);
+    }
+
+    const Decodificada d = decodificar_con_causa(c.bytes);
+    prueba::escribir(origen / "f.jpg", c.bytes);
+    std::error_code ec;
+    std::filesystem::remove(salida / "f_overlay.jpg", ec);
+    bool estampada = true;
+    try {
+      generar_overlay(origen / "f.jpg", "f.jpg", "x", salida.ruta());
+    } catch (const ErrorOverlay&) {
+      estampada = false;
+    }
+    if (c.pasa) {
+      EXPECT_EQ(d.error, "");
+      EXPECT_TRUE(d.pixeles == decodificar_con_causa(c.referencia).pixeles);
+      EXPECT_TRUE(estampada);
+    } else {
+      EXPECT_NE(d.error, "");
+      EXPECT_EQ(d.causa, c.aviso == JWRN_JPEG_EOF ? Causa::kCortada : Causa::kDanada) << d.error;
+      EXPECT_FALSE(estampada);
+    }
+  }
+}
+
+// The warnings no generated file can raise here: the ICC one needs the
+// profile to be asked for, the scanline one our own misuse, and codes this
+// build doesn't know stay on the safe side.
+TEST(AvisosDelDecodificadorTest, LosQueNingunArchivoProvoca) {
+  const struct {
+    int codigo;
+    int marcador;
+    bool tolerable;
+  } casos[] = {
+      {JWRN_BOGUS_ICC, 0, true},
+      {JWRN_TOO_MUCH_DATA, 0, false},
+      {JWRN_ARITH_BAD_CODE, 0, false},
+      {JWRN_EXTRANEOUS_DATA, 0xD9, true},
+      {JWRN_EXTRANEOUS_DATA, 0xDA, false},
+      {JMSG_LASTMSGCODE, 0, false},
+      {JMSG_LASTMSGCODE + 7, 0, false},
+  };
+  for (const auto& c : casos) {
+    jpeg_error_mgr aviso{};
+    aviso.msg_code = c.codigo;
+    aviso.msg_parm.i[1] = c.marcador;
+    EXPECT_EQ(aviso_tolerable(aviso), c.tolerable) << c.codigo << " " << c.marcador;
+  }
 }
 
 }  // namespace

@@ -139,10 +139,12 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      CatalogoFuentes& fuentes) {
   try {
     estampar(ruta_origen, nombre, texto, carpeta_salida, fuentes);
+  } catch (const ErrorFoto& e) {
+    throw ErrorOverlay(ruta_origen, e.causa(), e.what());
   } catch (const std::bad_alloc&) {
-    throw ErrorOverlay(ruta_origen + ": memoria insuficiente");
+    throw ErrorOverlay(ruta_origen, Causa::kSinMemoria, "memoria insuficiente");
   } catch (const std::exception& e) {
-    throw ErrorOverlay(ruta_origen + ": " + e.what());
+    throw ErrorOverlay(ruta_origen, Causa::kOtra, e.what());
   }
 }
 

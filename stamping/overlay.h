@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "stamping/metadatos_dji.h"
+#include "stamping/motivos.h"
 #include "stamping/texto.h"
 
 namespace stamping {
@@ -37,10 +38,21 @@ namespace stamping {
 inline constexpr int kCalidadJpeg = 95;
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 
-// Failure to stamp one photo; what() names the file and the cause.
+// Failure to stamp one photo. what() is "<ruta>: <technical text>";
+// motivo() is the reason as the user reads it (see motivo_legible).
 class ErrorOverlay : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ErrorOverlay(const std::string& ruta, Causa causa, const std::string& tecnico)
+      : std::runtime_error(ruta + ": " + tecnico),
+        causa_(causa),
+        motivo_(motivo_legible(causa, tecnico)) {}
+
+  Causa causa() const noexcept { return causa_; }
+  const std::string& motivo() const noexcept { return motivo_; }
+
+ private:
+  Causa causa_;
+  std::string motivo_;
 };
 
 // "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>"

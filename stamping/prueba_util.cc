@@ -55,6 +55,7 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
     cinfo.scan_info = op.guion.data();
     cinfo.num_scans = static_cast<int>(op.guion.size());
   }
+  cinfo.restart_in_rows = op.reinicio_filas;
   if (!op.submuestreo_420 && imagen.canales == 3) {
     cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
   }
@@ -75,6 +76,43 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
   std::string salida(reinterpret_cast<char*>(buffer), tamano);
   free(buffer);
   return salida;
+}
+
+size_t posicion_marcador(const std::string& jpeg, int codigo, int n) {
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == codigo &&
+        n-- == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+size_t posicion_sof(const std::string& jpeg) {
+  for (const int codigo : {0xC0, 0xC2}) {
+    const size_t i = posicion_marcador(jpeg, codigo);
+    if (i != std::string::npos) return i;
+  }
+  throw std::runtime_error("no SOF0/SOF2 in the fixture");
+}
+
+std::string con_dimensiones(std::string jpeg, uint16_t ancho, uint16_t alto) {
+  const size_t sof = posicion_sof(jpeg);
+  jpeg[sof + 5] = static_cast<char>(alto >> 8);
+  jpeg[sof + 6] = static_cast<char>(alto & 0xFF);
+  jpeg[sof + 7] = static_cast<char>(ancho >> 8);
+  jpeg[sof + 8] = static_cast<char>(ancho & 0xFF);
+  return jpeg;
+}
+
+std::string con_muchos_escaneos() {
+  OpcionesJpeg op;
+  op.guion.push_back({1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k <= 63; ++k) {
+    op.guion.push_back({1, {0}, k, k, 0, 10});
+    for (int al = 9; al >= 0; --al) op.guion.push_back({1, {0}, k, k, al + 1, al});
+  }
+  return codificar_jpeg(imagen_de_prueba(16, 16, 1), op);
 }
 
 Imagen decodificar_jpeg(const std::string& bytes) {

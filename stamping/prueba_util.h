@@ -31,9 +31,24 @@ struct OpcionesJpeg {
   J_COLOR_SPACE espacio = JCS_UNKNOWN;  // default from the channel count
   std::string app1;  // APP1 payload written after the header, if not empty
   std::vector<jpeg_scan_info> guion;  // a progressive scan script of our own
+  int reinicio_filas = 0;  // a restart marker every this many MCU rows (0: none)
 };
 
 std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& opciones = {});
+
+// Position of the `n`-th (from 0) marker 0xFF `codigo` in `jpeg`, or npos.
+// Inside entropy-coded data only restart markers can match.
+size_t posicion_marcador(const std::string& jpeg, int codigo, int n = 0);
+
+// Position of the frame header (SOF0 or SOF2); throws without one.
+size_t posicion_sof(const std::string& jpeg);
+
+// `jpeg` with the frame header claiming `ancho` x `alto`.
+std::string con_dimensiones(std::string jpeg, uint16_t ancho, uint16_t alto);
+
+// A valid greyscale progressive JPEG of 1 + 63 * 11 scans: every AC
+// coefficient sent on its own, then refined one bit at a time.
+std::string con_muchos_escaneos();
 
 // Decodes to RGB (greyscale spread over three channels).
 Imagen decodificar_jpeg(const std::string& bytes);
