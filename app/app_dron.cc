@@ -1,5 +1,6 @@
 #include "app/app_dron.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -8,12 +9,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "app/dialogos.h"
@@ -158,7 +162,15 @@ QLineEdit* AppDron::crear_fila(QGridLayout* rejilla, int fila, const QString& te
 
 void AppDron::crear_estado(QBoxLayout* pila) {
   lbl_estado = etiqueta("Listo para comenzar", "lbl_estado", root);
-  apilar(pila, lbl_estado, {0, 20, 0, 5}, Qt::AlignHCenter);
+  // File names are shown as they are, never read as markup.
+  lbl_estado->setTextFormat(Qt::PlainText);
+  // The line spans the window and asks for no width of its own, so a long
+  // name is shortened to fit (see texto_procesando) instead of widening the
+  // window; the text stays centred.
+  lbl_estado->setAlignment(Qt::AlignCenter);
+  lbl_estado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbl_estado->installEventFilter(this);
+  apilar(pila, lbl_estado, {0, 20, 0, 5});
 }
 
 void AppDron::crear_progreso(QBoxLayout* pila) {
@@ -223,14 +235,22 @@ void AppDron::procesar() {
     return;
   }
 
-  progreso->setMaximum(static_cast<int>(archivos.size()));
+  // The bar keeps its last value until this run's first photo is done.
+  // setMaximum() would empty it when that value is above the new maximum,
+  // so clamp it first: a full bar stays full.
+  const int maximo = static_cast<int>(archivos.size());
+  progreso->setValue(std::min(progreso->value(), maximo));
+  progreso->setMaximum(maximo);
+  // Disabling the button that has the focus would hand it to a field,
+  // which then shows its whole text selected for the whole run.
+  root->setFocus(Qt::OtherFocusReason);
   btn_inicio->setEnabled(false);
   ventana_cerrada_ = false;
   std::vector<std::string> fallidas;
   QString motivos;  // one line per failed photo, for the closing box's details
   for (std::size_t i = 0; i < archivos.size(); ++i) {
     const std::string& nombre = archivos[i];
-    mostrar_estado("Procesando: " + texto_de_ruta(nombre), "#2c3e50");
+    mostrar_procesando(texto_de_ruta(nombre));
     // The window's only chance to redraw and react during a run.
     QCoreApplication::processEvents();
     const Resultado resultado = estampar_foto(origen, nombre, copyright, dest_folder);
@@ -245,14 +265,34 @@ void AppDron::procesar() {
   }
 
   btn_inicio->setEnabled(true);
+  btn_inicio->setFocus(Qt::OtherFocusReason);
   mostrar_estado("¡Proceso terminado!", "#27ae60");
   dialogos_.informacion("Hecho", QString::fromStdString(texto_cierre(archivos.size(), fallidas)),
                         motivos);
 }
 
 void AppDron::mostrar_estado(const QString& texto, const char* color) {
+  nombre_en_curso_.clear();
+  lbl_estado->setToolTip({});
   lbl_estado->setText(texto);
   lbl_estado->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+}
+
+void AppDron::mostrar_procesando(const QString& nombre) {
+  mostrar_estado({}, "#2c3e50");
+  nombre_en_curso_ = nombre;
+  // The whole name stays readable in the tooltip, which Qt would read as
+  // markup if it looked like some: hand it over already escaped.
+  lbl_estado->setToolTip(Qt::convertFromPlainText(nombre, Qt::WhiteSpaceNoWrap));
+  lbl_estado->setText(texto_procesando());
+}
+
+QString AppDron::texto_procesando() const {
+  const QString prefijo = QStringLiteral("Procesando: ");
+  lbl_estado->ensurePolished();
+  const QFontMetrics medidas = lbl_estado->fontMetrics();
+  const int ancho = lbl_estado->contentsRect().width() - medidas.horizontalAdvance(prefijo);
+  return prefijo + medidas.elidedText(nombre_en_curso_, Qt::ElideMiddle, std::max(ancho, 0));
 }
 
 void AppDron::informar_fallo_carpeta(const QString& que, const ErrorCarpeta& error) {
@@ -263,6 +303,10 @@ void AppDron::informar_fallo_carpeta(const QString& que, const ErrorCarpeta& err
 
 bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto == root && evento->type() == QEvent::Close) ventana_cerrada_ = true;
+  // A resized window (the user's, or a font change) shortens the name anew.
+  if (objeto == lbl_estado && evento->type() == QEvent::Resize && !nombre_en_curso_.isEmpty()) {
+    lbl_estado->setText(texto_procesando());
+  }
   return QObject::eventFilter(objeto, evento);
 }
 

@@ -8,8 +8,16 @@
 // "<destino>/overlay", lists the source folder once (one level, listing order,
 // names ending in .jpg/.jpeg in any case) and stamps each photo, letting the
 // window process its pending events once per photo. The progress bar moves
-// after every photo, stamped or not. A photo that fails is named in the
-// closing box, with its reason behind the box's details and on stderr.
+// after every photo, stamped or not; between runs it keeps its last value
+// (clamped to the new run's maximum) until the new run's first photo is
+// done. A photo that fails is named in the closing box, with its reason
+// behind the box's details and on stderr.
+//
+// Names are plain text wherever they show. The status line shortens a long
+// name in the middle to the line's width, with the whole name in its
+// tooltip, so the window keeps its size. During a run the focus rests on
+// the window itself (no field shows its text selected) and returns to the
+// start button at the end.
 //
 // Edge cases:
 //  - an empty path (blanks count as filled): warning "Faltan carpetas", and
@@ -85,11 +93,14 @@ class AppDron : public QObject {
 
   void elegir_carpeta_para(VariableTexto& ruta);
   void mostrar_estado(const QString& texto, const char* color);
+  void mostrar_procesando(const QString& nombre);
+  QString texto_procesando() const;
   void informar_fallo_carpeta(const QString& que, const ErrorCarpeta& error);
 
   std::unique_ptr<Dialogos> dialogos_propios_;
   Dialogos& dialogos_;
   bool ventana_cerrada_ = false;
+  QString nombre_en_curso_;  // the photo the status line names, whole
 };
 
 }  // namespace app

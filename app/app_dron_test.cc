@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -11,11 +12,14 @@
 #include <QApplication>
 #include <QColor>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -67,6 +71,39 @@ QColor tinta(QWidget* widget) {
 }
 
 QString ruta(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+// A tooltip as Qt shows it: read as markup when it looks like some.
+QString como_se_ve(const QString& consejo) {
+  QTextDocument documento;
+  if (Qt::mightBeRichText(consejo)) {
+    documento.setHtml(consejo);
+  } else {
+    documento.setPlainText(consejo);
+  }
+  return documento.toPlainText();
+}
+
+struct CajaVista {
+  Qt::TextFormat formato;
+  QString titulo, texto, detalles;
+};
+
+// Runs `accion`, reading and closing every real message box it opens.
+std::vector<CajaVista> cajas_reales(const std::function<void()>& accion) {
+  std::vector<CajaVista> vistas;
+  QTimer lector;
+  lector.setInterval(0);
+  QObject::connect(&lector, &QTimer::timeout, [&] {
+    auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (caja == nullptr || !caja->isVisible()) return;
+    vistas.push_back({caja->textFormat(), caja->windowTitle(), caja->text(), caja->detailedText()});
+    caja->accept();
+  });
+  lector.start();
+  accion();
+  lector.stop();
+  return vistas;
+}
 
 }  // namespace
 
@@ -234,6 +271,168 @@ class AppDronTest : public QObject {
     QCOMPARE(nombres_en(destino / "overlay").size(), 1u);
     QCOMPARE(app_->progreso->value(), 1);
     QVERIFY(dialogos_.cajas.empty());
+  }
+
+  // After a long run a shorter one starts with the bar full, not empty; it
+  // keeps the last value, clamped to the new maximum, until its first photo
+  // is done. A longer run after that starts from the same value.
+  void NextRunKeepsTheBarUntilItsFirstPhotoIsDone() {
+    CarpetaTemporal diez, tres, destino;
+    for (int i = 0; i < 10; ++i) escribir_foto(diez / ("f" + std::to_string(i) + ".jpg"));
+    for (int i = 0; i < 3; ++i) escribir_foto(tres / ("f" + std::to_string(i) + ".jpg"));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    const struct {
+      const CarpetaTemporal* origen;
+      int valor_al_empezar, maximo, valor_al_final;
+    } corridas[] = {{&diez, 0, 10, 10}, {&tres, 3, 3, 3}, {&diez, 3, 10, 10}};
+    for (const auto& corrida : corridas) {
+      app_->ruta_origen.set(ruta(corrida.origen->ruta()));
+      int valor = -2, maximo = -2;
+      QTimer::singleShot(0, app_.get(), [&] {
+        valor = app_->progreso->value();
+        maximo = app_->progreso->maximum();
+      });
+      app_->procesar();
+      QCOMPARE(maximo, corrida.maximo);
+      QCOMPARE(valor, corrida.valor_al_empezar);
+      QCOMPARE(app_->progreso->value(), corrida.valor_al_final);
+    }
+  }
+
+  // A 250-byte name neither widens the window nor hides the rest of the
+  // line: it is shortened in the middle to the line's width, whole in the
+  // tooltip, and shortened anew when the user resizes the window mid-run.
+  void LongNameKeepsTheWindowSize() {
+    CarpetaTemporal origen, destino;
+    const std::string largo = "vuelo_" + std::string(240, 'x') + ".jpg";
+    QCOMPARE(largo.size(), 250u);
+    escribir_foto(origen / largo);
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    int ancho_en_marcha = 0, ancho_agrandado = 0;
+    QString texto_700, texto_900, consejo;
+    bool cabe_700 = false, cabe_900 = false;
+    const auto cabe = [this] {
+      const QFontMetrics medidas = app_->lbl_estado->fontMetrics();
+      return medidas.horizontalAdvance(app_->lbl_estado->text()) <= app_->lbl_estado->width();
+    };
+    QTimer::singleShot(0, app_.get(), [&] {
+      QCoreApplication::processEvents();  // any layout request the name made
+      ancho_en_marcha = root_->width();
+      texto_700 = app_->lbl_estado->text();
+      cabe_700 = cabe();
+      consejo = app_->lbl_estado->toolTip();
+      root_->resize(900, 450);
+      QCoreApplication::processEvents();
+      ancho_agrandado = root_->width();
+      texto_900 = app_->lbl_estado->text();
+      cabe_900 = cabe();
+    });
+    CapturaCerr errores;  // the name is too long for its copy: one failure
+
+    app_->procesar();
+
+    QCOMPARE(ancho_en_marcha, 700);
+    QVERIFY2(texto_700.startsWith("Procesando: vuelo_xxx") && texto_700.endsWith("xxx.jpg") &&
+                 texto_700.contains(QChar(0x2026)),
+             qPrintable(texto_700));
+    QVERIFY(cabe_700);
+    QCOMPARE(como_se_ve(consejo), ruta(largo));
+    QCOMPARE(ancho_agrandado, 900);
+    QVERIFY2(texto_900.size() > texto_700.size() && texto_900.contains(QChar(0x2026)),
+             qPrintable(texto_900));
+    QVERIFY(cabe_900);
+    QCOMPARE(root_->size(), QSize(900, 450));
+    QCOMPARE(app_->lbl_estado->toolTip(), QString());
+  }
+
+  // "<b>x.jpg" is not bold and "a&lt;b.jpg" is not "a<b.jpg": names are
+  // plain text in the status line, its tooltip and the closing box.
+  void NamesAreShownAsPlainText() {
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "<b>x.jpg");
+    escribir(origen / "a&lt;b.jpg", "no es una foto");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    QStringList lineas, consejos;
+    QTimer espia;  // one look per pump
+    espia.setInterval(0);
+    connect(&espia, &QTimer::timeout, [&] {
+      lineas << app_->lbl_estado->text();
+      consejos << como_se_ve(app_->lbl_estado->toolTip());
+    });
+    espia.start();
+    CapturaCerr errores;
+
+    app_->procesar();
+
+    espia.stop();
+    QCOMPARE(app_->lbl_estado->textFormat(), Qt::PlainText);
+    for (const QString nombre : {"<b>x.jpg", "a&lt;b.jpg"}) {
+      QVERIFY2(lineas.contains("Procesando: " + nombre), qPrintable(lineas.join('|')));
+      QVERIFY2(consejos.contains(nombre), qPrintable(consejos.join('|')));
+    }
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].texto,
+             QString("Se han procesado 1 de 2 imágenes.\nNo se pudieron procesar: a&lt;b.jpg"));
+    QCOMPARE(dialogos_.cajas[0].detalles, QString("a&lt;b.jpg: El archivo no es una foto JPEG.\n"));
+  }
+
+  // The platform's own boxes, as a user gets them: the closing box and its
+  // details, the set-up error box and the warnings show names as they are.
+  void RealBoxesShowPlainText() {
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "<b>x.jpg");
+    escribir(origen / "a&lt;b.jpg", "no es una foto");
+    escribir(destino / "<i>archivo", "x");
+    QWidget ventana;
+    AppDron real(&ventana);
+    ventana.show();
+    CapturaCerr errores;
+
+    real.ruta_origen.set(ruta(origen.ruta()));
+    real.ruta_destino.set(ruta(destino.ruta()));
+    std::vector<CajaVista> vistas = cajas_reales([&] { real.procesar(); });
+    real.ruta_destino.set(ruta(destino / "<i>archivo"));
+    for (const CajaVista& caja : cajas_reales([&] { real.procesar(); })) vistas.push_back(caja);
+    real.ruta_origen.set("");
+    for (const CajaVista& caja : cajas_reales([&] { real.procesar(); })) vistas.push_back(caja);
+
+    QCOMPARE(vistas.size(), 3u);
+    QCOMPARE(vistas[0].titulo, QString("Hecho"));
+    QVERIFY(vistas[0].texto.endsWith("No se pudieron procesar: a&lt;b.jpg"));
+    QCOMPARE(vistas[0].detalles, QString("a&lt;b.jpg: El archivo no es una foto JPEG.\n"));
+    QCOMPARE(vistas[1].titulo, QString("Error"));
+    QVERIFY(vistas[1].texto.contains("<i>archivo/overlay"));
+    QCOMPARE(vistas[2].titulo, QString("Faltan carpetas"));
+    for (const CajaVista& caja : vistas) QCOMPARE(caja.formato, Qt::PlainText);
+  }
+
+  // Reached with Tab and pressed, the start button is disabled with the
+  // focus on it; the focus then rests on the window, where no field shows
+  // its text selected, and comes back to the button at the end.
+  void FocusRestsOnTheWindowDuringARun() {
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "a.jpg");
+    escribir_foto(origen / "b.jpg");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    root_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(root_.get()));
+    app_->btn_inicio->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), app_->btn_inicio);
+    QWidget* foco_en_marcha = nullptr;
+    QString seleccion = "?";
+    QTimer::singleShot(0, app_.get(), [&] {
+      foco_en_marcha = QApplication::focusWidget();
+      seleccion = app_->ent_orig->selectedText() + app_->ent_dest->selectedText();
+    });
+
+    app_->procesar();
+
+    QCOMPARE(foco_en_marcha, root_.get());
+    QCOMPARE(seleccion, QString());
+    QCOMPARE(QApplication::focusWidget(), app_->btn_inicio);
   }
 
   void SetUpFailureShowsAnErrorAndStaysIdle_data() {

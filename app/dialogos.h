@@ -27,7 +27,8 @@ class Dialogos {
 };
 
 // The platform's own dialogs, modal over `padre`. The folder chooser opens
-// with the toolkit's defaults: no title and no initial folder.
+// with the toolkit's defaults: no title and no initial folder. The boxes
+// show their texts as plain text, never as markup.
 class DialogosQt : public Dialogos {
  public:
   explicit DialogosQt(QWidget* padre) : padre_(padre) {}
