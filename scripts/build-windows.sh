@@ -43,7 +43,7 @@ instalar_paquetes() {
   local paquetes=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     cmake ninja-build meson nasm pkg-config dpkg-dev python3 perl
-    wine64 nsis zip unzip librsvg2-bin icoutils
+    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs
     qt6-base-dev qt6-translations-l10n libgtest-dev googletest
     libcli11-dev nlohmann-json3-dev
     fonts-dejavu-core fonts-liberation2
@@ -298,14 +298,14 @@ empaquetar() {
   dist="$raiz/dist"
   paso "empaquetando $nombre"
   rm -rf "$build/paquete"
-  mkdir -p "$paquete/platforms" "$paquete/styles" "$paquete/translations" "$dist"
+  mkdir -p "$paquete/platforms" "$paquete/translations" "$dist"
 
   for exe in app/generador-overlay.exe cli/generador-overlay-cli.exe; do
     [[ -f $build/$exe ]] && cp "$build/$exe" "$paquete/"
   done
   cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$paquete/"
   cp "$qt/plugins/platforms/qwindows.dll" "$paquete/platforms/"
-  cp "$qt"/plugins/styles/*.dll "$paquete/styles/" 2>/dev/null || rmdir "$paquete/styles"
+  # No styles/ folder: the window draws itself with Fusion, built into Qt6Widgets.
   # Qt's DLLs use the shared GCC runtime; our programs carry their own copy.
   cp "$runtime_gcc"/{libstdc++-6,libgcc_s_seh-1}.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll \
     "$paquete/"
@@ -316,15 +316,10 @@ empaquetar() {
   find "$paquete" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 
   # The icon of the Linux desktop entry, rendered at the sizes Windows uses.
-  # Until that SVG exists a plain placeholder keeps the package buildable.
-  svg=$(find "$raiz/packaging" -name com.peltaron.Mirelvo.svg -print -quit 2>/dev/null || true)
+  app_id=$(sed -nE 's/^set\(OVERLAY_APP_ID "([^"]+)"\).*/\1/p' "$raiz/CMakeLists.txt")
+  svg="$raiz/packaging/$app_id.svg"
   iconos="$build/iconos"
   rm -rf "$iconos"; mkdir -p "$iconos"
-  if [[ -z $svg ]]; then
-    echo "aviso: falta com.peltaron.Mirelvo.svg; icono provisional" >&2
-    svg="$iconos/provisional.svg"
-    printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" rx="10" fill="#2c3e50"/><rect y="44" width="64" height="20" fill="#000" fill-opacity=".6"/></svg>\n' > "$svg"
-  fi
   for t in 16 24 32 48 64 256; do
     rsvg-convert -w "$t" -h "$t" -o "$iconos/$t.png" "$svg"
   done
@@ -354,7 +349,6 @@ empaquetar() {
       d=${d#./}; printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"
     done
   ) > "$build/borrar.nsh"
-  app_id=$(sed -nE 's/^set\(OVERLAY_APP_ID "([^"]+)"\).*/\1/p' "$raiz/CMakeLists.txt")
   makensis -V2 -DVERSION="$version" -DAPP_ID="$app_id" -DSALIDA="$dist/generador-overlay-$version-setup.exe" \
     -DARCHIVOS="$build/archivos.nsh" -DBORRAR="$build/borrar.nsh" -DICONO="$paquete/generador-overlay.ico" \
     "$raiz/packaging/windows/instalador.nsi"

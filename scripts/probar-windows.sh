@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Runs the cross-built test programs under Wine, each pass in a fresh
+# throw-away prefix: once with Liberation Sans Bold copied in as
+# C:\Windows\Fonts\arialbd.ttf (the caption's fixed path is taken) and once
+# without it (the fallback faces). Then stamps the sample photos with the
+# Linux and the Windows command-line programs and compares the results.
+#
+# Usage: scripts/probar-windows.sh BUILD_WIN [BUILD_LINUX]
+# BUILD_WIN comes from scripts/build-windows.sh; BUILD_LINUX (default build)
+# from scripts/build.sh. The last line is "windows: N passed, M failed"; the
+# exit status is 0 only when nothing failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "$1")
+linux=$(realpath -m "${2:-build}")
+muestras=$(realpath -m ../shared/samples)
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+liberation=/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf
+
+# Windows spelling of a path of this machine (Wine shows / as drive Z:).
+ruta_windows() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Wine hands a Windows program only the variables it does not reserve: the
+# DLL search path and Qt's settings go through their WINE-prefixed names.
+rutas_dll=""
+while read -r r; do rutas_dll+="$(ruta_windows "$r");"; done < "$build/rutas-dll.txt"
+export WINEPATH=$rutas_dll
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEQT_QPA_PLATFORM=offscreen
+WINEQT_QPA_FONTDIR=$(ruta_windows /usr/share/fonts/truetype/dejavu)
+export WINEQT_QPA_FONTDIR
+
+prefijo=""
+cerrar_prefijo() {
+  if [[ -n $prefijo ]]; then
+    WINEPREFIX=$prefijo "$wineserver" -k 2>/dev/null || true
+    rm -rf "$prefijo"
+    prefijo=""
+  fi
+}
+trap cerrar_prefijo EXIT
+
+# A new prefix per pass: creating one costs seconds, and nothing a pass
+# leaves behind (fonts, registry, files) can reach the next.
+abrir_prefijo() {
+  prefijo=$(mktemp -d /tmp/generador-overlay-wine.XXXXXX)
+  export WINEPREFIX=$prefijo
+  timeout 300 "$wine" wineboot -i >/dev/null 2>&1
+}
+
+pasadas=0
+fallidas=0
+
+# Runs every test program once; adds its cases to the counts. A program
+# that dies before its summary counts as one failure.
+correr_pruebas() {
+  local etiqueta=$1 exe log p f
+  while read -r exe; do
+    log="$build/wine-$etiqueta-$(basename "$exe" .exe).log"
+    local estado=0
+    (cd "$(dirname "$exe")" && timeout 900 "$wine" "$exe") >"$log" 2>&1 || estado=$?
+    if p=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$'); then
+      f=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?, listed' "$log" | grep -oE '[0-9]+' || echo 0)
+    elif grep -qE '^Totals: [0-9]+ passed' "$log"; then
+      p=$(sed -nE 's/^Totals: ([0-9]+) passed, ([0-9]+) failed.*/\1/p' "$log")
+      f=$(sed -nE 's/^Totals: ([0-9]+) passed, ([0-9]+) failed.*/\2/p' "$log")
+    else
+      p=0 f=1
+    fi
+    ((estado == 0)) || ((f > 0)) || f=1
+    echo "$etiqueta $(basename "$exe"): $p passed, $f failed"
+    ((f == 0)) || tail -n 40 "$log"
+    pasadas=$((pasadas + p))
+    fallidas=$((fallidas + f))
+  done < <(find "$build" -name '*_test.exe' -not -path '*/_deps/*' | sort)
+}
+
+echo "== Windows tests with Arial Bold at the fixed path"
+abrir_prefijo
+cp "$liberation" "$prefijo/drive_c/windows/Fonts/arialbd.ttf"
+correr_pruebas arial
+
+# The same photos through both builds, with the same face: Liberation Sans
+# Bold, found by fontconfig on Linux and at the fixed path on Windows.
+cli_linux="$linux/cli/generador-overlay-cli"
+cli_windows="$build/cli/generador-overlay-cli.exe"
+if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
+  echo "== same photos, Linux and Windows builds"
+  comparacion=$(mktemp -d /tmp/generador-overlay-comparacion.XXXXXX)
+  "$cli_linux" -q "$muestras" "$comparacion/linux" >/dev/null
+  timeout 300 "$wine" "$cli_windows" -q "$(ruta_windows "$muestras")" \
+    "$(ruta_windows "$comparacion/windows")" >/dev/null 2>&1
+  for foto in "$comparacion"/linux/overlay/*.jpg; do
+    nombre=$(basename "$foto")
+    otra="$comparacion/windows/overlay/$nombre"
+    if [[ -f $otra ]] && cmp -s <(djpeg -ppm "$foto") <(djpeg -ppm "$otra"); then
+      bytes=distintos
+      cmp -s "$foto" "$otra" && bytes=idénticos
+      echo "$nombre: mismos píxeles (bytes $bytes)"
+      pasadas=$((pasadas + 1))
+    else
+      echo "$nombre: los píxeles difieren entre Linux y Windows"
+      fallidas=$((fallidas + 1))
+    fi
+  done
+  rm -rf "$comparacion"
+else
+  echo "== comparison of builds skipped: no command-line program or samples"
+fi
+cerrar_prefijo
+
+echo "== Windows tests without Arial (fallback faces)"
+abrir_prefijo
+correr_pruebas sin-arial
+
+# The packages, in that same prefix. Each check counts as one test.
+comprobar() {
+  local que=$1
+  shift
+  if "$@"; then
+    echo "$que: ok"
+    pasadas=$((pasadas + 1))
+  else
+    echo "$que: FALLA"
+    fallidas=$((fallidas + 1))
+  fi
+}
+carpeta_instalada="$prefijo/drive_c/Program Files/Generador de Overlay"
+acceso="$prefijo/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Generador de Overlay.lnk"
+clave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.peltaron.Mirelvo'
+instalado() {
+  [[ -f $carpeta_instalada/generador-overlay.exe && -f $carpeta_instalada/Qt6Widgets.dll &&
+     -f $carpeta_instalada/platforms/qwindows.dll && -f $carpeta_instalada/translations/qtbase_es.qm &&
+     -f $acceso ]] && "$wine" reg query "$clave" >/dev/null 2>&1
+}
+# A silent uninstaller hands over to a copy of itself and returns at once;
+# wineserver -w waits for that copy to finish.
+desinstalar() {
+  timeout 120 "$wine" "C:\\Program Files\\Generador de Overlay\\desinstalar.exe" /S &&
+    timeout 120 "$wineserver" -w &&
+    [[ ! -e $carpeta_instalada && ! -e $acceso ]] && ! "$wine" reg query "$clave" >/dev/null 2>&1
+}
+# The unpacked zip must run on its own: no DLL path from the build here.
+# The window, with no screen to show on, runs until stopped (status 124).
+ventana_del_zip() {
+  local estado=0
+  env -u WINEPATH -u WINEQT_QPA_PLATFORM timeout 20 "$wine" "$portable/generador-overlay.exe" \
+    >/dev/null 2>&1 || estado=$?
+  ((estado == 124))
+}
+cli_del_zip() {
+  [[ -f $portable/generador-overlay-cli.exe ]] || return 0
+  env -u WINEPATH timeout 300 "$wine" cmd /c "C:\\portable\\$(basename "$portable")\\generador-overlay-cli.exe" \
+    -q "$(ruta_windows "$muestras")" 'C:\salida' >/dev/null 2>&1
+  (($(find "$prefijo/drive_c/salida/overlay" -name '*.jpg' | wc -l) == $(find "$muestras" -maxdepth 1 -name '*.jpg' | wc -l)))
+}
+setup=$(ls dist/generador-overlay-*-setup.exe 2>/dev/null | head -n1 || true)
+zip=$(ls dist/generador-overlay-*-win64.zip 2>/dev/null | head -n1 || true)
+if [[ -n $setup && -n $zip ]]; then
+  echo "== packages: $(basename "$setup"), $(basename "$zip")"
+  comprobar "instalación silenciosa" timeout 300 "$wine" "$(realpath "$setup")" /S
+  comprobar "instalado, con acceso y entrada de desinstalación" instalado
+  comprobar "desinstalación silenciosa completa" desinstalar
+  mkdir -p "$prefijo/drive_c/portable"
+  unzip -q "$zip" -d "$prefijo/drive_c/portable"
+  portable=$(find "$prefijo/drive_c/portable" -mindepth 1 -maxdepth 1 -type d)
+  comprobar "ventana del zip arranca sola" ventana_del_zip
+  comprobar "programa de consola del zip estampa las muestras" cli_del_zip
+fi
+cerrar_prefijo
+
+echo "windows: $pasadas passed, $fallidas failed"
+((fallidas == 0))
