@@ -5,10 +5,9 @@
 #include <vector>
 
 #include <QApplication>
-#include <QByteArray>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -75,11 +74,14 @@ QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   return label;
 }
 
-// Paths cross between QString and the file system's own bytes only here.
-std::string bytes_de_ruta(const QString& ruta) { return QFile::encodeName(ruta).toStdString(); }
-QString texto_de_ruta(const std::string& ruta) {
-  return QFile::decodeName(QByteArray::fromStdString(ruta));
+// Paths cross between QString and the engine's UTF-8 only here, on both
+// systems: not through QFile::encodeName, which on Windows is the ANSI code
+// page and would turn "ñ" or "北" into "?". Separators become the system's
+// own, as Qt's dialogs give '/' everywhere.
+std::string bytes_de_ruta(const QString& ruta) {
+  return QDir::toNativeSeparators(ruta).toStdString();
 }
+QString texto_de_ruta(const std::string& ruta) { return QString::fromStdString(ruta); }
 
 }  // namespace
 
@@ -298,7 +300,7 @@ QString AppDron::texto_procesando() const {
 void AppDron::informar_fallo_carpeta(const QString& que, const ErrorCarpeta& error) {
   std::cerr << que.toStdString() << ' ' << error.what() << '\n';
   dialogos_.error("Error", que + '\n' + texto_de_ruta(error.carpeta()) + '\n' +
-                               QString::fromLocal8Bit(error.motivo()));
+                               QString::fromStdString(error.motivo()));
 }
 
 bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {

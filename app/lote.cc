@@ -1,7 +1,6 @@
 #include "app/lote.h"
 
 #include <exception>
-#include <filesystem>
 #include <utility>
 
 #include "stamping/archivo.h"
@@ -10,8 +9,6 @@
 #include "stamping/overlay.h"
 
 namespace app {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,25 +38,23 @@ bool es_nombre_jpeg(std::string_view nombre) noexcept {
 }
 
 std::string unir_ruta(const std::string& carpeta, const std::string& nombre) {
-  return (fs::path(carpeta) / fs::path(nombre)).native();
+  return stamping::unir_ruta(carpeta, nombre);
 }
 
 std::string crear_carpeta_salida(const std::string& ruta_destino) {
   std::string salida = unir_ruta(ruta_destino, kCarpetaSalida);
-  std::error_code ec;
-  fs::create_directories(salida, ec);
-  if (ec) throw ErrorCarpeta(std::move(salida), ec);
+  if (const std::error_code ec = stamping::crear_carpetas(salida)) {
+    throw ErrorCarpeta(std::move(salida), ec);
+  }
   stamping::borrar_temporales_viejos(salida);
   return salida;
 }
 
 std::vector<std::string> listar_jpeg(const std::string& ruta_origen) {
-  std::vector<std::string> archivos;
   std::error_code ec;
-  fs::directory_iterator it(ruta_origen, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string nombre = it->path().filename().native();
-    if (es_nombre_jpeg(nombre)) archivos.push_back(std::move(nombre));
+  std::vector<std::string> archivos;
+  for (stamping::EntradaCarpeta& e : stamping::listar_carpeta(ruta_origen, ec)) {
+    if (es_nombre_jpeg(e.nombre)) archivos.push_back(std::move(e.nombre));
   }
   if (ec) throw ErrorCarpeta(ruta_origen, ec);
   return archivos;

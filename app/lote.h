@@ -1,12 +1,12 @@
 // The parts of a batch run that touch no widget: preparing the output folder,
 // listing the photos of the source folder, stamping one photo and wording the
-// closing report. Plain C++ over std::filesystem, so they run without a
-// display.
+// closing report. Plain C++ without Qt, so they run without a display; the
+// folder calls themselves go through the engine's file layer
+// (stamping/archivo.h), which holds what differs between the systems.
 //
-// Paths are byte strings in the platform's native form (on Linux, whatever
-// bytes the file system holds). They are neither validated nor normalised; a
-// relative path refers to the working folder. Joins use the platform's path
-// separator.
+// Paths are byte strings: on Linux whatever bytes the file system holds, on
+// Windows UTF-8. They are neither validated nor normalised; a relative path
+// refers to the working folder. Joins use the platform's path separator.
 #ifndef APP_LOTE_H_
 #define APP_LOTE_H_
 

@@ -15,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace prueba;  // fixtures: folders and photos made on the fly
+using stamping::prueba::ruta_fs;
+using stamping::prueba::texto_de;
 
 TEST(EsNombreJpeg, KeepsOnlyJpgAndJpegEndingsInAnyCase) {
   const struct {
@@ -41,8 +43,8 @@ TEST(ListarJpeg, OneLevelInListingOrderFoldersIncluded) {
   escribir(origen / "sub/dentro.jpg", "x");
 
   std::vector<std::string> esperado;  // what the file system lists, in its order
-  for (const auto& entrada : fs::directory_iterator(origen.ruta())) {
-    const std::string nombre = entrada.path().filename().native();
+  for (const auto& entrada : fs::directory_iterator(ruta_fs(origen.ruta()))) {
+    const std::string nombre = texto_de(entrada.path().filename());
     if (nombre != "notas.txt" && nombre != "d.png" && nombre != "sub") esperado.push_back(nombre);
   }
 
@@ -55,7 +57,7 @@ TEST(CrearCarpetaSalida, MakesOverlayWithParentsAndToleratesExisting) {
   CarpetaTemporal tmp;
   const std::string destino = tmp / "nuevo/mas/hondo";
   const std::string salida = crear_carpeta_salida(destino);
-  EXPECT_EQ(salida, destino + "/overlay");
+  EXPECT_EQ(salida, unir_ruta(destino, "overlay"));
   EXPECT_TRUE(fs::is_directory(salida));
   EXPECT_EQ(crear_carpeta_salida(destino), salida);
 }
@@ -84,7 +86,8 @@ TEST(ErrorCarpeta, SetUpFailuresNameTheFolderAndTheReason) {
     void (*paso)(const std::string&);
     std::string argumento;
   } casos[] = {
-      {tmp / "archivo/dest/overlay", [](const std::string& r) { crear_carpeta_salida(r); },
+      {unir_ruta(tmp / "archivo/dest", "overlay"),
+       [](const std::string& r) { crear_carpeta_salida(r); },
        tmp / "archivo/dest"},
       {tmp / "no-existe", [](const std::string& r) { listar_jpeg(r); }, tmp / "no-existe"},
       {tmp / "archivo", [](const std::string& r) { listar_jpeg(r); }, tmp / "archivo"},
@@ -127,42 +130,9 @@ TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
     EXPECT_TRUE(estampar_foto(carpeta.ruta(), nombre, "© Peltaron", salida).hecho);
   }
 
-  EXPECT_EQ(salida, carpeta.ruta() + "/overlay");
+  EXPECT_EQ(salida, carpeta / "overlay");
   EXPECT_EQ(nombres_en(salida), (std::vector<std::string>{"dos_overlay.jpg", "uno_overlay.jpg"}));
   EXPECT_EQ(listar_jpeg(carpeta.ruta()), archivos);
-}
-
-// Whatever a card holds: names that are not UTF-8, names at the file
-// system's length limit, a photo that vanishes after the listing. Each is
-// listed and stamped or given its own reason, byte for byte, and the rest of
-// the batch goes on.
-TEST(Lote, HostileNamesAndVanishingPhotos) {
-  CarpetaTemporal origen;
-  CarpetaTemporal salida;
-  const std::string latin1 = "vuelo_\xF1" "and\xFA.jpg";        // not UTF-8
-  const std::string largo = std::string(239, 'a') + ".jpg";   // output: 251 bytes
-  const std::string demasiado = std::string(250, 'b') + ".JPG";  // output: 262 bytes
-  for (const std::string& nombre : {latin1, largo, demasiado, std::string("se_va.jpg")}) {
-    escribir_foto(origen / nombre);
-  }
-  std::vector<std::string> archivos = listar_jpeg(origen.ruta());
-  std::sort(archivos.begin(), archivos.end());
-  ASSERT_EQ(archivos, (std::vector<std::string>{largo, demasiado, "se_va.jpg", latin1}));
-  fs::remove(origen / "se_va.jpg");
-
-  std::vector<std::string> motivos;
-  for (const std::string& nombre : archivos) {
-    motivos.push_back(estampar_foto(origen.ruta(), nombre, "© Peltaron", salida.ruta()).motivo);
-  }
-  EXPECT_EQ(motivos[0], "");
-  // No sentence of its own: the system's words are kept for a bug report.
-  EXPECT_TRUE(motivos[1].starts_with("No se pudo procesar la foto (")) << motivos[1];
-  EXPECT_NE(motivos[1].find("File name too long"), std::string::npos) << motivos[1];
-  EXPECT_EQ(motivos[2], "El archivo o su carpeta ya no existe.");
-  EXPECT_EQ(motivos[3], "");
-  EXPECT_EQ(nombres_en(salida.ruta()),
-            (std::vector<std::string>{std::string(239, 'a') + "_overlay.jpg",
-                                      "vuelo_\xF1" "and\xFA_overlay.jpg"}));
 }
 
 TEST(TextoCierre, CountsAndListsTheFailures) {

@@ -12,12 +12,10 @@ namespace app::prueba {
 
 using stamping::prueba::CarpetaTemporal;
 using stamping::prueba::escribir;
+using stamping::prueba::nombres_en;
 
 // Writes a small valid RGB JPEG (64 x 64) to `ruta`.
 void escribir_foto(const std::string& ruta);
-
-// The names of the entries of `carpeta`, sorted; empty if it can't be listed.
-std::vector<std::string> nombres_en(const std::string& carpeta);
 
 }  // namespace app::prueba
 

@@ -1,55 +1,18 @@
 #include "stamping/archivo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <stdexcept>
+
+#include "stamping/archivo_plataforma.h"
 
 namespace stamping {
 namespace {
 
-// Opens `ruta` read-only and checks that it is a regular file. O_NONBLOCK
-// keeps open() itself from waiting for a writer on a FIFO; it is cleared
-// again before any read.
-int abrir_regular(const std::string& ruta) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw error_de_sistema("no se pudo abrir", errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    throw error_de_sistema("no se pudo leer", e);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) {
-      throw ErrorFoto(Causa::kCarpetaEnMedio, "es una carpeta, no un archivo");
-    }
-    throw ErrorFoto(Causa::kOtra, "no es un archivo normal");
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int e = errno;
-    ::close(fd);
-    throw error_de_sistema("no se pudo abrir", e);
-  }
-  return fd;
-}
-
-struct CerrarDescriptor {
-  int fd;
-  ~CerrarDescriptor() { ::close(fd); }
-};
-
 std::string nombre_temporal() {
-  // Unpredictable enough that a name can't be planted in advance; O_EXCL
-  // makes a clash fail rather than follow anything.
+  // Unpredictable enough that a name can't be planted in advance; the
+  // exclusive creation makes a clash fail rather than follow anything.
   static std::mt19937_64 generador{std::random_device{}()};
   static std::atomic<unsigned> contador{0};
   char nombre[64];
@@ -70,6 +33,16 @@ std::string con_causa(std::string_view texto, int errno_guardado) {
 
 ErrorFoto error_de_sistema(std::string_view texto, int errno_guardado) {
   return ErrorFoto(causa_de_errno(errno_guardado), con_causa(texto, errno_guardado));
+}
+
+std::string unir_ruta(const std::string& carpeta, const std::string& nombre) {
+  if (carpeta.empty() || plataforma::es_separador(carpeta.back())) return carpeta + nombre;
+  std::string ruta;
+  ruta.reserve(carpeta.size() + 1 + nombre.size());
+  ruta += carpeta;
+  ruta += kSeparadorRuta;
+  ruta += nombre;
+  return ruta;
 }
 
 bool es_nombre_temporal(std::string_view nombre) noexcept {
@@ -95,33 +68,27 @@ bool es_nombre_temporal(std::string_view nombre) noexcept {
 }
 
 void borrar_temporales_viejos(const std::string& carpeta) noexcept {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto limite = fs::file_time_type::clock::now() - kEdadTemporalAbandonado;
-  for (fs::directory_iterator it(carpeta, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    std::error_code ec_entrada;
-    // Only regular files of our own naming: never a link, a folder or
-    // anything a user could have made under a name that merely looks alike.
-    if (!es_nombre_temporal(it->path().filename().native()) ||
-        !fs::is_regular_file(it->symlink_status(ec_entrada))) {
-      continue;
+  try {
+    std::error_code ec;
+    for (const EntradaCarpeta& e : listar_carpeta(carpeta, ec)) {
+      // Only regular files of our own naming: never a link, a folder or
+      // anything a user could have made under a name that merely looks alike.
+      if (e.archivo_normal && es_nombre_temporal(e.nombre) && e.edad > kEdadTemporalAbandonado) {
+        plataforma::borrar(unir_ruta(carpeta, e.nombre));
+      }
     }
-    const auto escrito = fs::last_write_time(it->path(), ec_entrada);
-    if (!ec_entrada && escrito < limite) fs::remove(it->path(), ec_entrada);
+  } catch (...) {
+    // Best effort: out of memory while listing leaves the files for later.
   }
 }
 
+FILE* abrir_para_leer(const std::string& ruta) { return plataforma::abrir_regular(ruta); }
+
 Contenido leer_archivo_completo(const std::string& ruta) {
-  const int fd = abrir_regular(ruta);
-  CerrarDescriptor cerrar{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    throw error_de_sistema("no se pudo leer", errno);
-  }
+  ArchivoLeido f(plataforma::abrir_regular(ruta));
   // The size is a hint: the file may change while it is read, so read to
-  // the end and grow when needed.
-  size_t capacidad = static_cast<size_t>(st.st_size) + 1;
+  // the end and grow when needed. Large reads go straight into the buffer.
+  size_t capacidad = static_cast<size_t>(plataforma::tamano_actual(f.get())) + 1;
   auto datos = std::make_unique_for_overwrite<char[]>(capacidad);
   size_t tamano = 0;
   for (;;) {
@@ -132,50 +99,32 @@ Contenido leer_archivo_completo(const std::string& ruta) {
       datos = std::move(mayor);
       capacidad = nueva;
     }
-    const ssize_t n = ::read(fd, datos.get() + tamano, capacidad - tamano);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw error_de_sistema("no se pudo leer", errno);
+    errno = 0;
+    const size_t n = std::fread(datos.get() + tamano, 1, capacidad - tamano, f.get());
+    tamano += n;
+    if (n > 0) continue;
+    if (!std::ferror(f.get())) break;
+    if (errno == EINTR) {
+      std::clearerr(f.get());
+      continue;
     }
-    if (n == 0) break;
-    tamano += static_cast<size_t>(n);
+    throw error_de_sistema("no se pudo leer", errno != 0 ? errno : EIO);
   }
   return Contenido(std::move(datos), tamano);
 }
 
-FILE* abrir_para_leer(const std::string& ruta) {
-  const int fd = abrir_regular(ruta);
-  FILE* f = ::fdopen(fd, "rb");
-  if (f == nullptr) {
-    const int e = errno;
-    ::close(fd);
-    throw error_de_sistema("no se pudo abrir", e);
-  }
-  return f;
-}
-
-SalidaAtomica::SalidaAtomica(const std::string& carpeta,
-                             const std::string& nombre)
-    : ruta_final_(carpeta + "/" + nombre) {
+SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nombre)
+    : ruta_final_(unir_ruta(carpeta, nombre)) {
+  const std::string contexto = "no se pudo crear un archivo en " + carpeta;
   for (int intento = 0; intento < 100; ++intento) {
-    ruta_temporal_ = carpeta + "/" + nombre_temporal();
-    const int fd = ::open(ruta_temporal_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    ruta_temporal_ = unir_ruta(carpeta, nombre_temporal());
+    try {
+      archivo_ = plataforma::crear_nuevo(ruta_temporal_, contexto);
+    } catch (...) {
       ruta_temporal_.clear();
-      throw error_de_sistema("no se pudo crear un archivo en " + carpeta, errno);
+      throw;
     }
-    archivo_ = ::fdopen(fd, "wb");
-    if (archivo_ == nullptr) {
-      const int e = errno;
-      ::close(fd);
-      ::unlink(ruta_temporal_.c_str());
-      ruta_temporal_.clear();
-      throw error_de_sistema("no se pudo escribir", e);
-    }
-    return;
+    if (archivo_ != nullptr) return;
   }
   ruta_temporal_.clear();
   throw ErrorFoto(Causa::kOtra, "no se pudo crear un archivo temporal en " + carpeta);
@@ -183,28 +132,16 @@ SalidaAtomica::SalidaAtomica(const std::string& carpeta,
 
 SalidaAtomica::~SalidaAtomica() {
   if (archivo_ != nullptr) std::fclose(archivo_);
-  if (!confirmada_ && !ruta_temporal_.empty()) {
-    ::unlink(ruta_temporal_.c_str());
-  }
+  if (!confirmada_ && !ruta_temporal_.empty()) plataforma::borrar(ruta_temporal_);
 }
 
 void SalidaAtomica::confirmar() {
-  const std::string error = "no se pudo escribir " + ruta_final_;
-  if (std::fflush(archivo_) != 0 || std::ferror(archivo_)) {
-    throw error_de_sistema(error, errno);
-  }
+  const std::string contexto = "no se pudo escribir " + ruta_final_;
   // The rename must never publish a name whose data could still be lost.
-  if (::fsync(::fileno(archivo_)) != 0) {
-    throw error_de_sistema(error, errno);
-  }
   FILE* f = archivo_;
   archivo_ = nullptr;
-  if (std::fclose(f) != 0) throw error_de_sistema(error, errno);
-  // rename() replaces a link planted under the final name rather than
-  // writing through it.
-  if (::rename(ruta_temporal_.c_str(), ruta_final_.c_str()) != 0) {
-    throw error_de_sistema(error, errno);
-  }
+  plataforma::volcar_y_cerrar(f, contexto);
+  plataforma::reemplazar(ruta_temporal_, ruta_final_, contexto);
   confirmada_ = true;
 }
 

@@ -11,7 +11,22 @@
 // flushed to disk. Destroying it unconfirmed removes the temporary file, so a
 // failure leaves an earlier file of the final name exactly as it was. Only a
 // process killed mid-photo (SIGKILL, a crash, a power cut) leaves one
-// behind; borrar_temporales_viejos() sweeps those up later.
+// behind; borrar_temporales_viejos() sweeps those up later. A link under the
+// final name is replaced, its target never written.
+//
+// Folders: listing one folder and making one with its parents, for the
+// batch; errors come back as std::error_code of the generic (errno)
+// category on every system.
+//
+// Paths are byte strings: on Linux whatever bytes the file system holds, on
+// Windows UTF-8, turned into UTF-16 only at the system call (so no name is
+// ever squeezed through the ANSI code page). On Windows every path is opened
+// in its long form ("\\?\C:\..."), which lifts the 260-character limit and
+// keeps a photo named "CON.jpg" from meaning the console; sources are shared
+// for reading, writing and deletion so a photo open in a viewer is still
+// read, and an output held open by another program fails with Causa::kEnUso.
+// What differs between the systems lives in archivo_posix.cc and
+// archivo_windows.cc.
 #ifndef STAMPING_ARCHIVO_H_
 #define STAMPING_ARCHIVO_H_
 
@@ -21,6 +36,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "stamping/motivos.h"
 
@@ -81,6 +98,29 @@ std::string con_causa(std::string_view texto, int errno_guardado);
 // The failure of a system call: what() is con_causa(texto, errno_guardado)
 // and the cause is the errno's.
 ErrorFoto error_de_sistema(std::string_view texto, int errno_guardado);
+
+// The platform's path separator ('/' on Linux, '\\' on Windows).
+extern const char kSeparadorRuta;
+
+// `carpeta` joined with `nombre` by the platform's separator; none is added
+// when `carpeta` is empty or already ends in a separator.
+std::string unir_ruta(const std::string& carpeta, const std::string& nombre);
+
+// One entry of a folder listing.
+struct EntradaCarpeta {
+  std::string nombre;
+  bool archivo_normal = false;  // a regular file, not a link, folder or device
+  std::chrono::seconds edad{0};  // since its last write (0 if unknown)
+};
+
+// The entries of `carpeta`, one level deep, in the order the system lists
+// them, without "." and "..". On failure `ec` is set and the entries read so
+// far are returned.
+std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::error_code& ec);
+
+// Makes the folder `ruta` with any missing parents. A folder already there
+// is fine; anything else under a needed name is an error.
+std::error_code crear_carpetas(const std::string& ruta);
 
 // True for names of SalidaAtomica's temporary files, exactly:
 // ".overlay-" + 16 lower-case hex digits + "-" + 1 to 10 decimal digits +

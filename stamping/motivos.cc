@@ -34,6 +34,8 @@ std::string_view frase(Causa causa) noexcept {
       return "Hay una carpeta con el nombre de la foto o de su copia.";
     case Causa::kNoExiste:
       return "El archivo o su carpeta ya no existe.";
+    case Causa::kEnUso:
+      return "La foto o su copia está abierta en otro programa que no permite usarla.";
     case Causa::kSinMemoria:
       return "No hay memoria suficiente para esta foto.";
     case Causa::kOtra:

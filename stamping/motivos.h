@@ -32,6 +32,7 @@ enum class Causa {
   kSoloLectura,
   kCarpetaEnMedio,      // a folder where a file was expected (source or copy)
   kNoExiste,            // the file or its folder is gone
+  kEnUso,               // another program holds the photo or its copy open, unshared
   kSinMemoria,
   kOtra,                // anything else: told with its technical text
 };

@@ -1,10 +1,8 @@
 #include "stamping/overlay.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 
 #include "stamping/prueba_util.h"
@@ -218,24 +216,6 @@ TEST_F(EstampadoTest, FallosNoDejanArchivos) {
                                salida_.ruta()),
                ErrorOverlay);
   EXPECT_TRUE(archivos_salida().empty());
-}
-
-TEST_F(EstampadoTest, UnaEscrituraFallidaConservaLaSalidaAnterior) {
-  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
-  const std::string ruta = fuente(
-      "f.jpg", prueba::codificar_jpeg(prueba::imagen_de_prueba(600, 400)));
-  // A file-size limit makes the encoder's writes fail as a full disk would.
-  rlimit antes;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
-  rlimit limite = antes;
-  limite.rlim_cur = 4096;
-  const auto senal = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
-  EXPECT_THROW(generar_overlay(ruta, "f.jpg", "x", salida_.ruta()), ErrorOverlay);
-  setrlimit(RLIMIT_FSIZE, &antes);
-  std::signal(SIGXFSZ, senal);
-  EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
-  EXPECT_EQ(archivos_salida(), std::vector<std::string>{"f_overlay.jpg"});
 }
 
 // A photo under 60 px tall asks for a font size of 0, which brings in the

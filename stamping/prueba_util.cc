@@ -1,13 +1,14 @@
 #include "stamping/prueba_util.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "stamping/archivo.h"
+#include "stamping/overlay.h"
 
 namespace stamping::prueba {
 
@@ -152,8 +153,18 @@ std::vector<int> marcadores(const std::string& b) {
   return lista;
 }
 
+std::filesystem::path ruta_fs(const std::string& ruta) {
+  return std::filesystem::path(
+      std::u8string_view(reinterpret_cast<const char8_t*>(ruta.data()), ruta.size()));
+}
+
+std::string texto_de(const std::filesystem::path& ruta) {
+  const std::u8string u = ruta.u8string();
+  return std::string(u.begin(), u.end());
+}
+
 std::string leer(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
+  std::ifstream f(ruta_fs(ruta), std::ios::binary);
   if (!f) throw std::runtime_error("no se puede leer " + ruta);
   std::ostringstream s;
   s << f.rdbuf();
@@ -161,23 +172,56 @@ std::string leer(const std::string& ruta) {
 }
 
 void escribir(const std::string& ruta, const std::string& bytes) {
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  std::ofstream f(ruta_fs(ruta), std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!f) throw std::runtime_error("no se puede escribir " + ruta);
 }
 
-CarpetaTemporal::CarpetaTemporal() {
-  std::string plantilla =
-      (std::filesystem::temp_directory_path() / "overlay-prueba-XXXXXX").string();
-  if (mkdtemp(plantilla.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp");
+std::vector<std::string> nombres_en(const std::string& carpeta) {
+  std::vector<std::string> nombres;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(ruta_fs(carpeta), ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    nombres.push_back(texto_de(it->path().filename()));
   }
-  ruta_ = plantilla;
+  std::sort(nombres.begin(), nombres.end());
+  return nombres;
+}
+
+std::string motivo_de_fallo(const std::string& ruta, const std::string& carpeta_salida,
+                            std::string* para_el_usuario) {
+  try {
+    generar_overlay(ruta, texto_de(ruta_fs(ruta).filename()), "x", carpeta_salida);
+    return "";
+  } catch (const ErrorOverlay& e) {
+    if (para_el_usuario != nullptr) *para_el_usuario = e.motivo();
+    return e.what();
+  }
+}
+
+CarpetaTemporal::CarpetaTemporal() {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::mt19937_64 azar{std::random_device{}()};
+  for (int intento = 0; intento < 100; ++intento) {
+    char nombre[48];
+    std::snprintf(nombre, sizeof nombre, "overlay-prueba-%016llx",
+                  static_cast<unsigned long long>(azar()));
+    const std::filesystem::path ruta = base / nombre;
+    if (std::filesystem::create_directory(ruta)) {
+      ruta_ = texto_de(ruta);
+      return;
+    }
+  }
+  throw std::runtime_error("no se pudo crear una carpeta temporal");
 }
 
 CarpetaTemporal::~CarpetaTemporal() {
   std::error_code ec;
-  std::filesystem::remove_all(ruta_, ec);
+  std::filesystem::remove_all(ruta_fs(ruta_), ec);
+}
+
+std::string CarpetaTemporal::operator/(const std::string& nombre) const {
+  return unir_ruta(ruta_, nombre);
 }
 
 }  // namespace stamping::prueba

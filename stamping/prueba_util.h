@@ -4,6 +4,7 @@
 #define STAMPING_PRUEBA_UTIL_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,26 @@ Imagen decodificar_jpeg(const std::string& bytes);
 // The JPEG marker codes (0xE1 for APP1...) found before the first scan.
 std::vector<int> marcadores(const std::string& bytes);
 
+// Paths in tests are the program's own: raw bytes on Linux, UTF-8 on
+// Windows. These cross to and from std::filesystem without the ANSI code
+// page that std::filesystem::path(std::string) means on Windows.
+std::filesystem::path ruta_fs(const std::string& ruta);
+std::string texto_de(const std::filesystem::path& ruta);
+
 std::string leer(const std::string& ruta);
 void escribir(const std::string& ruta, const std::string& bytes);
 
+// The names of the entries of `carpeta`, sorted; empty if it can't be listed.
+std::vector<std::string> nombres_en(const std::string& carpeta);
+
+// The technical reason (what()) generar_overlay() gives for the photo at
+// `ruta` (caption "x") into `carpeta_salida`, and in `para_el_usuario` the
+// sentence the user reads; empty when it is stamped.
+std::string motivo_de_fallo(const std::string& ruta, const std::string& carpeta_salida,
+                            std::string* para_el_usuario = nullptr);
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
 class CarpetaTemporal {
  public:
   CarpetaTemporal();
@@ -66,7 +84,8 @@ class CarpetaTemporal {
   CarpetaTemporal(const CarpetaTemporal&) = delete;
   CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
   const std::string& ruta() const { return ruta_; }
-  std::string operator/(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+  // Joined with the platform's separator.
+  std::string operator/(const std::string& nombre) const;
 
  private:
   std::string ruta_;

@@ -3,7 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "stamping/fuente_integrada.h"
+#include "stamping/fuente_sistema.h"
 #include "stamping/utf8.h"
 
 namespace stamping {
@@ -36,18 +36,10 @@ struct BorrarFuenteHb {
 struct BorrarBufferHb {
   void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
 };
-struct BorrarPatron {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct BorrarConfiguracion {
-  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
-};
 using Biblioteca = std::unique_ptr<FT_LibraryRec_, BorrarBiblioteca>;
 using Cara = std::unique_ptr<FT_FaceRec_, BorrarCara>;
 using FuenteHb = std::unique_ptr<hb_font_t, BorrarFuenteHb>;
 using BufferHb = std::unique_ptr<hb_buffer_t, BorrarBufferHb>;
-using Patron = std::unique_ptr<FcPattern, BorrarPatron>;
-using Configuracion = std::unique_ptr<FcConfig, BorrarConfiguracion>;
 
 // Hinted outlines only: embedded bitmaps would not scale to every size and
 // would not match the box measured from the outline.
@@ -176,33 +168,6 @@ void fundir(const Bitmap& b, int64_t x, int64_t y, Mascara& m) {
   }
 }
 
-// The file fontconfig picks for bold "Arial" (its metric clone on systems
-// without it), with the face index inside that file.
-//
-// The lookup loads a configuration of its own and drops it at once rather
-// than touching fontconfig's process-wide one: the lookup runs once per
-// catalogue, it leaves no state behind for a GUI toolkit sharing the
-// process to trip over, and the global one is never freed, which leak
-// checkers report.
-std::optional<std::pair<std::string, int>> buscar_arial_negrita() {
-  Configuracion config(FcInitLoadConfigAndFonts());
-  Patron patron(FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Arial", FC_WEIGHT,
-                               FcTypeInteger, FC_WEIGHT_BOLD,
-                               static_cast<const char*>(nullptr)));
-  if (!config || !patron || !FcConfigSubstitute(config.get(), patron.get(), FcMatchPattern))
-    return std::nullopt;
-  FcDefaultSubstitute(patron.get());
-  FcResult resultado;
-  Patron elegido(FcFontMatch(config.get(), patron.get(), &resultado));
-  if (!elegido) return std::nullopt;
-  FcChar8* archivo = nullptr;
-  if (FcPatternGetString(elegido.get(), FC_FILE, 0, &archivo) != FcResultMatch)
-    return std::nullopt;
-  int indice = 0;
-  if (FcPatternGetInteger(elegido.get(), FC_INDEX, 0, &indice) != FcResultMatch) indice = 0;
-  return std::pair{std::string(reinterpret_cast<const char*>(archivo)), indice};
-}
-
 // Longest run of combining marks and format characters shaped in one go.
 // Far above any real text (Unicode's stream-safe limit is 30); beyond it
 // HarfBuzz's mark attachment, which walks back over the whole run for each
@@ -287,7 +252,7 @@ struct CatalogoFuentes::Impl {
       case OrigenFuente::kFontconfig:
         if (usar_fontconfig) {
           if (auto hallada = buscar_arial_negrita())
-            error = FT_New_Face(biblioteca.get(), hallada->first.c_str(), hallada->second, &cara);
+            error = FT_New_Face(biblioteca.get(), hallada->ruta.c_str(), hallada->indice, &cara);
         }
         break;
       case OrigenFuente::kIntegrada: {

@@ -3,12 +3,15 @@
 //
 // Faces. A catalogue tries, in order:
 //   1. the fixed font file it was built with, at the asked pixel size;
-//   2. if allowed, the system's bold face for "Arial" found through
-//      fontconfig (Liberation Sans Bold on Debian), at the asked size;
+//   2. if allowed, the system's bold face for "Arial" (fuente_sistema.h:
+//      fontconfig's pick on Linux, none on Windows), at the asked size;
 //   3. the bold sans face compiled into the program, at its own default size
 //      of kTamanoIntegrado pixels, whatever size was asked.
 // A size below 1 counts as a failed load of 1 and 2. Each face file is looked
-// up and opened once per catalogue, not once per caption.
+// up and opened once per catalogue, not once per caption. FreeType opens
+// font files by name through the C runtime, which on Windows reads the name
+// in the process code page: UTF-8 in our programs (their manifest asks for
+// it), and the fixed path is plain ASCII anyway.
 //
 // Coordinates. The drawing point of a line is the left end of its ascender
 // line: the baseline lies one ascender (of the face at that size) below it.
@@ -36,7 +39,7 @@ namespace stamping {
 
 inline constexpr int kTamanoIntegrado = 11;
 
-// Arial Bold where Windows keeps it; elsewhere usually absent, and fontconfig
+// Arial Bold where Windows keeps it; on Linux usually absent, and fontconfig
 // finds the bold Arial-metric face instead.
 inline constexpr const char* kRutaFuente = "C:\\Windows\\Fonts\\arialbd.ttf";
 

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "stamping/fuente_sistema.h"
 
 namespace stamping {
 namespace {
@@ -46,6 +50,13 @@ Caja tinta_de(const Mascara& m) {
   return c;
 }
 
+// Whether this system has a bold Arial of its own to find (Windows has no
+// lookup: its Arial Bold is the fixed path).
+bool hay_fuente_sistema() {
+  static const bool hay = buscar_arial_negrita().has_value();
+  return hay;
+}
+
 // Each face the catalogue can end up with, at a size where it is used.
 struct Cara {
   const char* nombre;
@@ -53,11 +64,12 @@ struct Cara {
   bool fontconfig;
   int tamano;
 };
-constexpr Cara kCaras[] = {
-    {"fixed path", kDejaVu, false, 40},
-    {"fontconfig", kInexistente, true, 40},
-    {"built-in", kInexistente, false, kTamanoIntegrado},
-};
+std::vector<Cara> caras() {
+  std::vector<Cara> v = {{"fixed path", kDejaVu, false, 40}};
+  if (hay_fuente_sistema()) v.push_back({"fontconfig", kInexistente, true, 40});
+  v.push_back({"built-in", kInexistente, false, kTamanoIntegrado});
+  return v;
+}
 
 TEST(CatalogoFuentes, TakesTheFirstFaceThatLoadsAtTheAskedSize) {
   struct Caso {
@@ -67,8 +79,10 @@ TEST(CatalogoFuentes, TakesTheFirstFaceThatLoadsAtTheAskedSize) {
     OrigenFuente origen;
     int tamano;
   };
+  const bool sistema = hay_fuente_sistema();
   const Caso casos[] = {
-      {kInexistente, true, 24, OrigenFuente::kFontconfig, 24},
+      {kInexistente, true, 24, sistema ? OrigenFuente::kFontconfig : OrigenFuente::kIntegrada,
+       sistema ? 24 : kTamanoIntegrado},
       {kDejaVu, true, 24, OrigenFuente::kRutaFija, 24},
       {kInexistente, false, 24, OrigenFuente::kIntegrada, kTamanoIntegrado},
       {kInexistente, false, 300, OrigenFuente::kIntegrada, kTamanoIntegrado},
@@ -92,12 +106,15 @@ TEST(CatalogoFuentes, ProcessCatalogueIsSharedAndFindsAFace) {
   CatalogoFuentes& catalogo = CatalogoFuentes::del_proceso();
   EXPECT_EQ(&catalogo, &CatalogoFuentes::del_proceso());
   const LineaTexto linea = catalogo.componer(kLeyenda, 20);
-  EXPECT_NE(linea.origen(), OrigenFuente::kIntegrada);
-  EXPECT_EQ(linea.tamano_px(), 20);
+  // Only a system with neither Arial Bold at the fixed path nor a lookup
+  // (Windows without the font) ends with the built-in face.
+  const bool hay_arial = hay_fuente_sistema() || std::ifstream(kRutaFuente).good();
+  EXPECT_EQ(linea.origen() != OrigenFuente::kIntegrada, hay_arial);
+  EXPECT_EQ(linea.tamano_px(), hay_arial ? 20 : kTamanoIntegrado);
 }
 
 TEST(LineaTexto, BoxSitsBelowTheAscenderLineAndGrowsWithTheText) {
-  for (const Cara& cara : kCaras) {
+  for (const Cara& cara : caras()) {
     SCOPED_TRACE(cara.nombre);
     CatalogoFuentes catalogo(cara.ruta, cara.fontconfig);
     const int t = cara.tamano;
@@ -141,7 +158,7 @@ TEST(LineaTexto, KernedPairsOverlapWithoutLosingInk) {
 }
 
 TEST(LineaTexto, CoverageFillsTheBoxAndNothingElse) {
-  for (const Cara& cara : kCaras) {
+  for (const Cara& cara : caras()) {
     SCOPED_TRACE(cara.nombre);
     CatalogoFuentes catalogo(cara.ruta, cara.fontconfig);
     for (const char* texto : {"H", "LAT N LON E", kLeyenda}) {
@@ -267,7 +284,7 @@ TEST(LineaTexto, HostileTextLaysOutAndDraws) {
       {"size 0", kLeyenda, 0},
       {"size 500", kLeyenda, 500},
   };
-  for (const Cara& cara : kCaras) {
+  for (const Cara& cara : caras()) {
     CatalogoFuentes catalogo(cara.ruta, cara.fontconfig);
     for (const Caso& c : casos) {
       SCOPED_TRACE(testing::Message() << cara.nombre << ": " << c.nombre);

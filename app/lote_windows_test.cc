@@ -1,0 +1,93 @@
+// The batch over what Windows users have: folders and photos named in any
+// script, and an output that another program holds open.
+//
+// The test program has no UTF-8 manifest, so its code page is the ANSI one;
+// a name that went through it would come back with "?" in it, or not at all.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/lote.h"
+#include "app/prueba_util.h"
+#include "stamping/motivos.h"
+#include "stamping/metadatos_dji.h"
+#include "stamping/prueba_windows.h"
+
+namespace app {
+namespace {
+
+using namespace prueba;  // fixtures: folders and photos made on the fly
+
+// "Vuelos ñandú", "北京", "🚁" and a composed "é" in folder and file names.
+const std::string kCarpetaOrigen = "Vuelos \xC3\xB1" "and\xC3\xBA \xE5\x8C\x97\xE4\xBA\xAC";
+const std::string kCarpetaDestino = "Destino \xF0\x9F\x9A\x81 caf\xC3\xA9";
+const std::string kNombres[] = {
+    "foto_\xC3\xB1" "o\xC3\xB1" "o.jpg",          // foto_ñoño.jpg
+    "\xE5\x86\x99\xE7\x9C\x9F.JPG",                // 写真.JPG
+    "\xF0\x9F\x9A\x81" "dron.jpeg",                // 🚁dron.jpeg
+    "Pe\xC3\xB1" "a \xC3\x81guila d\xC3\xAD" "a.jpg",  // Peña Águila día.jpg
+};
+
+std::string salida_de(const std::string& nombre) {
+  return nombre.substr(0, nombre.rfind('.')) + "_overlay.jpg";
+}
+
+TEST(LoteWindows, NombresYCarpetasEnCualquierEscritura) {
+  CarpetaTemporal tmp;
+  const std::string origen = tmp / kCarpetaOrigen;
+  stamping::prueba::crear_carpeta(origen);
+  // One photo carries flight data, to show the reader opens such names too.
+  stamping::prueba::OpcionesJpeg con_xmp;
+  con_xmp.app1 = std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                 "<rdf:Description drone-dji:GpsLatitude=\"+40.4168\" "
+                 "drone-dji:GpsLongitude=\"-3.7038\" drone-dji:AbsoluteAltitude=\"+667.1\" "
+                 "drone-dji:RelativeAltitude=\"+50.0\"/>";
+  for (const std::string& nombre : kNombres) escribir_foto(unir_ruta(origen, nombre));
+  escribir(unir_ruta(origen, kNombres[0]),
+           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(64, 64), con_xmp));
+  EXPECT_EQ(stamping::obtener_metadatos_dji(unir_ruta(origen, kNombres[0])).lat, "+40.4168");
+
+  const std::string salida = crear_carpeta_salida(tmp / kCarpetaDestino);
+  EXPECT_EQ(nombres_en(tmp.ruta()), (std::vector<std::string>{kCarpetaDestino, kCarpetaOrigen}));
+  std::vector<std::string> archivos = listar_jpeg(origen);
+  std::sort(archivos.begin(), archivos.end());
+  std::vector<std::string> esperados(std::begin(kNombres), std::end(kNombres));
+  std::sort(esperados.begin(), esperados.end());
+  ASSERT_EQ(archivos, esperados);
+
+  std::vector<std::string> salidas;
+  for (const std::string& nombre : archivos) {
+    const Resultado r = estampar_foto(origen, nombre, "\xC2\xA9 Peltaron", salida);
+    EXPECT_TRUE(r.hecho) << nombre << ": " << r.motivo;
+    salidas.push_back(salida_de(nombre));
+  }
+  std::sort(salidas.begin(), salidas.end());
+  EXPECT_EQ(nombres_en(salida), salidas);
+}
+
+// Another program holds one output open without sharing: that photo fails
+// with a reason saying so, its earlier output stays, and the rest go on.
+TEST(LoteWindows, UnaSalidaRetenidaFallaSoloEsaFoto) {
+  CarpetaTemporal origen, destino;
+  for (const char* nombre : {"a.jpg", "b.jpg", "c.jpg"}) escribir_foto(origen / nombre);
+  const std::string salida = crear_carpeta_salida(destino.ruta());
+  escribir(unir_ruta(salida, "b_overlay.jpg"), "anterior");
+  const auto retenida = stamping::prueba::Abierto::sin_compartir(unir_ruta(salida, "b_overlay.jpg"));
+  ASSERT_TRUE(retenida.abierto());
+
+  std::vector<std::string> fallidas;
+  for (const std::string& nombre : listar_jpeg(origen.ruta())) {
+    const Resultado r = estampar_foto(origen.ruta(), nombre, "c", salida);
+    if (r.hecho) continue;
+    fallidas.push_back(nombre);
+    EXPECT_EQ(r.motivo, stamping::frase(stamping::Causa::kEnUso));
+  }
+  EXPECT_EQ(fallidas, std::vector<std::string>{"b.jpg"});
+  EXPECT_EQ(nombres_en(salida), (std::vector<std::string>{"a_overlay.jpg", "b_overlay.jpg",
+                                                          "c_overlay.jpg"}));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,45 @@
+// The few file operations that differ between Linux and Windows, behind
+// which archivo.cc keeps one logic for both. Exactly one of
+// archivo_posix.cc and archivo_windows.cc is built. Internal to the file
+// layer: callers use stamping/archivo.h.
+//
+// Failures throw ErrorFoto whose what() is "<contexto>: <system's reason>"
+// and whose causa() classifies it. The folder calls declared in archivo.h
+// (listar_carpeta, crear_carpetas) live in the same two files.
+#ifndef STAMPING_ARCHIVO_PLATAFORMA_H_
+#define STAMPING_ARCHIVO_PLATAFORMA_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace stamping::plataforma {
+
+// True for every character the platform takes as a path separator.
+bool es_separador(char c);
+
+// Opens an existing regular file for binary reading, refusing folders,
+// devices, pipes and sockets at once (without waiting on them).
+FILE* abrir_regular(const std::string& ruta);
+
+// The size the file has now, as a hint: it may still change.
+uint64_t tamano_actual(FILE* f);
+
+// Creates `ruta` for binary writing only if no entry of that name exists (a
+// link there counts as existing and is not followed). Returns null when the
+// name is taken; other failures throw with `contexto`.
+FILE* crear_nuevo(const std::string& ruta, const std::string& contexto);
+
+// Flushes `f` to the disk and closes it, even on failure.
+void volcar_y_cerrar(FILE* f, const std::string& contexto);
+
+// Renames `origen` over `destino`, replacing a file or link there.
+void reemplazar(const std::string& origen, const std::string& destino,
+                const std::string& contexto);
+
+// Removes a file, ignoring failures: only for cleaning up.
+void borrar(const std::string& ruta) noexcept;
+
+}  // namespace stamping::plataforma
+
+#endif  // STAMPING_ARCHIVO_PLATAFORMA_H_

@@ -1,0 +1,132 @@
+// The file layer on Linux: file descriptors turned into FILE* for libjpeg,
+// and std::filesystem on the paths' bytes as they are for the folders.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "stamping/archivo.h"
+#include "stamping/archivo_plataforma.h"
+
+namespace stamping {
+
+const char kSeparadorRuta = '/';
+
+std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::error_code& ec) {
+  namespace fs = std::filesystem;
+  std::vector<EntradaCarpeta> entradas;
+  ec.clear();
+  const auto ahora = fs::file_time_type::clock::now();
+  fs::directory_iterator it(carpeta, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    EntradaCarpeta e{.nombre = it->path().filename().native()};
+    std::error_code ec_entrada;
+    e.archivo_normal = fs::is_regular_file(it->symlink_status(ec_entrada));
+    if (e.archivo_normal) {
+      const auto escrito = fs::last_write_time(it->path(), ec_entrada);
+      if (!ec_entrada) e.edad = std::chrono::duration_cast<std::chrono::seconds>(ahora - escrito);
+    }
+    entradas.push_back(std::move(e));
+  }
+  return entradas;
+}
+
+std::error_code crear_carpetas(const std::string& ruta) {
+  std::error_code ec;
+  std::filesystem::create_directories(ruta, ec);
+  return ec;
+}
+
+namespace plataforma {
+namespace {
+
+[[noreturn]] void fallar(const std::string& contexto, int e) {
+  throw error_de_sistema(contexto, e);
+}
+
+FILE* a_file(int fd, const char* modo, const std::string& contexto) {
+  FILE* f = ::fdopen(fd, modo);
+  if (f == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    fallar(contexto, e);
+  }
+  return f;
+}
+
+}  // namespace
+
+bool es_separador(char c) { return c == '/'; }
+
+// O_NONBLOCK keeps open() itself from waiting for a writer on a FIFO; it is
+// cleared again before any read.
+FILE* abrir_regular(const std::string& ruta) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fallar("no se pudo abrir", errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    fallar("no se pudo leer", e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) {
+      throw ErrorFoto(Causa::kCarpetaEnMedio, "es una carpeta, no un archivo");
+    }
+    throw ErrorFoto(Causa::kOtra, "no es un archivo normal");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int e = errno;
+    ::close(fd);
+    fallar("no se pudo abrir", e);
+  }
+  return a_file(fd, "rb", "no se pudo abrir");
+}
+
+uint64_t tamano_actual(FILE* f) {
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0) fallar("no se pudo leer", errno);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
+  const int fd =
+      ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return nullptr;
+    fallar(contexto, errno);
+  }
+  try {
+    return a_file(fd, "wb", contexto);
+  } catch (...) {
+    ::unlink(ruta.c_str());
+    throw;
+  }
+}
+
+void volcar_y_cerrar(FILE* f, const std::string& contexto) {
+  errno = 0;
+  bool fallo = std::fflush(f) != 0 || std::ferror(f) || ::fsync(::fileno(f)) != 0;
+  int e = errno;
+  if (std::fclose(f) != 0 && !fallo) {
+    fallo = true;
+    e = errno;
+  }
+  if (fallo) fallar(contexto, e != 0 ? e : EIO);
+}
+
+// rename() replaces a link planted under the final name rather than writing
+// through it.
+void reemplazar(const std::string& origen, const std::string& destino,
+                const std::string& contexto) {
+  if (::rename(origen.c_str(), destino.c_str()) != 0) fallar(contexto, errno);
+}
+
+void borrar(const std::string& ruta) noexcept { ::unlink(ruta.c_str()); }
+
+}  // namespace plataforma
+}  // namespace stamping

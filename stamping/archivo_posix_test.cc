@@ -1,0 +1,133 @@
+// What a Linux disk and folder can do to a photo in flight: special files in
+// place of photos, links planted under the output name, a file-size limit, a
+// full or read-only output disk. Each fails the photo with a reason, quickly,
+// and never leaves a partial or temporary file.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "stamping/archivo.h"
+#include "stamping/archivo_prueba.h"
+#include "stamping/metadatos_dji.h"
+#include "stamping/overlay.h"
+
+namespace stamping {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::motivo_de_fallo;
+using prueba::nombres_en;
+using prueba::SalidaTest;
+
+TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
+  CarpetaTemporal dir, salida;
+  ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
+  fs::create_directory_symlink("/dev", dir / "enlace_dev.jpg");
+  fs::create_symlink("/dev/zero", dir / "cero.jpg");
+  fs::create_directory(dir / "carpeta.jpg");
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un dir_socket{};
+  dir_socket.sun_family = AF_UNIX;
+  const std::string ruta_socket = dir / "socket.jpg";
+  ASSERT_LT(ruta_socket.size(), sizeof dir_socket.sun_path);
+  std::strcpy(dir_socket.sun_path, ruta_socket.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&dir_socket), sizeof dir_socket), 0);
+
+  const struct { const char* nombre; const char* motivo; } casos[] = {
+      {"fifo.jpg", "no es un archivo normal"},
+      {"cero.jpg", "no es un archivo normal"},
+      {"socket.jpg", "no se pudo abrir"},  // open() refuses sockets itself
+      {"carpeta.jpg", "es una carpeta"},
+      {"enlace_dev.jpg", "es una carpeta"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_NE(motivo_de_fallo(dir / c.nombre, salida.ruta()).find(c.motivo), std::string::npos)
+        << c.nombre << ": " << motivo_de_fallo(dir / c.nombre, salida.ruta());
+    EXPECT_EQ(obtener_metadatos_dji(dir / c.nombre), MetadatosDji{}) << c.nombre;
+  }
+  close(s);
+  EXPECT_TRUE(nombres_en(salida.ruta()).empty());
+}
+
+TEST_F(SalidaTest, UnEnlacePlantadoSeReemplazaSinEscribirSuDestino) {
+  prueba::escribir(origen_ / "victima", "intacto");
+  fs::create_symlink(origen_ / "victima", salida_ / "f_overlay.jpg");
+  ASSERT_EQ(estampar_en(salida_.ruta()), "");
+  EXPECT_EQ(prueba::leer(origen_ / "victima"), "intacto");
+  EXPECT_FALSE(fs::is_symlink(salida_ / "f_overlay.jpg"));
+  EXPECT_EQ(prueba::decodificar_jpeg(prueba::leer(salida_ / "f_overlay.jpg")).ancho, 640);
+}
+
+TEST_F(SalidaTest, UnaEscrituraFallidaConservaLaSalidaAnterior) {
+  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
+  // A file-size limit makes the encoder's writes fail as a full disk would.
+  rlimit antes;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+  rlimit limite = antes;
+  limite.rlim_cur = 4096;
+  const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const std::string motivo = estampar_en(salida_.ruta());
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_NE(motivo, "");
+  EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
+  EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+// A small tmpfs of our own, so that a full or read-only disk is real.
+class DiscoPequenoTest : public SalidaTest {
+ protected:
+  void SetUp() override {
+    SalidaTest::SetUp();
+    if (mount("tmpfs", disco_.ruta().c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "can't mount a tmpfs here (" << std::strerror(errno)
+                   << "); needs root";
+    }
+    montado_ = true;
+  }
+  void TearDown() override {
+    if (montado_) umount2(disco_.ruta().c_str(), MNT_DETACH);
+  }
+  CarpetaTemporal disco_;
+  bool montado_ = false;
+};
+
+TEST_F(DiscoPequenoTest, DiscoLlenoConservaLoAnteriorYSigue) {
+  // An earlier output, then enough filler that the new photo can't fit.
+  prueba::escribir(disco_ / "f_overlay.jpg", "anterior");
+  std::string relleno(200 * 1024, 'x');
+  prueba::escribir(disco_ / "relleno", relleno);
+  std::string legible;
+  const std::string m = estampar_en(disco_.ruta(), &legible);
+  EXPECT_NE(m.find("out of disk space"), std::string::npos) << m;
+  EXPECT_EQ(legible, frase(Causa::kDiscoLleno)) << m;
+  EXPECT_EQ(prueba::leer(disco_ / "f_overlay.jpg"), "anterior");
+  EXPECT_EQ(nombres_en(disco_.ruta()), (std::vector<std::string>{"f_overlay.jpg", "relleno"}));
+
+  // The next photo, once there is room again, goes through.
+  fs::remove(disco_ / "relleno");
+  EXPECT_EQ(estampar_en(disco_.ruta()), "");
+}
+
+TEST_F(DiscoPequenoTest, DiscoDeSoloLectura) {
+  prueba::escribir(disco_ / "f_overlay.jpg", "anterior");
+  ASSERT_EQ(mount(nullptr, disco_.ruta().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  std::string legible;
+  const std::string m = estampar_en(disco_.ruta(), &legible);
+  EXPECT_NE(m.find("Read-only file system"), std::string::npos) << m;
+  EXPECT_EQ(legible, frase(Causa::kSoloLectura)) << m;
+  EXPECT_EQ(prueba::leer(disco_ / "f_overlay.jpg"), "anterior");
+}
+
+}  // namespace
+}  // namespace stamping

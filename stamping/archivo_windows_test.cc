@@ -1,0 +1,177 @@
+// What a Windows disk and folder can do to a photo in flight: photos open in
+// other programs, outputs held open without sharing, read-only folders, paths
+// past the old 260-character limit, names Windows once reserved for devices,
+// and pipes or devices in place of photos.
+//
+// These executables carry no UTF-8 manifest, so the process code page stays
+// the ANSI one: any path squeezed through it would lose its "ñ" or "北" and
+// show up here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "stamping/archivo.h"
+#include "stamping/archivo_prueba.h"
+#include "stamping/archivo_windows.h"
+#include "stamping/metadatos_dji.h"
+#include "stamping/overlay.h"
+#include "stamping/prueba_windows.h"
+
+namespace stamping {
+namespace {
+
+using prueba::Abierto;
+using prueba::CarpetaTemporal;
+using prueba::motivo_de_fallo;
+using prueba::nombres_en;
+using prueba::SalidaTest;
+using windows::ruta_larga;
+
+TEST(RutaLargaTest, FormasDeRuta) {
+  const struct {
+    std::string ruta;
+    std::wstring larga;
+  } casos[] = {
+      {"C:\\fotos\\a.jpg", L"\\\\?\\C:\\fotos\\a.jpg"},
+      {"C:/fotos/./vuelo/../a.jpg", L"\\\\?\\C:\\fotos\\a.jpg"},
+      {"C:\\fotos\\\\sub\\", L"\\\\?\\C:\\fotos\\sub"},
+      {"C:\\..\\a.jpg", L"\\\\?\\C:\\a.jpg"},
+      {"C:\\", L"\\\\?\\C:\\"},
+      {"\\\\servidor\\fotos\\a.jpg", L"\\\\?\\UNC\\servidor\\fotos\\a.jpg"},
+      {"\\\\?\\C:\\x\\..\\CON.jpg", L"\\\\?\\C:\\x\\..\\CON.jpg"},  // taken as it is
+      {"\\\\.\\pipe\\p", L"\\\\.\\pipe\\p"},
+      {"C:\\fotos\\CON.jpg", L"\\\\?\\C:\\fotos\\CON.jpg"},
+      {"C:\\\xC3\xB1" "and\xC3\xBA\\\xE5\x8C\x97\\\xF0\x9F\x9A\x81.jpg",
+       L"\\\\?\\C:\\\u00F1and\u00FA\\\u5317\\\U0001F681.jpg"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(ruta_larga(c.ruta), c.larga) << c.ruta;
+
+  // Relative paths hang from the working folder.
+  EXPECT_EQ(ruta_larga("a\\b.jpg"), ruta_larga(prueba::carpeta_de_trabajo() + "\\a\\b.jpg"));
+  EXPECT_THROW(ruta_larga("C:\\\xF1.jpg"), std::runtime_error);  // not UTF-8
+}
+
+TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
+  CarpetaTemporal salida;
+  CarpetaTemporal dir;
+  prueba::crear_carpeta(dir / "carpeta.jpg");
+  const prueba::Tubo tubo;
+  const struct {
+    std::string ruta;
+    const char* motivo;
+  } casos[] = {
+      {dir / "carpeta.jpg", "es una carpeta"},
+      {tubo.ruta(), "no es un archivo normal"},   // would block a reader forever
+      {"\\\\.\\NUL", "no es un archivo normal"},  // a device
+  };
+  for (const auto& c : casos) {
+    const std::string m = motivo_de_fallo(c.ruta, salida.ruta());
+    EXPECT_NE(m.find(c.motivo), std::string::npos) << c.ruta << ": " << m;
+    EXPECT_EQ(obtener_metadatos_dji(c.ruta), MetadatosDji{}) << c.ruta;
+  }
+  EXPECT_TRUE(nombres_en(salida.ruta()).empty());
+}
+
+// A photo open in a viewer (even one that may write it) is still stamped.
+TEST_F(SalidaTest, UnaFotoAbiertaEnOtroProgramaSeEstampa) {
+  const Abierto visor = Abierto::como_visor(foto_);
+  ASSERT_TRUE(visor.abierto());
+  EXPECT_EQ(estampar_en(salida_.ruta()), "");
+  EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+TEST_F(SalidaTest, UnaSalidaAbiertaSinCompartirFallaConSuMotivo) {
+  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
+  {
+    const Abierto otro = Abierto::sin_compartir(salida_ / "f_overlay.jpg");
+    ASSERT_TRUE(otro.abierto());
+    std::string legible;
+    const std::string m = estampar_en(salida_.ruta(), &legible);
+    EXPECT_NE(m.find(windows::kCausaCompartido), std::string::npos) << m;
+    EXPECT_NE(m.find("f_overlay.jpg"), std::string::npos) << m;
+    EXPECT_EQ(legible, frase(Causa::kEnUso)) << m;
+  }
+  EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
+  EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+  // Once the other program lets go, the photo goes through.
+  EXPECT_EQ(estampar_en(salida_.ruta()), "");
+}
+
+TEST_F(SalidaTest, UnaSalidaDeSoloLecturaSeQuedaComoEstaba) {
+  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
+  prueba::poner_solo_lectura(salida_ / "f_overlay.jpg", true);
+  const std::string m = estampar_en(salida_.ruta());
+  prueba::poner_solo_lectura(salida_ / "f_overlay.jpg", false);
+  EXPECT_NE(m.find("no se pudo escribir"), std::string::npos) << m;
+  EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
+  EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+// A folder the program may not write to. Windows ignores the read-only
+// attribute on folders, so a real one is either a read-only medium, given
+// by the test runner in OVERLAY_CARPETA_SOLO_LECTURA (holding an earlier
+// "f_overlay.jpg"), or a folder whose access list denies adding files.
+// Where neither holds (Wine, running as root, does not apply access lists)
+// the case is skipped.
+TEST_F(SalidaTest, CarpetaDeSalidaDeSoloLectura) {
+  if (const char* medio = std::getenv("OVERLAY_CARPETA_SOLO_LECTURA")) {
+    const std::string anterior = prueba::leer(unir_ruta(medio, "f_overlay.jpg"));
+    std::string legible;
+    const std::string m = estampar_en(medio, &legible);
+    EXPECT_NE(m.find("no se pudo crear un archivo en"), std::string::npos) << m;
+    EXPECT_EQ(legible, frase(Causa::kSoloLectura)) << m;
+    EXPECT_EQ(prueba::leer(unir_ruta(medio, "f_overlay.jpg")), anterior);
+    EXPECT_EQ(nombres_en(medio), std::vector<std::string>{"f_overlay.jpg"});
+    return;
+  }
+  if (!prueba::denegar_escritura(salida_.ruta())) {
+    GTEST_SKIP() << "this system lets us write into a folder that denies it; set "
+                    "OVERLAY_CARPETA_SOLO_LECTURA to a read-only folder";
+  }
+  std::string legible;
+  const std::string m = estampar_en(salida_.ruta(), &legible);
+  EXPECT_NE(m.find("no se pudo crear un archivo en"), std::string::npos) << m;
+  EXPECT_EQ(legible, frase(Causa::kSinPermiso)) << m;
+  EXPECT_TRUE(nombres_en(salida_.ruta()).empty());
+}
+
+// Beyond 260 characters, given as a drive-letter path or already in the
+// "\\?\" form.
+TEST_F(SalidaTest, RutasLargas) {
+  std::string honda = salida_.ruta();
+  for (int i = 0; i < 6; ++i) {
+    honda = unir_ruta(honda, std::string(50, static_cast<char>('a' + i)));
+    prueba::crear_carpeta(honda);
+  }
+  ASSERT_GT(honda.size(), 300u);
+  const std::string origen = unir_ruta(honda, "foto.jpg");
+  prueba::escribir_largo(origen, prueba::leer(foto_));
+  const std::string larga = windows::a_utf8(ruta_larga(honda));
+  ASSERT_TRUE(larga.starts_with("\\\\?\\"));
+  for (const std::string& carpeta : {honda, larga}) {
+    SCOPED_TRACE(carpeta);
+    EXPECT_EQ(motivo_de_fallo(unir_ruta(carpeta, "foto.jpg"), carpeta), "");
+    EXPECT_EQ(obtener_metadatos_dji(unir_ruta(carpeta, "foto.jpg")), MetadatosDji{});
+    const std::vector<std::string> nombres = nombres_en(carpeta);
+    EXPECT_EQ(nombres, (std::vector<std::string>{"foto.jpg", "foto_overlay.jpg"}));
+    prueba::borrar_archivo(unir_ruta(carpeta, "foto_overlay.jpg"));
+  }
+}
+
+// Names Windows reserves for devices only in its short path forms: a photo
+// named "CON.jpg" on a card is a file, and it is read as one.
+TEST(NombresDeDispositivoTest, SonArchivos) {
+  CarpetaTemporal origen, salida;
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(320, 240));
+  for (const char* nombre : {"CON.jpg", "nul.JPG", "Aux.jpeg", "COM1.jpg", "lpt1.jpg"}) {
+    SCOPED_TRACE(nombre);
+    prueba::escribir_largo(origen / nombre, jpeg);
+    EXPECT_EQ(motivo_de_fallo(origen / nombre, salida.ruta()), "");
+    const std::string out = prueba::leer(salida / nombre_salida(nombre));
+    EXPECT_EQ(prueba::decodificar_jpeg(out).ancho, 320);
+  }
+}
+
+}  // namespace
+}  // namespace stamping

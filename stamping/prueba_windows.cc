@@ -1,0 +1,103 @@
+#include "stamping/prueba_windows.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <stdexcept>
+
+#include "stamping/archivo_windows.h"
+
+namespace stamping::prueba {
+namespace {
+
+using windows::ruta_larga;
+
+[[noreturn]] void fallar(const std::string& que, const std::string& ruta) {
+  throw std::runtime_error(que + " " + ruta + ": error " + std::to_string(GetLastError()));
+}
+
+void* abrir(const std::string& ruta, DWORD acceso, DWORD compartir) {
+  return CreateFileW(ruta_larga(ruta).c_str(), acceso, compartir, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+Abierto Abierto::sin_compartir(const std::string& ruta) {
+  return Abierto(abrir(ruta, GENERIC_READ, 0));
+}
+
+Abierto Abierto::como_visor(const std::string& ruta) {
+  return Abierto(abrir(ruta, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ));
+}
+
+Abierto::Abierto(Abierto&& otro) noexcept : h_(otro.h_) { otro.h_ = INVALID_HANDLE_VALUE; }
+
+Abierto::~Abierto() {
+  if (abierto()) CloseHandle(h_);
+}
+
+bool Abierto::abierto() const { return h_ != INVALID_HANDLE_VALUE; }
+
+Tubo::Tubo() : ruta_("\\\\.\\pipe\\overlay-prueba-" + std::to_string(GetCurrentProcessId())) {
+  h_ = CreateNamedPipeW(windows::a_utf16(ruta_).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4,
+                        4096, 4096, 0, nullptr);
+  if (h_ == INVALID_HANDLE_VALUE) fallar("CreateNamedPipeW", ruta_);
+}
+
+Tubo::~Tubo() { CloseHandle(h_); }
+
+void escribir_largo(const std::string& ruta, const std::string& bytes) {
+  HANDLE h = CreateFileW(ruta_larga(ruta).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) fallar("CreateFileW", ruta);
+  DWORD escritos = 0;
+  const bool ok =
+      WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &escritos, nullptr);
+  CloseHandle(h);
+  if (!ok || escritos != bytes.size()) fallar("WriteFile", ruta);
+}
+
+void crear_carpeta(const std::string& ruta) {
+  if (!CreateDirectoryW(ruta_larga(ruta).c_str(), nullptr)) fallar("CreateDirectoryW", ruta);
+}
+
+void borrar_archivo(const std::string& ruta) {
+  if (!DeleteFileW(ruta_larga(ruta).c_str())) fallar("DeleteFileW", ruta);
+}
+
+void poner_solo_lectura(const std::string& ruta, bool solo_lectura) {
+  if (!SetFileAttributesW(ruta_larga(ruta).c_str(),
+                          solo_lectura ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL)) {
+    fallar("SetFileAttributesW", ruta);
+  }
+}
+
+std::string carpeta_de_trabajo() {
+  wchar_t actual[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, actual);
+  if (n == 0 || n >= MAX_PATH) fallar("GetCurrentDirectoryW", "");
+  return windows::a_utf8(std::wstring_view(actual, n));
+}
+
+bool denegar_escritura(const std::string& carpeta) {
+  // Everyone: denied adding files (0x2) and subfolders (0x4), allowed the rest.
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x6;;;WD)(A;;FA;;;WD)",
+                                                            SDDL_REVISION_1, &sd, nullptr)) {
+    return false;
+  }
+  const bool puesto =
+      SetFileSecurityW(ruta_larga(carpeta).c_str(), DACL_SECURITY_INFORMATION, sd);
+  LocalFree(sd);
+  if (!puesto) return false;
+  const std::wstring sonda = ruta_larga(carpeta) + L"\\sonda";
+  HANDLE h = CreateFileW(sonda.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(h);
+  DeleteFileW(sonda.c_str());
+  return false;
+}
+
+}  // namespace stamping::prueba

@@ -1,0 +1,60 @@
+// Windows-only test helpers: what another program, a card or the system can
+// put in the way of the file layer. Kept apart so that the tests themselves
+// need not include <windows.h> (whose `boolean` clashes with libjpeg's).
+// Paths are UTF-8 and go through the long form, like the program's own.
+#ifndef STAMPING_PRUEBA_WINDOWS_H_
+#define STAMPING_PRUEBA_WINDOWS_H_
+
+#include <string>
+
+namespace stamping::prueba {
+
+// A file held open by "another program" while the object lives.
+class Abierto {
+ public:
+  // Open for reading with no sharing at all: nobody may read, write,
+  // rename or delete it meanwhile.
+  static Abierto sin_compartir(const std::string& ruta);
+  // Open for reading and writing, sharing only reading: a picture viewer
+  // or editor.
+  static Abierto como_visor(const std::string& ruta);
+
+  Abierto(Abierto&& otro) noexcept;
+  Abierto& operator=(Abierto&&) = delete;
+  Abierto(const Abierto&) = delete;
+  ~Abierto();
+  bool abierto() const;
+
+ private:
+  explicit Abierto(void* h) : h_(h) {}
+  void* h_;
+};
+
+// A named pipe server, "\\\\.\\pipe\\..." while the object lives.
+class Tubo {
+ public:
+  Tubo();
+  ~Tubo();
+  Tubo(const Tubo&) = delete;
+  Tubo& operator=(const Tubo&) = delete;
+  const std::string& ruta() const { return ruta_; }
+
+ private:
+  std::string ruta_;
+  void* h_;
+};
+
+// Writes a file through the long form (the only way to make "CON.jpg").
+void escribir_largo(const std::string& ruta, const std::string& bytes);
+void crear_carpeta(const std::string& ruta);
+void borrar_archivo(const std::string& ruta);
+void poner_solo_lectura(const std::string& ruta, bool solo_lectura);
+std::string carpeta_de_trabajo();
+
+// Gives `carpeta` an access list that denies adding files, then checks it
+// holds. False where the system lets us write anyway (Wine as root).
+bool denegar_escritura(const std::string& carpeta);
+
+}  // namespace stamping::prueba
+
+#endif  // STAMPING_PRUEBA_WINDOWS_H_
