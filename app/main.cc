@@ -1,5 +1,6 @@
 // Start-up: the window and its main loop. No arguments, no settings; the
-// program ends when the window is closed.
+// program ends when the window is closed, or when the system asks it to end
+// (which closes the window the same way).
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include "app/app_dron.h"
+#include "app/senales.h"
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);
@@ -29,6 +31,7 @@ int main(int argc, char* argv[]) {
   }
   QWidget root;
   app::AppDron app_dron(&root);
+  app::cerrar_ventana_con_senales(&root);
   root.show();
   return QApplication::exec();
 }
