@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/dialogos.h"
@@ -72,6 +74,12 @@ QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
   label->setObjectName(nombre);
   return label;
+}
+
+// The tooltip for a name: escaped, as Qt would read it as markup if it
+// looked like some, and free to wrap however long the name.
+QString consejo_para(const QString& nombre) {
+  return Qt::convertFromPlainText(partir_palabras_largas(nombre), Qt::WhiteSpaceNormal);
 }
 
 // Paths cross between QString and the engine's UTF-8 only here, on both
@@ -275,7 +283,7 @@ void AppDron::procesar() {
 
 void AppDron::mostrar_estado(const QString& texto, const char* color) {
   nombre_en_curso_.clear();
-  lbl_estado->setToolTip({});
+  poner_consejo({});
   lbl_estado->setText(texto);
   lbl_estado->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
 }
@@ -283,10 +291,20 @@ void AppDron::mostrar_estado(const QString& texto, const char* color) {
 void AppDron::mostrar_procesando(const QString& nombre) {
   mostrar_estado({}, "#2c3e50");
   nombre_en_curso_ = nombre;
-  // The whole name stays readable in the tooltip, which Qt would read as
-  // markup if it looked like some: hand it over already escaped.
-  lbl_estado->setToolTip(Qt::convertFromPlainText(nombre, Qt::WhiteSpaceNoWrap));
+  poner_consejo(consejo_para(nombre));  // the whole name
   lbl_estado->setText(texto_procesando());
+}
+
+void AppDron::poner_consejo(const QString& consejo) {
+  lbl_estado->setToolTip(consejo);
+  // A tooltip already on screen would go on showing the previous name.
+  if (QToolTip::isVisible() && lbl_estado->underMouse()) {
+    if (consejo.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(QCursor::pos(), consejo, lbl_estado);
+    }
+  }
 }
 
 QString AppDron::texto_procesando() const {

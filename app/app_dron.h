@@ -94,6 +94,7 @@ class AppDron : public QObject {
   void elegir_carpeta_para(VariableTexto& ruta);
   void mostrar_estado(const QString& texto, const char* color);
   void mostrar_procesando(const QString& nombre);
+  void poner_consejo(const QString& consejo);
   QString texto_procesando() const;
   void informar_fallo_carpeta(const QString& que, const ErrorCarpeta& error);
 

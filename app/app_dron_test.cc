@@ -25,6 +25,7 @@
 
 #include "app/dialogos.h"
 #include "app/prueba_util.h"
+#include "app/senales.h"
 
 namespace app {
 namespace {
@@ -72,7 +73,8 @@ QColor tinta(QWidget* widget) {
 
 QString ruta(const std::string& bytes) { return QString::fromStdString(bytes); }
 
-// A tooltip as Qt shows it: read as markup when it looks like some.
+// A tooltip's characters as Qt shows them (read as markup when it looks like
+// some), less the zero-width spaces that only let it wrap.
 QString como_se_ve(const QString& consejo) {
   QTextDocument documento;
   if (Qt::mightBeRichText(consejo)) {
@@ -80,7 +82,7 @@ QString como_se_ve(const QString& consejo) {
   } else {
     documento.setPlainText(consejo);
   }
-  return documento.toPlainText();
+  return documento.toPlainText().remove(QChar(0x200B));
 }
 
 struct CajaVista {
@@ -96,7 +98,8 @@ std::vector<CajaVista> cajas_reales(const std::function<void()>& accion) {
   QObject::connect(&lector, &QTimer::timeout, [&] {
     auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (caja == nullptr || !caja->isVisible()) return;
-    vistas.push_back({caja->textFormat(), caja->windowTitle(), caja->text(), caja->detailedText()});
+    vistas.push_back({caja->textFormat(), caja->windowTitle(),
+                      caja->text().remove(QChar(0x200B)), caja->detailedText()});
     caja->accept();
   });
   lector.start();
@@ -406,6 +409,56 @@ class AppDronTest : public QObject {
     QVERIFY(vistas[1].texto.contains("<i>archivo/overlay"));
     QCOMPARE(vistas[2].titulo, QString("Faltan carpetas"));
     for (const CajaVista& caja : vistas) QCOMPARE(caja.formato, Qt::PlainText);
+  }
+
+  // The system asking the program to end while the closing box waits for
+  // an answer: the box goes, then the window, as if the user had done both.
+  void EndRequestDismissesTheBoxInFront() {
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "a.jpg");
+    QWidget ventana;
+    AppDron real(&ventana);
+    ventana.show();
+    real.ruta_origen.set(ruta(origen.ruta()));
+    real.ruta_destino.set(ruta(destino.ruta()));
+    QString caja_vista;
+    QTimer sondeo;
+    sondeo.setInterval(0);
+    connect(&sondeo, &QTimer::timeout, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (caja == nullptr || !caja->isVisible()) return;
+      caja_vista = caja->windowTitle();
+      cerrar_por_peticion(&ventana);
+    });
+    sondeo.start();
+
+    real.procesar();  // returns once the box is gone
+
+    QCOMPARE(caja_vista, QString("Hecho"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!ventana.isVisible());
+  }
+
+  // Long names get places to wrap (a box or tooltip would cut them off or
+  // run off the screen); the characters seen stay the same.
+  void LongWordsGetPlacesToWrap() {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x81");  // two UTF-16 units
+    const struct {
+      QString texto;
+      int cortes;
+    } casos[] = {
+        {"Se han procesado 2 de 3 imágenes.", 0},
+        {QString(39, 'x') + " " + QString(39, 'y'), 0},
+        {QString(40, 'x'), 1},
+        {QString(250, 'x'), 6},
+        {QString(39, 'x') + emoji + QString(40, 'z'), 2},
+    };
+    for (const auto& caso : casos) {
+      const QString partido = partir_palabras_largas(caso.texto);
+      QCOMPARE(partido.count(QChar(0x200B)), caso.cortes);
+      QCOMPARE(QString(partido).remove(QChar(0x200B)), caso.texto);
+      QVERIFY(!partido.contains(QString(QChar(0xD83D)) + QChar(0x200B)));
+    }
   }
 
   // Reached with Tab and pressed, the start button is disabled with the

@@ -11,13 +11,31 @@ namespace {
 // a photo named "<b>x.jpg" must not turn bold, nor "a&lt;b.jpg" into "a<b.jpg".
 void mostrar_caja(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,
                   const QString& texto, const QString& detalles = {}) {
-  QMessageBox caja(icono, titulo, texto, QMessageBox::Ok, padre);
+  QMessageBox caja(icono, titulo, partir_palabras_largas(texto), QMessageBox::Ok, padre);
   caja.setTextFormat(Qt::PlainText);
   if (!detalles.isEmpty()) caja.setDetailedText(detalles);  // always plain text
   caja.exec();
 }
 
 }  // namespace
+
+QString partir_palabras_largas(const QString& texto) {
+  constexpr int kTramo = 40;
+  constexpr QChar kEspacioSinAncho(0x200B);
+  QString partible;
+  partible.reserve(texto.size() + texto.size() / kTramo);
+  int seguidos = 0;
+  for (const QChar c : texto) {
+    partible += c;
+    seguidos = c.isSpace() ? 0 : seguidos + 1;
+    // Never between the two halves of a surrogate pair.
+    if (seguidos >= kTramo && !c.isHighSurrogate()) {
+      partible += kEspacioSinAncho;
+      seguidos = 0;
+    }
+  }
+  return partible;
+}
 
 QString DialogosQt::elegir_carpeta() { return QFileDialog::getExistingDirectory(padre_); }
 

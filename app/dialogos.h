@@ -43,6 +43,12 @@ class DialogosQt : public Dialogos {
   QWidget* padre_;
 };
 
+// `texto` with a zero-width space after every 40 characters that run
+// without white space, so that a long file name can wrap in a box or a
+// tooltip instead of being cut off or running off the screen. Only for
+// showing: the characters seen are the same.
+QString partir_palabras_largas(const QString& texto);
+
 }  // namespace app
 
 #endif  // APP_DIALOGOS_H_
