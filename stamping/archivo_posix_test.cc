@@ -129,5 +129,22 @@ TEST_F(DiscoPequenoTest, DiscoDeSoloLectura) {
   EXPECT_EQ(prueba::leer(disco_ / "f_overlay.jpg"), "anterior");
 }
 
+// A failure without a sentence of its own: the general sentence, then the
+// system's own words (here an output name over Linux's 255 bytes).
+TEST(MotivosTest, OtroFalloLlevaLasPalabrasDelSistema) {
+  const std::string base = prueba::codificar_jpeg(prueba::imagen_de_prueba(32, 32));
+  CarpetaTemporal origen, salida;
+  const std::string largo = std::string(250, 'b') + ".jpg";
+  prueba::escribir(origen / largo, base);
+  try {
+    generar_overlay(origen / largo, largo, "x", salida.ruta());
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorOverlay& e) {
+    EXPECT_EQ(e.causa(), Causa::kOtra);
+    EXPECT_TRUE(e.motivo().starts_with("No se pudo procesar la foto (")) << e.motivo();
+    EXPECT_TRUE(e.motivo().ends_with(": File name too long).")) << e.motivo();
+  }
+}
+
 }  // namespace
 }  // namespace stamping

@@ -86,7 +86,9 @@ TEST(TemporalesTest, SoloSeBorranLosNuestrosAbandonados) {
   envejecer(dir / fresco, 59min);
   const std::string carpeta = ".overlay-00000000000000aa-1.tmp";
   fs::create_directory(prueba::ruta_fs(dir / carpeta));
-  envejecer(dir / carpeta, 24h);
+  std::error_code sin_fecha;  // Windows may refuse to date a folder; it is kept either way
+  fs::last_write_time(prueba::ruta_fs(dir / carpeta), fs::file_time_type::clock::now() - 24h,
+                      sin_fecha);
   // Windows lets only privileged programs make links: there the case goes.
   const std::string enlace = ".overlay-00000000000000bb-2.tmp";
   std::error_code sin_enlace;
@@ -96,12 +98,19 @@ TEST(TemporalesTest, SoloSeBorranLosNuestrosAbandonados) {
   prueba::escribir(abajo, "más abajo");
   envejecer(abajo, 24h);
 
+  // What is there before the sweep, less the abandoned files. (A system
+  // that ignores case keeps one file for names that differ only by case.)
+  std::vector<std::string> quedan;
+  for (const std::string& nombre : nombres_en(dir.ruta())) {
+    if (std::find(abandonados.begin(), abandonados.end(), nombre) == abandonados.end()) {
+      quedan.push_back(nombre);
+    }
+  }
+  ASSERT_EQ(quedan.size() + abandonados.size(), nombres_en(dir.ruta()).size());
+  ASSERT_GE(quedan.size(), parecidos.size());
+
   borrar_temporales_viejos(dir.ruta());
 
-  std::vector<std::string> quedan = parecidos;
-  quedan.insert(quedan.end(), {fresco, carpeta, "sub"});
-  if (!sin_enlace) quedan.push_back(enlace);
-  std::sort(quedan.begin(), quedan.end());
   EXPECT_EQ(nombres_en(dir.ruta()), quedan);
   EXPECT_EQ(prueba::leer(dir / "foto.jpg"), "del usuario");
   EXPECT_EQ(nombres_en(dir / "sub"), std::vector<std::string>{abandonados[1]});

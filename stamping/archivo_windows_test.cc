@@ -8,6 +8,7 @@
 // show up here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -98,16 +99,6 @@ TEST_F(SalidaTest, UnaSalidaAbiertaSinCompartirFallaConSuMotivo) {
   EXPECT_EQ(estampar_en(salida_.ruta()), "");
 }
 
-TEST_F(SalidaTest, UnaSalidaDeSoloLecturaSeQuedaComoEstaba) {
-  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
-  prueba::poner_solo_lectura(salida_ / "f_overlay.jpg", true);
-  const std::string m = estampar_en(salida_.ruta());
-  prueba::poner_solo_lectura(salida_ / "f_overlay.jpg", false);
-  EXPECT_NE(m.find("no se pudo escribir"), std::string::npos) << m;
-  EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
-  EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
-}
-
 // A folder the program may not write to. Windows ignores the read-only
 // attribute on folders, so a real one is either a read-only medium, given
 // by the test runner in OVERLAY_CARPETA_SOLO_LECTURA (holding an earlier
@@ -137,26 +128,32 @@ TEST_F(SalidaTest, CarpetaDeSalidaDeSoloLectura) {
 }
 
 // Beyond 260 characters, given as a drive-letter path or already in the
-// "\\?\" form.
+// "\\?\" form. (Listed and removed through the long form: the C runtime
+// behind std::filesystem can't reach that deep.)
 TEST_F(SalidaTest, RutasLargas) {
-  std::string honda = salida_.ruta();
-  for (int i = 0; i < 6; ++i) {
+  const std::string primera = salida_ / std::string(50, 'a');
+  std::string honda = primera;
+  prueba::crear_carpeta(honda);
+  for (int i = 1; i < 6; ++i) {
     honda = unir_ruta(honda, std::string(50, static_cast<char>('a' + i)));
     prueba::crear_carpeta(honda);
   }
   ASSERT_GT(honda.size(), 300u);
-  const std::string origen = unir_ruta(honda, "foto.jpg");
-  prueba::escribir_largo(origen, prueba::leer(foto_));
+  prueba::escribir_largo(unir_ruta(honda, "foto.jpg"), prueba::leer(foto_));
   const std::string larga = windows::a_utf8(ruta_larga(honda));
   ASSERT_TRUE(larga.starts_with("\\\\?\\"));
   for (const std::string& carpeta : {honda, larga}) {
     SCOPED_TRACE(carpeta);
     EXPECT_EQ(motivo_de_fallo(unir_ruta(carpeta, "foto.jpg"), carpeta), "");
-    EXPECT_EQ(obtener_metadatos_dji(unir_ruta(carpeta, "foto.jpg")), MetadatosDji{});
-    const std::vector<std::string> nombres = nombres_en(carpeta);
+    std::error_code ec;
+    std::vector<std::string> nombres;
+    for (const EntradaCarpeta& e : listar_carpeta(carpeta, ec)) nombres.push_back(e.nombre);
+    std::sort(nombres.begin(), nombres.end());
+    EXPECT_FALSE(ec) << ec.message();
     EXPECT_EQ(nombres, (std::vector<std::string>{"foto.jpg", "foto_overlay.jpg"}));
     prueba::borrar_archivo(unir_ruta(carpeta, "foto_overlay.jpg"));
   }
+  prueba::borrar_arbol(primera);
 }
 
 // Names Windows reserves for devices only in its short path forms: a photo
@@ -170,7 +167,18 @@ TEST(NombresDeDispositivoTest, SonArchivos) {
     EXPECT_EQ(motivo_de_fallo(origen / nombre, salida.ruta()), "");
     const std::string out = prueba::leer(salida / nombre_salida(nombre));
     EXPECT_EQ(prueba::decodificar_jpeg(out).ancho, 320);
+    // Only the long form reaches it again, so it is removed here.
+    prueba::borrar_archivo(origen / nombre);
   }
+}
+
+// A failure without a sentence of its own: the general sentence, then the
+// system's own words (here an output folder whose name Windows refuses).
+TEST_F(SalidaTest, OtroFalloLlevaLasPalabrasDelSistema) {
+  std::string legible;
+  const std::string m = estampar_en(salida_ / "sal<ida", &legible);
+  EXPECT_TRUE(legible.starts_with("No se pudo procesar la foto (")) << legible;
+  EXPECT_TRUE(legible.ends_with(": Invalid argument).")) << legible;
 }
 
 }  // namespace

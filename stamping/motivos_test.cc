@@ -84,18 +84,6 @@ TEST(MotivosTest, CadaFalloComunTieneSuFrase) {
       EXPECT_EQ(e.motivo(), frase(c.causa)) << e.what();
     }
   }
-
-  // Anything else: the general sentence, then the system's own words.
-  const std::string largo = std::string(250, 'b') + ".jpg";
-  prueba::escribir(origen / largo, base);
-  try {
-    generar_overlay(origen / largo, largo, "x", salida.ruta());
-    ADD_FAILURE() << "no error";
-  } catch (const ErrorOverlay& e) {
-    EXPECT_EQ(e.causa(), Causa::kOtra);
-    EXPECT_TRUE(e.motivo().starts_with("No se pudo procesar la foto (")) << e.motivo();
-    EXPECT_TRUE(e.motivo().ends_with(": File name too long).")) << e.motivo();
-  }
 }
 
 // The causes no test here can bring about (root ignores permissions, memory

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "stamping/archivo.h"
 #include "stamping/archivo_windows.h"
 
 namespace stamping::prueba {
@@ -66,11 +67,18 @@ void borrar_archivo(const std::string& ruta) {
   if (!DeleteFileW(ruta_larga(ruta).c_str())) fallar("DeleteFileW", ruta);
 }
 
-void poner_solo_lectura(const std::string& ruta, bool solo_lectura) {
-  if (!SetFileAttributesW(ruta_larga(ruta).c_str(),
-                          solo_lectura ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL)) {
-    fallar("SetFileAttributesW", ruta);
+void borrar_arbol(const std::string& ruta) {
+  std::error_code ec;
+  for (const EntradaCarpeta& e : listar_carpeta(ruta, ec)) {
+    const std::string dentro = unir_ruta(ruta, e.nombre);
+    const DWORD atributos = GetFileAttributesW(ruta_larga(dentro).c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY)) {
+      borrar_arbol(dentro);
+    } else {
+      borrar_archivo(dentro);
+    }
   }
+  if (!RemoveDirectoryW(ruta_larga(ruta).c_str())) fallar("RemoveDirectoryW", ruta);
 }
 
 std::string carpeta_de_trabajo() {

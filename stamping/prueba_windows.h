@@ -48,7 +48,8 @@ class Tubo {
 void escribir_largo(const std::string& ruta, const std::string& bytes);
 void crear_carpeta(const std::string& ruta);
 void borrar_archivo(const std::string& ruta);
-void poner_solo_lectura(const std::string& ruta, bool solo_lectura);
+// Removes a folder with all it holds, however deep.
+void borrar_arbol(const std::string& ruta);
 std::string carpeta_de_trabajo();
 
 // Gives `carpeta` an access list that denies adding files, then checks it
