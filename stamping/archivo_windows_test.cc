@@ -53,6 +53,36 @@ TEST(RutaLargaTest, FormasDeRuta) {
   EXPECT_THROW(ruta_larga("C:\\\xF1.jpg"), std::runtime_error);  // not UTF-8
 }
 
+// The system's error codes reach the user as the same sentences as on
+// Linux. (Numbers from winerror.h, which this file can't include beside
+// libjpeg's headers.)
+TEST(ErrorDeWindowsTest, CadaCodigoConSuCausa) {
+  const struct {
+    const char* nombre;
+    unsigned long codigo;
+    Causa causa;
+  } casos[] = {
+      {"ERROR_FILE_NOT_FOUND", 2, Causa::kNoExiste},
+      {"ERROR_PATH_NOT_FOUND", 3, Causa::kNoExiste},
+      {"ERROR_ACCESS_DENIED", 5, Causa::kSinPermiso},
+      {"ERROR_NOT_ENOUGH_MEMORY", 8, Causa::kSinMemoria},
+      {"ERROR_WRITE_PROTECT", 19, Causa::kSoloLectura},
+      {"ERROR_SHARING_VIOLATION", 32, Causa::kEnUso},
+      {"ERROR_LOCK_VIOLATION", 33, Causa::kEnUso},
+      {"ERROR_HANDLE_DISK_FULL", 39, Causa::kDiscoLleno},
+      {"ERROR_DISK_FULL", 112, Causa::kDiscoLleno},
+      {"ERROR_INVALID_NAME", 123, Causa::kOtra},
+      {"ERROR_FILENAME_EXCED_RANGE", 206, Causa::kOtra},
+  };
+  for (const auto& c : casos) {
+    const ErrorFoto e = windows::error_de_windows("no se pudo escribir x", c.codigo);
+    EXPECT_EQ(e.causa(), c.causa) << c.nombre;
+    EXPECT_TRUE(std::string(e.what()).starts_with("no se pudo escribir x: ")) << e.what();
+  }
+  EXPECT_EQ(std::string(windows::error_de_windows("x", 32).what()),
+            std::string("x: ") + windows::kCausaCompartido);
+}
+
 TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
   CarpetaTemporal salida;
   CarpetaTemporal dir;
@@ -111,7 +141,10 @@ TEST_F(SalidaTest, CarpetaDeSalidaDeSoloLectura) {
     std::string legible;
     const std::string m = estampar_en(medio, &legible);
     EXPECT_NE(m.find("no se pudo crear un archivo en"), std::string::npos) << m;
-    EXPECT_EQ(legible, frase(Causa::kSoloLectura)) << m;
+    // A write-protected medium says so; a folder the system keeps us out
+    // of (Wine reports a read-only mount that way too) is a permission.
+    EXPECT_TRUE(legible == frase(Causa::kSoloLectura) || legible == frase(Causa::kSinPermiso))
+        << legible;
     EXPECT_EQ(prueba::leer(unir_ruta(medio, "f_overlay.jpg")), anterior);
     EXPECT_EQ(nombres_en(medio), std::vector<std::string>{"f_overlay.jpg"});
     return;
