@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include "app/dialogos.h"
+#include "app/lote.h"
 #include "app/prueba_util.h"
 #include "app/senales.h"
 
@@ -72,6 +73,16 @@ QColor tinta(QWidget* widget) {
 }
 
 QString ruta(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+// Whether a file of that name can be made here (Windows refuses '<' and '>').
+bool nombre_posible(const std::string& ruta) {
+  try {
+    escribir(ruta, "");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 // A tooltip's characters as Qt shows them (read as markup when it looks like
 // some), less the zero-width spaces that only let it wrap.
@@ -353,6 +364,7 @@ class AppDronTest : public QObject {
   // plain text in the status line, its tooltip and the closing box.
   void NamesAreShownAsPlainText() {
     CarpetaTemporal origen, destino;
+    if (!nombre_posible(origen / "<b>x.jpg")) QSKIP("this system allows no '<' in file names");
     escribir_foto(origen / "<b>x.jpg");
     escribir(origen / "a&lt;b.jpg", "no es una foto");
     app_->ruta_origen.set(ruta(origen.ruta()));
@@ -385,6 +397,7 @@ class AppDronTest : public QObject {
   // details, the set-up error box and the warnings show names as they are.
   void RealBoxesShowPlainText() {
     CarpetaTemporal origen, destino;
+    if (!nombre_posible(origen / "<b>x.jpg")) QSKIP("this system allows no '<' in file names");
     escribir_foto(origen / "<b>x.jpg");
     escribir(origen / "a&lt;b.jpg", "no es una foto");
     escribir(destino / "<i>archivo", "x");
@@ -488,6 +501,28 @@ class AppDronTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), app_->btn_inicio);
   }
 
+  // Folders and photos named in any script reach the engine as they are
+  // (on Windows, not squeezed through the ANSI code page): the photo is
+  // found, and its copy lands in the output folder of that name.
+  void FoldersNamedInAnyScriptAreUsedAsTheyAre() {
+    CarpetaTemporal tmp;
+    const std::string origen = tmp / "Vuelo \xC3\xB1" "and\xC3\xBA \xE5\x8C\x97\xE4\xBA\xAC";
+    const std::string destino = tmp / "Destino \xF0\x9F\x9A\x81 caf\xC3\xA9";
+    fs::create_directory(stamping::prueba::ruta_fs(origen));
+    escribir_foto(unir_ruta(origen, "foto_\xC3\xB1.jpg"));
+    app_->ruta_origen.set(ruta(origen));
+    app_->ruta_destino.set(ruta(destino));
+    CapturaCerr errores;
+
+    app_->procesar();
+
+    QCOMPARE(nombres_en(unir_ruta(destino, "overlay")),
+             std::vector<std::string>{"foto_\xC3\xB1_overlay.jpg"});
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
+    QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 1 imágenes."));
+  }
+
   void SetUpFailureShowsAnErrorAndStaysIdle_data() {
     QTest::addColumn<bool>("destino_bajo_archivo");
     QTest::addColumn<QString>("primera_linea");
@@ -502,9 +537,11 @@ class AppDronTest : public QObject {
     escribir(tmp / "archivo", "x");
     fs::create_directory(tmp / "origen");
     escribir_foto(tmp / "origen/foto.jpg");
-    const std::string destino = destino_bajo_archivo ? tmp / "archivo/dest" : tmp / "dest";
+    // Joined by the system's separator, as the window reports the folder.
+    const std::string destino = destino_bajo_archivo ? unir_ruta(tmp / "archivo", "dest")
+                                                     : tmp / "dest";
     const std::string origen = destino_bajo_archivo ? tmp / "origen" : tmp / "no-existe";
-    const std::string carpeta = destino_bajo_archivo ? destino + "/overlay" : origen;
+    const std::string carpeta = destino_bajo_archivo ? unir_ruta(destino, "overlay") : origen;
     app_->ruta_origen.set(ruta(origen));
     app_->ruta_destino.set(ruta(destino));
     CapturaCerr errores;
