@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <system_error>
 
 #include "stamping/archivo_plataforma.h"
+#include "stamping/temporales.h"
 
 namespace stamping {
 namespace {
@@ -13,11 +16,17 @@ namespace {
 std::string nombre_temporal() {
   // Unpredictable enough that a name can't be planted in advance; the
   // exclusive creation makes a clash fail rather than follow anything.
+  // Photos may be stamped on several threads at once.
+  static std::mutex cerrojo;
   static std::mt19937_64 generador{std::random_device{}()};
   static std::atomic<unsigned> contador{0};
+  unsigned long long azar;
+  {
+    std::lock_guard<std::mutex> guarda(cerrojo);
+    azar = generador();
+  }
   char nombre[64];
-  std::snprintf(nombre, sizeof nombre, ".overlay-%016llx-%u.tmp",
-                static_cast<unsigned long long>(generador()),
+  std::snprintf(nombre, sizeof nombre, ".overlay-%016llx-%u.tmp", azar,
                 contador.fetch_add(1));
   return nombre;
 }
@@ -27,7 +36,8 @@ std::string nombre_temporal() {
 std::string con_causa(std::string_view texto, int errno_guardado) {
   std::string s(texto);
   s += ": ";
-  s += std::strerror(errno_guardado);
+  // strerror() may share one buffer between threads; this does not.
+  s += std::generic_category().message(errno_guardado);
   return s;
 }
 
@@ -118,13 +128,18 @@ SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nomb
   const std::string contexto = "no se pudo crear un archivo en " + carpeta;
   for (int intento = 0; intento < 100; ++intento) {
     ruta_temporal_ = unir_ruta(carpeta, nombre_temporal());
+    // Noted before it exists, so whoever holds the registry sees it.
+    RegistroTemporales registro;
+    registro.anotar(ruta_temporal_);
     try {
       archivo_ = plataforma::crear_nuevo(ruta_temporal_, contexto);
     } catch (...) {
+      registro.olvidar(ruta_temporal_);
       ruta_temporal_.clear();
       throw;
     }
     if (archivo_ != nullptr) return;
+    registro.olvidar(ruta_temporal_);
   }
   ruta_temporal_.clear();
   throw ErrorFoto(Causa::kOtra, "no se pudo crear un archivo temporal en " + carpeta);
@@ -132,7 +147,11 @@ SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nomb
 
 SalidaAtomica::~SalidaAtomica() {
   if (archivo_ != nullptr) std::fclose(archivo_);
-  if (!confirmada_ && !ruta_temporal_.empty()) plataforma::borrar(ruta_temporal_);
+  if (!confirmada_ && !ruta_temporal_.empty()) {
+    RegistroTemporales registro;
+    plataforma::borrar(ruta_temporal_);
+    registro.olvidar(ruta_temporal_);
+  }
 }
 
 void SalidaAtomica::confirmar() {
@@ -141,7 +160,9 @@ void SalidaAtomica::confirmar() {
   FILE* f = archivo_;
   archivo_ = nullptr;
   plataforma::volcar_y_cerrar(f, contexto);
+  RegistroTemporales registro;
   plataforma::reemplazar(ruta_temporal_, ruta_final_, contexto);
+  registro.olvidar(ruta_temporal_);
   confirmada_ = true;
 }
 

@@ -168,6 +168,15 @@ void fundir(const Bitmap& b, int64_t x, int64_t y, Mascara& m) {
   }
 }
 
+// The system face's lookup, made once per process however many catalogues
+// (one per stamping thread) want it: the lookup costs tens of milliseconds,
+// and the static's initialisation serialises the one call, so fontconfig is
+// never entered from two threads at once.
+const std::optional<FuenteSistema>& arial_negrita_del_proceso() {
+  static const std::optional<FuenteSistema> hallada = buscar_arial_negrita();
+  return hallada;
+}
+
 // Longest run of combining marks and format characters shaped in one go.
 // Far above any real text (Unicode's stream-safe limit is 30); beyond it
 // HarfBuzz's mark attachment, which walks back over the whole run for each
@@ -251,7 +260,7 @@ struct CatalogoFuentes::Impl {
         break;
       case OrigenFuente::kFontconfig:
         if (usar_fontconfig) {
-          if (auto hallada = buscar_arial_negrita())
+          if (const auto& hallada = arial_negrita_del_proceso())
             error = FT_New_Face(biblioteca.get(), hallada->ruta.c_str(), hallada->indice, &cara);
         }
         break;
@@ -351,6 +360,10 @@ CatalogoFuentes::~CatalogoFuentes() = default;
 CatalogoFuentes& CatalogoFuentes::del_proceso() {
   static CatalogoFuentes catalogo(kRutaFuente, true);
   return catalogo;
+}
+
+std::unique_ptr<CatalogoFuentes> CatalogoFuentes::nuevo_del_sistema() {
+  return std::make_unique<CatalogoFuentes>(kRutaFuente, true);
 }
 
 LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {

@@ -24,8 +24,11 @@
 // time linear in its length; missing characters draw as the face's .notdef
 // glyph. Rasterising touches only the glyphs that fall inside the clip.
 //
-// Thread safety: none. A catalogue and the lines it made are used from one
-// thread at a time, and a line must not outlive its catalogue.
+// Thread safety: a catalogue and the lines it made are used from one thread
+// at a time, and a line must not outlive its catalogue. Distinct catalogues
+// share nothing that is not thread-safe (each has its own FreeType library;
+// fontconfig is asked once per process), so each thread stamping in parallel
+// keeps a catalogue of its own.
 #ifndef STAMPING_TEXTO_H_
 #define STAMPING_TEXTO_H_
 
@@ -91,9 +94,12 @@ class CatalogoFuentes {
   CatalogoFuentes(const CatalogoFuentes&) = delete;
   CatalogoFuentes& operator=(const CatalogoFuentes&) = delete;
 
-  // The catalogue the stamper uses: the Windows path of Arial Bold, then
-  // fontconfig, then the built-in face. Made on first use.
+  // The catalogue the stamper uses unless given one: the Windows path of
+  // Arial Bold, then fontconfig, then the built-in face. Made on first use.
   static CatalogoFuentes& del_proceso();
+
+  // A catalogue of the same faces as del_proceso(), for a thread of its own.
+  static std::unique_ptr<CatalogoFuentes> nuevo_del_sistema();
 
   // Shapes `texto` (UTF-8; invalid bytes become U+FFFD) at `tamano_px`.
   // Throws std::runtime_error only if even the built-in face fails.
