@@ -233,12 +233,12 @@ void AppDron::procesar() {
   try {
     dest_folder = crear_carpeta_salida(destino);
   } catch (const ErrorCarpeta& e) {
-    return informar_fallo_carpeta("No se pudo crear la carpeta de salida:", e);
+    return informar_fallo_carpeta(kFalloCarpetaSalida, e);
   }
   try {
     archivos = listar_jpeg(origen);
   } catch (const ErrorCarpeta& e) {
-    return informar_fallo_carpeta("No se pudo leer la carpeta de origen:", e);
+    return informar_fallo_carpeta(kFalloCarpetaOrigen, e);
   }
   if (archivos.empty()) {
     dialogos_.aviso("Sin archivos", "No hay imágenes en la carpeta seleccionada.");

@@ -38,6 +38,7 @@
 
 #include <QObject>
 
+#include "app/lote.h"
 #include "app/variable_texto.h"
 
 class QBoxLayout;
@@ -75,7 +76,7 @@ class AppDron : public QObject {
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
-  const std::string copyright = "© Peltaron";  // the credit the captions end with
+  const std::string copyright = kCopyright;  // the credit the captions end with
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;

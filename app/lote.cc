@@ -7,6 +7,7 @@
 #include "stamping/metadatos_dji.h"
 #include "stamping/motivos.h"
 #include "stamping/overlay.h"
+#include "stamping/texto.h"
 
 namespace app {
 
@@ -62,25 +63,42 @@ std::vector<std::string> listar_jpeg(const std::string& ruta_origen) {
 
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida) {
+  return estampar_foto(carpeta_origen, nombre, copyright, carpeta_salida,
+                       stamping::CatalogoFuentes::del_proceso());
+}
+
+Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
+                        std::string_view copyright, const std::string& carpeta_salida,
+                        stamping::CatalogoFuentes& fuentes) {
+  Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
-    const stamping::MetadatosDji datos = stamping::obtener_metadatos_dji(ruta);
-    stamping::generar_overlay(ruta, nombre, stamping::componer_texto(datos, copyright),
-                              carpeta_salida);
-    return {.hecho = true, .motivo = {}};
+    resultado.datos = stamping::obtener_metadatos_dji(ruta);
+    stamping::generar_overlay(ruta, nombre, stamping::componer_texto(resultado.datos, copyright),
+                              carpeta_salida, fuentes);
+    resultado.salida = unir_ruta(carpeta_salida, stamping::nombre_salida(nombre));
+    resultado.hecho = true;
   } catch (const stamping::ErrorOverlay& e) {
-    return {.hecho = false, .motivo = e.motivo()};
+    resultado.motivo = e.motivo();
   } catch (const std::exception& e) {
-    return {.hecho = false, .motivo = stamping::motivo_legible(stamping::Causa::kOtra, e.what())};
+    resultado.motivo = stamping::motivo_legible(stamping::Causa::kOtra, e.what());
   } catch (...) {
-    return {.hecho = false, .motivo = std::string(stamping::frase(stamping::Causa::kOtra))};
+    resultado.motivo = std::string(stamping::frase(stamping::Causa::kOtra));
   }
+  return resultado;
 }
 
 std::string texto_cierre(std::size_t total, const std::vector<std::string>& fallidas) {
-  if (fallidas.empty()) return "Se han procesado " + std::to_string(total) + " imágenes.";
-  std::string texto = "Se han procesado " + std::to_string(total - fallidas.size()) + " de " +
-                      std::to_string(total) + " imágenes.\nNo se pudieron procesar: ";
+  return texto_cierre(total - fallidas.size(), total, fallidas);
+}
+
+std::string texto_cierre(std::size_t hechas, std::size_t total,
+                         const std::vector<std::string>& fallidas) {
+  std::string texto = "Se han procesado ";
+  if (hechas != total) texto += std::to_string(hechas) + " de ";
+  texto += std::to_string(total) + " imágenes.";
+  if (fallidas.empty()) return texto;
+  texto += "\nNo se pudieron procesar: ";
   for (std::size_t i = 0; i < fallidas.size() && i < kMaxNombresCierre; ++i) {
     if (i > 0) texto += ", ";
     texto += fallidas[i];

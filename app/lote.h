@@ -17,7 +17,20 @@
 #include <system_error>
 #include <vector>
 
+#include "stamping/metadatos_dji.h"
+
+namespace stamping {
+class CatalogoFuentes;
+}
+
 namespace app {
+
+// The credit mark every caption ends with, in the window and the command.
+inline constexpr char kCopyright[] = "© Peltaron";
+
+// What a run says when its set-up fails, before the ErrorCarpeta's text.
+inline constexpr char kFalloCarpetaSalida[] = "No se pudo crear la carpeta de salida:";
+inline constexpr char kFalloCarpetaOrigen[] = "No se pudo leer la carpeta de origen:";
 
 // A folder that a run could not prepare: the output folder could not be made
 // or the source folder could not be listed. what() is "<carpeta>: <motivo>".
@@ -55,19 +68,33 @@ std::string crear_carpeta_salida(const std::string& ruta_destino);
 // listed (missing, not a folder, unreadable).
 std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
 
-// What came of stamping one photo; `motivo` explains a failure in a Spanish
-// sentence for the user (stamping::motivo_legible), UTF-8.
+// What came of stamping one photo: `salida` is the stamped copy's path when
+// `hecho`; `motivo` explains a failure in a Spanish sentence for the user
+// (stamping::motivo_legible), UTF-8. `datos` holds the four values read
+// ("N/A" for those that could not be, and all of them when the photo could
+// not be read at all).
 struct Resultado {
   bool hecho = false;
   std::string motivo;
+  std::string salida;
+  stamping::MetadatosDji datos;
 };
 
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida`: reads
 // its flight metadata, builds the caption ending in `copyright` and writes the
 // stamped copy. Every failure of the stamper is caught and returned with its
 // reason; none leaves this function.
+//
+// This form uses the process's font catalogue: one photo at a time.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida);
+
+// The same with the fonts of `fuentes`. Threads that each pass their own
+// catalogue may stamp at the same time, and the outputs are byte for byte
+// those of the form above.
+Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
+                        std::string_view copyright, const std::string& carpeta_salida,
+                        stamping::CatalogoFuentes& fuentes);
 
 // The closing report of a run over `total` kept names, UTF-8:
 //   no failure:  "Se han procesado <total> imágenes."
@@ -77,6 +104,13 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
 // listed, in the order given; when there are more, ", …" follows them.
 inline constexpr std::size_t kMaxNombresCierre = 10;
 std::string texto_cierre(std::size_t total, const std::vector<std::string>& fallidas);
+
+// The same for a run that stopped early: `hechas` photos were stamped out of
+// `total`, and some of the others may never have been tried. The first line
+// reads "Se han procesado <hechas> de <total> imágenes." unless hechas is
+// total.
+std::string texto_cierre(std::size_t hechas, std::size_t total,
+                         const std::vector<std::string>& fallidas);
 
 }  // namespace app
 

@@ -113,9 +113,12 @@ TEST(EstamparFoto, WritesTheCopyOrReportsWhy) {
 
   const Resultado bien = estampar_foto(origen.ruta(), "bien.jpg", "© Peltaron", salida.ruta());
   EXPECT_TRUE(bien.hecho) << bien.motivo;
+  EXPECT_EQ(bien.salida, salida / "bien_overlay.jpg");
+  EXPECT_EQ(bien.datos, stamping::MetadatosDji{});  // the fixture carries no XMP
   const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta());
   EXPECT_FALSE(roto.hecho);
   EXPECT_EQ(roto.motivo, "El archivo no es una foto JPEG.");
+  EXPECT_EQ(roto.salida, "");
   EXPECT_EQ(nombres_en(salida.ruta()), std::vector<std::string>{"bien_overlay.jpg"});
 }
 
@@ -154,6 +157,13 @@ TEST(TextoCierre, CountsAndListsTheFailures) {
   for (const auto& caso : casos) {
     EXPECT_EQ(texto_cierre(caso.total, caso.fallidas), caso.texto);
   }
+}
+
+TEST(TextoCierre, ARunStoppedEarlyCountsWhatWasStamped) {
+  EXPECT_EQ(texto_cierre(40, 200, {}), "Se han procesado 40 de 200 imágenes.");
+  EXPECT_EQ(texto_cierre(0, 5, {}), "Se han procesado 0 de 5 imágenes.");
+  EXPECT_EQ(texto_cierre(39, 200, {"roto.jpg"}),
+            "Se han procesado 39 de 200 imágenes.\nNo se pudieron procesar: roto.jpg");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   fonts-liberation2 fonts-dejavu-core
   qt6-base-dev libgl-dev qt6-translations-l10n
+  libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   librsvg2-bin dpkg-dev

@@ -1,0 +1,122 @@
+#include "cli/cli.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/lote.h"
+#include "cli/consola.h"
+#include "cli/informe.h"
+#include "cli/lote_paralelo.h"
+#include "cli/opciones.h"
+#include "cli/plataforma.h"
+
+namespace cli {
+namespace {
+
+constexpr char kAvisoInterrupcion[] =
+    "Interrumpido: se terminan las fotos en curso y no se empieza ninguna más "
+    "(otra vez para salir ya).";
+constexpr char kSinArchivos[] = "No hay imágenes en la carpeta seleccionada.";
+
+// The closing box's text on one line, for a terminal or a log.
+std::string en_una_linea(std::string texto) {
+  std::replace(texto.begin(), texto.end(), '\n', ' ');
+  return texto;
+}
+
+// Writes the report, if one was asked for; false if that failed (said on
+// stderr).
+bool escribir_informe(std::optional<ArchivoInforme>& informe, const Lote& lote,
+                      const std::vector<std::optional<app::Resultado>>& resultados) {
+  if (!informe) return true;
+  try {
+    informe->escribir(informe_json(lote, resultados));
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "No se pudo escribir el informe: %s\n", e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+int ejecutar(int argc, const char* const* argv) {
+  const Analisis analisis = analizar_argumentos(argc, argv, nucleos(), std::cout, std::cerr);
+  if (!analisis.opciones) return analisis.salida;
+  const Opciones& opciones = *analisis.opciones;
+
+  Consola consola(stderr, es_terminal(stderr), opciones.silencioso);
+  std::atomic<bool> parar{false};
+  std::atomic<int> salida_interrumpida{0};
+  // Before any worker exists, so that they never receive the signals.
+  VigiaInterrupciones vigia([&](int salida) {
+    salida_interrumpida.store(salida);
+    parar.store(true);
+    consola.aviso(kAvisoInterrupcion);
+  });
+
+  Lote lote{.carpeta_origen = opciones.origen, .archivos = {}, .carpeta_salida = {},
+            .copyright = app::kCopyright};
+  try {
+    lote.carpeta_salida = app::crear_carpeta_salida(opciones.destino);
+  } catch (const app::ErrorCarpeta& e) {
+    std::fprintf(stderr, "%s %s\n", app::kFalloCarpetaSalida, e.what());
+    return kSalidaUso;
+  }
+  try {
+    lote.archivos = app::listar_jpeg(opciones.origen);
+  } catch (const app::ErrorCarpeta& e) {
+    std::fprintf(stderr, "%s %s\n", app::kFalloCarpetaOrigen, e.what());
+    return kSalidaUso;
+  }
+  std::optional<ArchivoInforme> informe;
+  if (!opciones.informe.empty()) {
+    try {
+      informe.emplace(opciones.informe);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "No se pudo crear el informe: %s\n", e.what());
+      return kSalidaUso;
+    }
+  }
+  if (lote.archivos.empty()) {
+    consola.aviso(kSinArchivos);
+    return escribir_informe(informe, lote, {}) ? 0 : 1;
+  }
+
+  consola.empezar(lote.archivos.size());
+  Seguimiento seguimiento;
+  seguimiento.al_terminar_foto = [&](std::size_t i, const app::Resultado& r) {
+    consola.foto_terminada(lote.archivos[i], r.hecho, r.motivo);
+  };
+  seguimiento.latido = [&] { consola.latido(); };
+  seguimiento.parar = &parar;
+  const std::vector<std::optional<app::Resultado>> resultados =
+      estampar_en_paralelo(lote, opciones.hilos, seguimiento);
+  consola.terminar();
+
+  std::size_t hechas = 0;
+  std::vector<std::string> fallidas;
+  for (std::size_t i = 0; i < resultados.size(); ++i) {
+    if (!resultados[i]) continue;
+    if (resultados[i]->hecho) {
+      ++hechas;
+    } else {
+      fallidas.push_back(lote.archivos[i]);
+    }
+  }
+  const bool informe_escrito = escribir_informe(informe, lote, resultados);
+  if (!opciones.silencioso) {
+    std::printf("%s\n",
+                en_una_linea(app::texto_cierre(hechas, lote.archivos.size(), fallidas)).c_str());
+    std::fflush(stdout);
+  }
+  if (parar.load()) return salida_interrumpida.load();
+  return fallidas.empty() && informe_escrito ? 0 : 1;
+}
+
+}  // namespace cli

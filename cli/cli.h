@@ -1,0 +1,23 @@
+// generador-overlay-cli: stamps every photo of a folder without a display,
+// several at once, with the same steps as the window's run.
+//
+// ejecutar() is the whole program; main only calls it. It writes the help,
+// the version and the closing line on stdout, everything else on stderr,
+// and returns the exit status:
+//   0    every listed photo was stamped, or there were none;
+//   1    some photo failed, or the report could not be written;
+//   2    usage error, or a set-up failure: the output folder can't be made,
+//        the source folder can't be listed, the report can't be created;
+//   130  stopped by Ctrl-C, 143 by SIGTERM (the photos in hand are
+//        finished, the closing line tells what was done). A second one
+//        ends the program at once, leaving no temporary file.
+#ifndef CLI_CLI_H_
+#define CLI_CLI_H_
+
+namespace cli {
+
+int ejecutar(int argc, const char* const* argv);
+
+}  // namespace cli
+
+#endif  // CLI_CLI_H_

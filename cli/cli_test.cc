@@ -1,0 +1,324 @@
+// The real program, run as a child process: its exit statuses, what it
+// writes where, its outputs against the window's, its report, and how it
+// ends when interrupted.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/lote.h"
+#include "app/prueba_util.h"
+#include "cli/prueba_cli.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using app::prueba::CarpetaTemporal;
+using app::prueba::escribir;
+using app::prueba::escribir_foto;
+using app::prueba::nombres_en;
+using stamping::prueba::leer;
+using namespace cli::prueba;
+
+bool contiene(const std::string& texto, const std::string& trozo) {
+  return texto.find(trozo) != std::string::npos;
+}
+
+// Replaces every "{clave}" of `texto` with its value.
+std::string sustituir(std::string texto, const std::map<std::string, std::string>& valores) {
+  for (const auto& [clave, valor] : valores) {
+    const std::string marca = "{" + clave + "}";
+    for (auto p = texto.find(marca); p != std::string::npos; p = texto.find(marca, p))
+      texto.replace(p, marca.size(), valor), p += valor.size();
+  }
+  return texto;
+}
+
+TEST(Argumentos, CadaCasoTerminaConSuEstadoYSuMensaje) {
+  CarpetaTemporal origen, vacia, destino;
+  escribir_foto(origen / "uno.jpg");
+  escribir_foto(origen / "dos.JPEG");
+  escribir(destino / "archivo", "no es una carpeta");
+  const std::map<std::string, std::string> rutas = {
+      {"origen", origen.ruta()}, {"vacia", vacia.ruta()}, {"destino", destino.ruta()}};
+
+  const struct {
+    std::vector<std::string> argumentos;
+    int estado;
+    std::string en_out, en_err;  // fragments expected ("" for none)
+  } casos[] = {
+      {{}, 2, "", "Faltan carpetas. Por favor, indica las rutas de origen y destino."},
+      {{"{origen}"}, 2, "", "Faltan carpetas"},
+      {{"", "{destino}/d"}, 2, "", "Faltan carpetas"},
+      {{"{origen}", ""}, 2, "", "Faltan carpetas"},
+      {{"{origen}", "{destino}/d", "{destino}/e"}, 2, "", "Argumento no reconocido: {destino}/e"},
+      {{"--desconocida", "{origen}", "{destino}/d"}, 2, "", "Argumento no reconocido: --desconocida"},
+      {{"-j", "0", "{origen}", "{destino}/d"}, 2, "", "Valor no válido para"},
+      {{"-j", "dos", "{origen}", "{destino}/d"}, 2, "", "debe ser un número entero de 1 a 256"},
+      {{"--hilos", "257", "{origen}", "{destino}/d"}, 2, "", "Valor no válido para"},
+      {{"{origen}", "{destino}/d", "-j"}, 2, "", "Falta un valor válido para"},
+      {{"--help"}, 0, "Uso: generador-overlay-cli", ""},
+      {{"-h"}, 0, "--informe ARCHIVO.json", ""},
+      {{"--version"}, 0, "generador-overlay-cli " OVERLAY_VERSION "\n", ""},
+      {{"{destino}/no-existe", "{destino}/d"}, 2, "",
+       "No se pudo leer la carpeta de origen: {destino}/no-existe: No such file or directory"},
+      {{"{destino}/archivo", "{destino}/d"}, 2, "",
+       "No se pudo leer la carpeta de origen: {destino}/archivo: Not a directory"},
+      {{"{origen}", "{destino}/archivo/d"}, 2, "",
+       "No se pudo crear la carpeta de salida: {destino}/archivo/d/overlay: Not a directory"},
+      {{"--informe", "{destino}/no-existe/i.json", "{origen}", "{destino}/d"}, 2, "",
+       "No se pudo crear el informe: {destino}/no-existe/i.json"},
+      {{"{vacia}", "{destino}/d"}, 0, "", "No hay imágenes en la carpeta seleccionada."},
+      {{"{origen}", "{destino}/d"}, 0, "Se han procesado 2 imágenes.\n", ""},
+      {{"-j", "1", "{origen}", "{destino}/d"}, 0, "Se han procesado 2 imágenes.\n", ""},
+      {{"--hilos=3", "{origen}", "{destino}/d"}, 0, "Se han procesado 2 imágenes.\n", ""},
+  };
+  for (const auto& caso : casos) {
+    std::vector<std::string> argumentos;
+    for (const std::string& a : caso.argumentos) argumentos.push_back(sustituir(a, rutas));
+    const Salida s = correr(argumentos);
+    std::string descripcion;
+    for (const std::string& a : argumentos) descripcion += " «" + a + "»";
+    SCOPED_TRACE(descripcion + "\nstdout: " + s.out + "\nstderr: " + s.err);
+    EXPECT_EQ(s.estado, caso.estado);
+    EXPECT_TRUE(contiene(s.out, sustituir(caso.en_out, rutas)));
+    EXPECT_TRUE(contiene(s.err, sustituir(caso.en_err, rutas)));
+    if (caso.en_out.empty()) {
+      EXPECT_EQ(s.out, "");
+    }
+    // Without a terminal nothing is redrawn, ever.
+    EXPECT_FALSE(contiene(s.err, "\r"));
+  }
+}
+
+TEST(Argumentos, SilenciosoSoloDiceLoQueFalla) {
+  CarpetaTemporal origen, destino;
+  escribir_foto(origen / "bien.jpg");
+  escribir(origen / "roto.jpg", "no es una foto");
+  const Salida s = correr({"-q", origen.ruta(), destino.ruta()});
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(s.out, "");
+  EXPECT_TRUE(s.err.starts_with("roto.jpg: ")) << s.err;
+  EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+
+  CarpetaTemporal vacia;
+  const Salida sin_fotos = correr({"-q", vacia.ruta(), destino.ruta()});
+  EXPECT_EQ(sin_fotos.estado, 0);
+  EXPECT_EQ(sin_fotos.out + sin_fotos.err, "");
+}
+
+TEST(Salidas, IgualesConUnoODosHilosEIgualesALasDeLaVentana) {
+  CarpetaTemporal origen, con_uno, con_dos, ventana;
+  const int tamanos[][2] = {{640, 480}, {333, 500}, {1200, 40}, {97, 61}};
+  for (int i = 0; i < 12; ++i) {
+    const auto& t = tamanos[i % 4];
+    escribir(origen / ("foto" + std::to_string(i) + ".jpg"),
+             foto_con_xmp(t[0], t[1], "+4" + std::to_string(i) + ".123456",
+                          "-3.98765" + std::to_string(i)));
+  }
+  escribir_foto(origen / "sin_xmp.JPG");
+
+  const Salida uno = correr({"-j", "1", origen.ruta(), con_uno.ruta()});
+  const Salida dos = correr({"-j", "2", origen.ruta(), con_dos.ruta()});
+  ASSERT_EQ(uno.estado, 0) << uno.err;
+  ASSERT_EQ(dos.estado, 0) << dos.err;
+  const std::string salida_ventana = app::crear_carpeta_salida(ventana.ruta());
+  for (const std::string& nombre : app::listar_jpeg(origen.ruta())) {
+    ASSERT_TRUE(app::estampar_foto(origen.ruta(), nombre, app::kCopyright, salida_ventana).hecho);
+  }
+
+  const auto esperado = contenido(salida_ventana);
+  EXPECT_EQ(esperado.size(), 13u);
+  EXPECT_TRUE(contenido(con_uno / "overlay") == esperado);
+  EXPECT_TRUE(contenido(con_dos / "overlay") == esperado);
+}
+
+TEST(Fallos, UnaFotoRotaEntreBuenasFallaSolaYSeInforma) {
+  CarpetaTemporal origen, destino, informes;
+  for (int i = 0; i < 4; ++i) {
+    escribir(origen / ("bien" + std::to_string(i) + ".jpg"),
+             foto_con_xmp(320, 240, "+1" + std::to_string(i), "-2" + std::to_string(i)));
+  }
+  escribir(origen / "roto.jpg", foto_con_xmp(320, 240, "+5", "-6").substr(0, 2000));
+  fs::create_directory(origen / "carpeta.jpeg");
+  escribir(origen / "notas.txt", "no es una foto");
+  const std::string ruta_informe = informes / "informe.json";
+
+  const Salida s = correr({"-j", "2", "--informe", ruta_informe, origen.ruta(), destino.ruta()});
+  EXPECT_EQ(s.estado, 1);
+  // One line per failure, each as it happened; nothing else on a pipe.
+  std::vector<std::string> lineas;
+  for (std::size_t p = 0, q; (q = s.err.find('\n', p)) != std::string::npos; p = q + 1)
+    lineas.push_back(s.err.substr(p, q - p));
+  std::sort(lineas.begin(), lineas.end());
+  ASSERT_EQ(lineas.size(), 2u) << s.err;
+  EXPECT_TRUE(lineas[0].starts_with("carpeta.jpeg: ")) << lineas[0];
+  EXPECT_TRUE(lineas[1].starts_with("roto.jpg: ")) << lineas[1];
+  EXPECT_TRUE(s.out.starts_with("Se han procesado 4 de 6 imágenes. No se pudieron procesar: "))
+      << s.out;
+  EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 1) << s.out;
+  EXPECT_EQ(nombres_en(destino / "overlay"),
+            (std::vector<std::string>{"bien0_overlay.jpg", "bien1_overlay.jpg",
+                                      "bien2_overlay.jpg", "bien3_overlay.jpg"}));
+
+  // The report lists every listed name, in the listing's order.
+  EXPECT_TRUE(temporales_en(informes.ruta()).empty());
+  const nlohmann::json informe = nlohmann::json::parse(leer(ruta_informe));
+  const std::vector<std::string> listados = app::listar_jpeg(origen.ruta());
+  ASSERT_EQ(informe["fotos"].size(), listados.size());
+  EXPECT_EQ(informe["total"], 6);
+  EXPECT_EQ(informe["estampadas"], 4);
+  EXPECT_EQ(informe["fallidas"], 2);
+  EXPECT_EQ(informe["interrumpido"], false);
+  EXPECT_EQ(informe["salida"], destino / "overlay");
+  for (std::size_t i = 0; i < listados.size(); ++i) {
+    const nlohmann::json& foto = informe["fotos"][i];
+    const std::string& nombre = listados[i];
+    SCOPED_TRACE(foto.dump());
+    EXPECT_EQ(foto["nombre"], nombre);
+    if (nombre.starts_with("bien")) {
+      EXPECT_EQ(foto["estampada"], true);
+      EXPECT_EQ(foto["salida"], destino / ("overlay/" + nombre.substr(0, 5) + "_overlay.jpg"));
+      EXPECT_TRUE(fs::exists(foto["salida"].get<std::string>()));
+      EXPECT_EQ(foto["lat"], "+1" + nombre.substr(4, 1));
+      EXPECT_EQ(foto["lon"], "-2" + nombre.substr(4, 1));
+      EXPECT_EQ(foto["alt_msl"], "+512.25");
+      EXPECT_EQ(foto["rel_alt"], "+98.50");
+      EXPECT_FALSE(foto.contains("motivo"));
+    } else {
+      EXPECT_EQ(foto["estampada"], false);
+      EXPECT_FALSE(foto["motivo"].get<std::string>().empty());
+      EXPECT_FALSE(foto.contains("salida"));
+      EXPECT_TRUE(contiene(s.err, nombre + ": " + foto["motivo"].get<std::string>()));
+    }
+  }
+  // The truncated photo's values were still read from its intact header.
+  for (const auto& foto : informe["fotos"]) {
+    if (foto["nombre"] == "roto.jpg") {
+      EXPECT_EQ(foto["lat"], "+5");
+    }
+    if (foto["nombre"] == "carpeta.jpeg") {
+      EXPECT_EQ(foto["lat"], "N/A");
+    }
+  }
+}
+
+// Stderr on a pseudo-terminal: the progress line is drawn and redrawn there.
+TEST(Progreso, EnUnTerminalSeRedibujaUnaLinea) {
+  CarpetaTemporal origen, destino;
+  for (int i = 0; i < 3; ++i) escribir_foto(origen / ("f" + std::to_string(i) + ".jpg"));
+  escribir(origen / "roto.jpg", "no es una foto");
+
+  const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(grantpt(maestro), 0);
+  ASSERT_EQ(unlockpt(maestro), 0);
+  const std::string esclavo = ptsname(maestro);
+  std::string programa = OVERLAY_CLI, a1 = origen.ruta(), a2 = destino.ruta();
+  char* argv[] = {programa.data(), a1.data(), a2.data(), nullptr};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(esclavo.c_str(), O_RDWR);
+    const int nulo = open("/dev/null", O_WRONLY);
+    if (fd < 0 || nulo < 0 || dup2(fd, 2) < 0 || dup2(nulo, 1) < 0) _exit(120);
+    close(fd);
+    close(maestro);
+    execv(argv[0], argv);
+    _exit(121);
+  }
+  // Read until the child's end of the terminal closes (EIO).
+  std::string pantalla;
+  char bloque[4096];
+  for (ssize_t n; (n = read(maestro, bloque, sizeof bloque)) > 0;) pantalla.append(bloque, n);
+  close(maestro);
+  EXPECT_EQ(esperar(pid), 1);
+  EXPECT_TRUE(contiene(pantalla, "\r[")) << pantalla;
+  EXPECT_TRUE(contiene(pantalla, "] 4/4  fallos: 1")) << pantalla;
+  EXPECT_TRUE(contiene(pantalla, "roto.jpg: ")) << pantalla;
+  // The failure got a line of its own: the bar was wiped before it.
+  EXPECT_FALSE(contiene(pantalla, "-]roto.jpg")) << pantalla;
+}
+
+// A run long enough to be interrupted in the middle.
+class Interrupcion : public ::testing::Test {
+ protected:
+  static constexpr int kFotos = 200;
+  void escribir_fotos() {
+    const std::string foto = foto_con_xmp(640, 480, "+1", "+2");
+    for (int i = 0; i < kFotos; ++i) escribir(origen_ / ("f" + std::to_string(i) + ".jpg"), foto);
+  }
+  pid_t lanzar_lote() {
+    return lanzar({"-j", "2", origen_.ruta(), destino_.ruta()}, capturas_ / "out",
+                  capturas_ / "err");
+  }
+  // Waits (without a deadline: ctest's timeout is the bound) until `hecho`.
+  template <typename F>
+  static void esperar_a(F hecho) {
+    while (!hecho()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::size_t salidas() const {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(destino_ / "overlay", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      n += it->path().filename().native().ends_with("_overlay.jpg");
+    return n;
+  }
+  CarpetaTemporal origen_, destino_, capturas_;
+};
+
+TEST_F(Interrupcion, LaPrimeraSenalTerminaLoEmpezadoYResume) {
+  escribir_fotos();
+  const struct { int senal; int estado; } casos[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.senal);
+    fs::remove_all(destino_ / "overlay");
+    const pid_t pid = lanzar_lote();
+    esperar_a([&] { return salidas() >= 3; });
+    ASSERT_EQ(kill(pid, caso.senal), 0);
+    EXPECT_EQ(esperar(pid), caso.estado);
+    const std::size_t hechas = salidas();
+    EXPECT_LT(hechas, static_cast<std::size_t>(kFotos));
+    EXPECT_TRUE(temporales_en(destino_ / "overlay").empty());
+    EXPECT_EQ(leer(capturas_ / "out"), "Se han procesado " + std::to_string(hechas) + " de " +
+                                           std::to_string(kFotos) + " imágenes.\n");
+    EXPECT_TRUE(contiene(leer(capturas_ / "err"), "Interrumpido"));
+  }
+}
+
+TEST_F(Interrupcion, LaSegundaSenalSaleYaSinDejarTemporales) {
+  // Large photos only: when the signals come, each worker is a good while
+  // into one, with its temporary file half written.
+  for (int i = 0; i < 4; ++i)
+    escribir_foto_grande(origen_ / ("grande" + std::to_string(i) + ".jpg"), 8000, 6000);
+  const pid_t pid = lanzar_lote();
+  esperar_a([&] {
+    std::error_code ec;
+    return fs::exists(destino_ / "overlay", ec) && !temporales_en(destino_ / "overlay").empty();
+  });
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  // The second must arrive after the first was taken: two pending SIGINTs
+  // are one.
+  esperar_a([&] { return contiene(leer(capturas_ / "err"), "Interrumpido"); });
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  EXPECT_EQ(esperar(pid), 130);
+  EXPECT_LT(salidas(), 4u);
+  EXPECT_TRUE(temporales_en(destino_ / "overlay").empty());
+  EXPECT_EQ(leer(capturas_ / "out"), "");  // no summary: it ended at once
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,86 @@
+#include "cli/informe.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "stamping/archivo.h"
+
+namespace cli {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr char kNoProcesada[] = "no se llegó a procesar: la ejecución se interrumpió";
+
+}  // namespace
+
+std::string informe_json(const Lote& lote,
+                         const std::vector<std::optional<app::Resultado>>& resultados) {
+  json fotos = json::array();
+  std::size_t estampadas = 0, fallidas = 0;
+  bool interrumpido = false;
+  for (std::size_t i = 0; i < lote.archivos.size(); ++i) {
+    const std::optional<app::Resultado>& r = resultados[i];
+    json foto = {{"nombre", lote.archivos[i]}, {"estampada", r && r->hecho}};
+    if (!r) {
+      interrumpido = true;
+      foto["motivo"] = kNoProcesada;
+      for (const char* campo : {"lat", "lon", "alt_msl", "rel_alt"}) foto[campo] = nullptr;
+    } else {
+      if (r->hecho) {
+        ++estampadas;
+        foto["salida"] = r->salida;
+      } else {
+        ++fallidas;
+        foto["motivo"] = r->motivo;
+      }
+      foto["lat"] = r->datos.lat;
+      foto["lon"] = r->datos.lon;
+      foto["alt_msl"] = r->datos.alt_msl;
+      foto["rel_alt"] = r->datos.rel_alt;
+    }
+    fotos.push_back(std::move(foto));
+  }
+  const json informe = {
+      {"origen", lote.carpeta_origen},   {"salida", lote.carpeta_salida},
+      {"total", lote.archivos.size()},   {"estampadas", estampadas},
+      {"fallidas", fallidas},            {"interrumpido", interrumpido},
+      {"fotos", std::move(fotos)},
+  };
+  return informe.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+ArchivoInforme::ArchivoInforme(const std::string& ruta) : ruta_(ruta) {
+  namespace fs = std::filesystem;
+  const fs::path camino(ruta);
+  const std::string nombre = camino.filename().native();
+  const std::string carpeta =
+      camino.has_parent_path() ? camino.parent_path().native() : std::string(".");
+  try {
+    if (nombre.empty() || nombre == "." || nombre == "..")
+      throw std::runtime_error("no es un nombre de archivo");
+    salida_ = std::make_unique<stamping::SalidaAtomica>(carpeta, nombre);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(ruta + ": " + e.what());
+  }
+}
+
+ArchivoInforme::~ArchivoInforme() = default;
+
+void ArchivoInforme::escribir(const std::string& texto) {
+  try {
+    if (std::fwrite(texto.data(), 1, texto.size(), salida_->archivo()) != texto.size())
+      throw std::runtime_error(stamping::con_causa("no se pudo escribir", errno));
+    salida_->confirmar();
+  } catch (const std::exception& e) {
+    salida_.reset();  // removes the temporary file
+    throw std::runtime_error(ruta_ + ": " + e.what());
+  }
+}
+
+}  // namespace cli

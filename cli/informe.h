@@ -1,0 +1,61 @@
+// The run's report as JSON, written like the photos: to a temporary file
+// beside the final one, renamed over it only once complete.
+//
+//   {
+//     "origen": ORIGEN, "salida": "DESTINO/overlay",
+//     "total": N, "estampadas": K, "fallidas": F, "interrumpido": bool,
+//     "fotos": [ one entry per listed name, in the listing's order:
+//       {"nombre": ..., "estampada": true,  "salida": path,
+//        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...}
+//       {"nombre": ..., "estampada": false, "motivo": reason, four values}
+//       {"nombre": ..., "estampada": false, "motivo": "no se llegó a procesar:
+//        la ejecución se interrumpió", four values null}
+//     ]
+//   }
+//
+// The four values are those the reader returned ("N/A" where it found none).
+// Names and reasons that are not valid UTF-8 (a file name in another
+// encoding) have each bad byte replaced by U+FFFD, since JSON text is UTF-8.
+#ifndef CLI_INFORME_H_
+#define CLI_INFORME_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/lote.h"
+#include "cli/lote_paralelo.h"
+
+namespace stamping {
+class SalidaAtomica;
+}
+
+namespace cli {
+
+std::string informe_json(const Lote& lote,
+                         const std::vector<std::optional<app::Resultado>>& resultados);
+
+// A report's file, made (as a temporary file) when the run starts so that
+// a path that can't be written is known before any photo is stamped.
+// Destroying it unwritten leaves no file behind.
+class ArchivoInforme {
+ public:
+  // Throws std::runtime_error naming the path and the cause.
+  explicit ArchivoInforme(const std::string& ruta);
+  ~ArchivoInforme();
+  ArchivoInforme(const ArchivoInforme&) = delete;
+  ArchivoInforme& operator=(const ArchivoInforme&) = delete;
+
+  // Writes `texto` and puts the file in place. Throws std::runtime_error
+  // naming the path and the cause, and then leaves no file.
+  void escribir(const std::string& texto);
+
+ private:
+  std::string ruta_;
+  std::unique_ptr<stamping::SalidaAtomica> salida_;
+};
+
+}  // namespace cli
+
+#endif  // CLI_INFORME_H_

@@ -1,0 +1,75 @@
+#include "cli/lote_paralelo.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "stamping/texto.h"
+
+namespace cli {
+
+std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
+                                                                const Seguimiento& seguimiento) {
+  const std::size_t total = lote.archivos.size();
+  std::vector<std::optional<app::Resultado>> resultados(total);
+  std::atomic<std::size_t> siguiente{0};
+  std::mutex cerrojo;  // guards `activos`, the callbacks and the results
+  std::condition_variable fin;
+  const auto parado = [&] {
+    return seguimiento.parar != nullptr && seguimiento.parar->load(std::memory_order_relaxed);
+  };
+
+  const auto trabajar = [&] {
+    // This worker's own faces: a catalogue is used by one thread only.
+    const std::unique_ptr<stamping::CatalogoFuentes> fuentes =
+        stamping::CatalogoFuentes::nuevo_del_sistema();
+    for (;;) {
+      if (parado()) return;
+      const std::size_t i = siguiente.fetch_add(1);
+      if (i >= total) return;
+      app::Resultado r = app::estampar_foto(lote.carpeta_origen, lote.archivos[i],
+                                            lote.copyright, lote.carpeta_salida, *fuentes);
+      std::lock_guard<std::mutex> guarda(cerrojo);
+      if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
+      resultados[i] = std::move(r);
+    }
+  };
+
+  const std::size_t n = std::clamp<std::size_t>(hilos, 1, std::max<std::size_t>(total, 1));
+  std::size_t activos = n;
+  std::vector<std::thread> trabajadores;
+  trabajadores.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    try {
+      trabajadores.emplace_back([&] {
+        trabajar();
+        std::lock_guard<std::mutex> guarda(cerrojo);
+        if (--activos == 0) fin.notify_all();
+      });
+    } catch (const std::system_error&) {
+      // The system gave fewer threads than asked: go on with those, if any.
+      if (k == 0) throw;
+      std::lock_guard<std::mutex> guarda(cerrojo);
+      activos -= n - k;
+      break;
+    }
+  }
+  {
+    std::unique_lock<std::mutex> espera(cerrojo);
+    while (activos > 0) {
+      if (fin.wait_for(espera, seguimiento.intervalo, [&] { return activos == 0; })) break;
+      if (seguimiento.latido) {
+        espera.unlock();
+        seguimiento.latido();
+        espera.lock();
+      }
+    }
+  }
+  for (std::thread& t : trabajadores) t.join();
+  return resultados;
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// A batch stamped by several threads at once: the same steps as the
+// window's run (app/lote), each photo taken by whichever worker is free.
+//
+// Each worker keeps a font catalogue of its own, so nothing that is not
+// thread-safe is shared, and a photo's output is byte for byte the same
+// whatever the number of workers. What the run holds grows with the number
+// of workers (one photo in hand each), plus one small result per listed
+// name.
+#ifndef CLI_LOTE_PARALELO_H_
+#define CLI_LOTE_PARALELO_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/lote.h"
+
+namespace cli {
+
+struct Lote {
+  std::string carpeta_origen;
+  std::vector<std::string> archivos;  // names listed in carpeta_origen
+  std::string carpeta_salida;
+  std::string copyright;
+};
+
+struct Seguimiento {
+  // Called as each photo is done (stamped or failed), from the worker that
+  // did it; calls never overlap. `indice` is the photo's place in archivos.
+  std::function<void(std::size_t indice, const app::Resultado&)> al_terminar_foto;
+  // Called every `intervalo` from the calling thread while the run goes on.
+  std::function<void()> latido;
+  std::chrono::milliseconds intervalo{100};
+  // Once true, no worker takes a new photo; those in hand are finished.
+  const std::atomic<bool>* parar = nullptr;
+};
+
+// Stamps `lote` with up to `hilos` workers (at least 1, never more than
+// there are photos) and returns once every worker is done. The result of
+// each listed name, in the listing's order; empty for a name never taken
+// because the run was stopped.
+std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
+                                                                const Seguimiento& seguimiento);
+
+}  // namespace cli
+
+#endif  // CLI_LOTE_PARALELO_H_

@@ -1,0 +1,117 @@
+#include "cli/opciones.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <thread>
+
+namespace cli {
+namespace {
+
+constexpr char kPrograma[] = "generador-overlay-cli";
+// The window's warning for the same fault, in one line.
+constexpr char kFaltanCarpetas[] =
+    "Faltan carpetas. Por favor, indica las rutas de origen y destino.";
+
+// Accepts a whole number from 1 to kMaxHilos; the message says what is
+// wrong in Spanish (CLI11 puts the option's name before it).
+std::string validar_hilos(const std::string& texto) {
+  const bool digitos = !texto.empty() && texto.size() <= 4 &&
+                       std::all_of(texto.begin(), texto.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (!digitos || std::stoul(texto) < 1 || std::stoul(texto) > kMaxHilos) {
+    return "debe ser un número entero de 1 a " + std::to_string(kMaxHilos) + ", no «" + texto +
+           "»";
+  }
+  return {};
+}
+
+// The first part of CLI11's message, up to the colon: the option it is
+// about.
+std::string opcion_del_error(const CLI::Error& e) {
+  const std::string texto = e.what();
+  return texto.substr(0, texto.find(':'));
+}
+
+// CLI11 words its errors in English; the ones these arguments can raise
+// are said again in Spanish.
+std::string mensaje_de_error(const CLI::Error& e) {
+  const std::string tipo = e.get_name();
+  if (tipo == "RequiredError") return kFaltanCarpetas;
+  if (tipo == "ValidationError") return std::string("Valor no válido para ") + e.what();
+  if (tipo == "ArgumentMismatch" || tipo == "ConversionError")
+    return "Falta un valor válido para " + opcion_del_error(e);
+  return std::string("Argumentos no válidos: ") + e.what();
+}
+
+void explicar_uso(std::ostream& err, const std::string& problema) {
+  err << problema << "\nUso: " << kPrograma << " [OPCIONES] ORIGEN DESTINO\n"
+      << "Más información: " << kPrograma << " --help\n";
+}
+
+}  // namespace
+
+unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_por_defecto,
+                             std::ostream& out, std::ostream& err) {
+  Opciones o;
+  o.hilos = std::clamp(hilos_por_defecto, 1u, kMaxHilos);
+
+  CLI::App app(
+      "Estampa cada foto JPEG de ORIGEN con la banda y el texto del Generador de Overlay "
+      "y escribe las copias en DESTINO/overlay, varias a la vez.",
+      kPrograma);
+  auto formato = app.get_formatter();
+  formato->label("Usage", "Uso");
+  formato->label("OPTIONS", "OPCIONES");
+  formato->label("Positionals", "Argumentos");
+  formato->label("REQUIRED", "");
+  formato->column_width(28);
+  app.option_defaults()->group("Opciones");
+  app.set_help_flag("-h,--help", "Muestra esta ayuda y termina.");
+  app.set_version_flag("--version", std::string(kPrograma) + " " + OVERLAY_VERSION,
+                       "Muestra la versión y termina.");
+  app.footer(
+      "Estado de salida: 0 si se estamparon todas las fotos (o no había ninguna), 1 si alguna "
+      "falló, 2 si los argumentos no son válidos o no se pudo preparar la carpeta de salida, "
+      "la de origen o el informe, 130 o 143 si se interrumpió con Ctrl-C o SIGTERM.");
+  // Unknown arguments are collected and refused below, in Spanish.
+  app.allow_extras();
+
+  app.add_option("ORIGEN", o.origen, "Carpeta con las fotos (.jpg o .jpeg).")
+      ->required()
+      ->type_name("");
+  app.add_option("DESTINO", o.destino, "Carpeta donde se crea la carpeta «overlay».")
+      ->required()
+      ->type_name("");
+  app.add_option("-j,--hilos", o.hilos,
+                 "Fotos que se estampan a la vez (por defecto, los núcleos: " +
+                     std::to_string(hilos_por_defecto) + ").")
+      ->type_name("N")
+      ->check(CLI::Validator(validar_hilos, "", "hilos"));
+  app.add_flag("-q,--silencioso", o.silencioso, "No escribe nada más que las fotos que fallan.");
+  app.add_option("--informe", o.informe,
+                 "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")
+      ->type_name("ARCHIVO.json");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return {.opciones = std::nullopt, .salida = app.exit(e, out, err)};
+  } catch (const CLI::Error& e) {
+    explicar_uso(err, mensaje_de_error(e));
+    return {.opciones = std::nullopt, .salida = kSalidaUso};
+  }
+  if (!app.remaining().empty()) {
+    explicar_uso(err, "Argumento no reconocido: " + app.remaining().front());
+    return {.opciones = std::nullopt, .salida = kSalidaUso};
+  }
+  if (o.origen.empty() || o.destino.empty()) {
+    explicar_uso(err, kFaltanCarpetas);
+    return {.opciones = std::nullopt, .salida = kSalidaUso};
+  }
+  return {.opciones = std::move(o), .salida = 0};
+}
+
+}  // namespace cli

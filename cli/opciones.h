@@ -1,0 +1,48 @@
+// The command line of generador-overlay-cli:
+//
+//   generador-overlay-cli [-j N] [-q] [--informe ARCHIVO.json] ORIGEN DESTINO
+//
+// plus --help and --version. Messages and help are in Spanish.
+#ifndef CLI_OPCIONES_H_
+#define CLI_OPCIONES_H_
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace cli {
+
+// Most photos stamped at once: far more than any machine has cores, low
+// enough that a typo can't ask for a million threads.
+inline constexpr unsigned kMaxHilos = 256;
+
+// Exit statuses that do not come from a run's photos.
+inline constexpr int kSalidaUso = 2;
+
+struct Opciones {
+  std::string origen;
+  std::string destino;
+  unsigned hilos = 1;       // 1 to kMaxHilos
+  bool silencioso = false;  // -q: nothing but failures
+  std::string informe;      // the JSON report's path; empty for none
+};
+
+// What the arguments ask for: a run with `opciones`, or, when there are
+// none, to end at once with `salida` (0 after --help or --version, which
+// were written to `out`; kSalidaUso after a usage error, whose Spanish
+// message was written to `err`). An empty ORIGEN or DESTINO counts as
+// missing, as in the window. `hilos_por_defecto` is the value -j takes when
+// it is not given.
+struct Analisis {
+  std::optional<Opciones> opciones;
+  int salida = 0;
+};
+Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_por_defecto,
+                             std::ostream& out, std::ostream& err);
+
+// The number of cores, at least 1.
+unsigned nucleos();
+
+}  // namespace cli
+
+#endif  // CLI_OPCIONES_H_
