@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "stamping/archivo.h"
@@ -110,6 +111,17 @@ TEST_F(SalidaTest, UnaFotoAbiertaEnOtroProgramaSeEstampa) {
   ASSERT_TRUE(visor.abierto());
   EXPECT_EQ(estampar_en(salida_.ruta()), "");
   EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+TEST_F(SalidaTest, UnEnlacePlantadoSeReemplazaSinEscribirSuDestino) {
+  prueba::escribir(origen_ / "victima", "intacto");
+  if (!prueba::crear_enlace(origen_ / "victima", salida_ / "f_overlay.jpg")) {
+    GTEST_SKIP() << "this system does not let the test make a link";
+  }
+  ASSERT_EQ(estampar_en(salida_.ruta()), "");
+  EXPECT_EQ(prueba::leer(origen_ / "victima"), "intacto");
+  EXPECT_FALSE(std::filesystem::is_symlink(prueba::ruta_fs(salida_ / "f_overlay.jpg")));
+  EXPECT_EQ(prueba::decodificar_jpeg(prueba::leer(salida_ / "f_overlay.jpg")).ancho, 640);
 }
 
 TEST_F(SalidaTest, UnaSalidaAbiertaSinCompartirFallaConSuMotivo) {

@@ -88,6 +88,14 @@ std::string carpeta_de_trabajo() {
   return windows::a_utf8(std::wstring_view(actual, n));
 }
 
+bool crear_enlace(const std::string& destino, const std::string& enlace) {
+  // Unprivileged links need Windows 10's developer mode; the flag is
+  // ignored where it is not known.
+  constexpr DWORD kSinPrivilegios = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  return CreateSymbolicLinkW(ruta_larga(enlace).c_str(), ruta_larga(destino).c_str(),
+                             kSinPrivilegios) != 0;
+}
+
 bool denegar_escritura(const std::string& carpeta) {
   // Everyone: denied adding files (0x2) and subfolders (0x4), allowed the rest.
   PSECURITY_DESCRIPTOR sd = nullptr;

@@ -52,6 +52,10 @@ void borrar_archivo(const std::string& ruta);
 void borrar_arbol(const std::string& ruta);
 std::string carpeta_de_trabajo();
 
+// Makes `enlace` a symbolic link to the file `destino`. False where the
+// system does not let this program make links.
+bool crear_enlace(const std::string& destino, const std::string& enlace);
+
 // Gives `carpeta` an access list that denies adding files, then checks it
 // holds. False where the system lets us write anyway (Wine as root).
 bool denegar_escritura(const std::string& carpeta);
