@@ -43,6 +43,12 @@ class VigiaInterrupciones {
 
 bool es_terminal(std::FILE* flujo);
 
+// Makes the terminal show the program's UTF-8 text as such. On Windows the
+// console's output code page is its own (850 on a Spanish system, whatever
+// the program's code page is), so it is switched to UTF-8 for the run and
+// back at exit. Nothing to do on POSIX terminals. Call once, first thing.
+void preparar_consola();
+
 }  // namespace cli
 
 #endif  // CLI_PLATAFORMA_H_

@@ -58,4 +58,6 @@ VigiaInterrupciones::~VigiaInterrupciones() {
 
 bool es_terminal(std::FILE* flujo) { return isatty(fileno(flujo)) == 1; }
 
+void preparar_consola() {}
+
 }  // namespace cli

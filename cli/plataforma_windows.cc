@@ -57,4 +57,16 @@ VigiaInterrupciones::~VigiaInterrupciones() {
 
 bool es_terminal(std::FILE* flujo) { return _isatty(_fileno(flujo)) != 0; }
 
+namespace {
+UINT pagina_anterior = 0;
+}  // namespace
+
+void preparar_consola() {
+  pagina_anterior = GetConsoleOutputCP();
+  // Without a console (output to a pipe or file) both calls just fail.
+  if (pagina_anterior != 0 && SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit([] { SetConsoleOutputCP(pagina_anterior); });
+  }
+}
+
 }  // namespace cli
