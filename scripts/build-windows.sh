@@ -9,9 +9,11 @@
 #   4. builds our programs against them (left out with --bibliotecas) and
 #      packs dist/generador-overlay-<version>-win64.zip and -setup.exe.
 #
-# Usage: scripts/build-windows.sh [--bibliotecas | --sin-paquetes] [BUILD_DIR]
+# Usage: scripts/build-windows.sh [--bibliotecas | --sin-paquetes | --sin-qt] [BUILD_DIR]
 #   --bibliotecas   stop once the libraries are in the cache
-#   --sin-paquetes  build and test the programs, skip the zip and installer
+#   --sin-paquetes  build the programs and their tests, skip the zip and installer
+#   --sin-qt        leave Qt out: the engine, the batch and the command-line
+#                   program with their tests only, no window and no packages
 # Cache root: $GENERADOR_OVERLAY_CACHE (default /var/cache/generador-overlay-win).
 # Each library is built in a scratch folder and renamed into place only when
 # complete, so an interrupted build is never taken for a finished one.
@@ -30,6 +32,7 @@ for arg in "$@"; do
   case "$arg" in
     --bibliotecas) modo=bibliotecas ;;
     --sin-paquetes) modo=programas ;;
+    --sin-qt) modo=sin-qt ;;
     -*) echo "opción desconocida: $arg" >&2; exit 2 ;;
     *) build=$arg ;;
   esac
@@ -87,12 +90,18 @@ version_fuente() {
   apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -n1
 }
 
-# Unpacks source package $1 at version $2 into the current folder and prints
-# the folder of the unpacked tree (Debian's patches applied).
+# Unpacks source package $1 at version $2 under ./fuente and prints the
+# folder of the unpacked tree (Debian's patches applied). A tree left by an
+# interrupted run is complete (it is renamed into place) and used again.
 traer_fuente() {
-  apt-get source -qq "$1=$2" >&2
+  if [[ ! -d fuente ]]; then
+    rm -rf fuente.tmp
+    mkdir fuente.tmp
+    (cd fuente.tmp && apt-get source -qq "$1=$2") >&2
+    mv fuente.tmp fuente
+  fi
   local dir
-  for dir in "$1"-*/; do
+  for dir in fuente/"$1"-*/; do
     [[ -d $dir ]] && { echo "$PWD/${dir%/}"; return; }
   done
   echo "apt-get source $1 no dejó ningún árbol" >&2
@@ -102,18 +111,24 @@ traer_fuente() {
 nombre_seguro() { echo "$1" | tr ':~+' '_.-'; }
 
 # Builds library $1 with function $2 unless $cache/$1 is already complete.
-# The function gets the source-free scratch folder and the final prefix; it
-# installs with DESTDIR=<scratch>/dest, and that tree is renamed into place.
+# The function gets a scratch folder and the final prefix; it installs with
+# DESTDIR=<scratch>/dest, and only that whole tree is renamed into place. The
+# scratch folder outlives an interrupted run, so the next run of the same
+# version resumes the build instead of starting over.
 asegurar() {
   local nombre=$1 funcion=$2 final="$cache/$1"
+  if [[ ! -f $final/.completo ]]; then
+    tomar_cerrojo
+  fi
   if [[ -f $final/.completo ]]; then
     echo "en caché: $final"
     return
   fi
   paso "compilando $nombre"
-  local obra
-  obra=$(mktemp -d "$cache/.obra-$nombre.XXXXXX")
+  local obra="$cache/.obra-$nombre"
   local inicio=$SECONDS
+  mkdir -p "$obra"
+  rm -rf "$obra/dest"
   (cd "$obra" && "$funcion" "$obra" "$final")
   [[ -d $obra/dest$final ]] || { echo "$nombre no instaló nada" >&2; return 1; }
   touch "$obra/dest$final/.completo"
@@ -170,6 +185,7 @@ cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 EOF
+  rm -rf "$obra/b"
   meson setup "$obra/b" "$src" --cross-file "$obra/cruce.ini" --prefix "$final" \
     --buildtype release -Ddefault_library=static -Dfreetype=enabled \
     -Dglib=disabled -Dgobject=disabled -Dcairo=disabled -Dchafa=disabled \
@@ -231,12 +247,26 @@ compilar_qt() {
   DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
 }
 
-bibliotecas() {
-  mkdir -p "$cache"
-  # One build at a time: a second run waits here and then finds the cache.
+# One build at a time: a second run that needs a library waits here, then
+# finds it done. Runs whose libraries are all complete never wait. The
+# first to hold the lock drops the scratch folders of versions no longer
+# built, which will never be resumed.
+tomar_cerrojo() {
+  [[ -n ${cerrojo_tomado:-} ]] && return
   exec 9>"$cache/.cerrojo"
   flock 9
-  rm -rf "$cache"/.obra-*
+  cerrojo_tomado=1
+  local obra
+  for obra in "$cache"/.obra-*; do
+    case "${obra#"$cache"/.obra-}" in
+      "$n_jpeg" | "$n_freetype" | "$n_harfbuzz" | "$n_gtest" | "$n_cabeceras" | "$n_qt") ;;
+      *) rm -rf "$obra" ;;
+    esac
+  done
+}
+
+bibliotecas() {
+  mkdir -p "$cache"
 
   v_jpeg=$(version_fuente libjpeg-turbo)
   v_freetype=$(version_fuente freetype)
@@ -267,27 +297,34 @@ bibliotecas() {
   printf '%s\n' "$cache/$n_jpeg" "$cache/$n_freetype" "$cache/$n_harfbuzz" \
     "$cache/$n_gtest" "$cache/$n_cabeceras" > "$cache/prefijos-sin-qt.txt.tmp"
   mv "$cache/prefijos-sin-qt.txt.tmp" "$cache/prefijos-sin-qt.txt"
+  [[ $modo == sin-qt ]] && return
   asegurar "$n_qt" compilar_qt
   { cat "$cache/prefijos-sin-qt.txt"; echo "$cache/$n_qt"; } > "$cache/prefijos.txt.tmp"
   mv "$cache/prefijos.txt.tmp" "$cache/prefijos.txt"
-  flock -u 9
 }
 
 programas() {
-  mapfile -t lista_prefijos < "$cache/prefijos.txt"
-  qt=${lista_prefijos[-1]}
+  local opciones=(-DOVERLAY_APP=ON -DQT_HOST_PATH=/usr
+                  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+  if [[ $modo == sin-qt ]]; then
+    mapfile -t lista_prefijos < "$cache/prefijos-sin-qt.txt"
+    opciones=(-DOVERLAY_APP=OFF)
+    qt=""
+  else
+    mapfile -t lista_prefijos < "$cache/prefijos.txt"
+    qt=${lista_prefijos[-1]}
+  fi
   prefijos=$(IFS=';'; echo "${lista_prefijos[*]}")
   runtime_gcc=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 
   # Our programs: engine and libraries linked in statically, Qt as DLLs.
   paso "compilando los programas en $build"
   cmake -G Ninja -Wno-dev -S "$raiz" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DOVERLAY_WIN_PREFIJOS="$prefijos" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DOVERLAY_WIN_PREFIJOS="$prefijos" "${opciones[@]}" \
     -DOVERLAY_BENCH=OFF -DOVERLAY_FUZZ=OFF -DOVERLAY_SANITIZE=OFF >/dev/null
   cmake --build "$build" -j"$hilos"
   # Where the test run finds the DLLs the test programs load.
-  printf '%s\n' "$qt/bin" "$runtime_gcc" /usr/x86_64-w64-mingw32/lib > "$build/rutas-dll.txt"
+  printf '%s\n' ${qt:+"$qt/bin"} "$runtime_gcc" /usr/x86_64-w64-mingw32/lib > "$build/rutas-dll.txt"
 }
 
 # ---------------------------------------------------------------- packages
@@ -361,7 +398,7 @@ principal() {
   bibliotecas
   [[ $modo == bibliotecas ]] && return
   programas
-  [[ $modo == programas ]] && return
+  [[ $modo == programas || $modo == sin-qt ]] && return
   empaquetar
 }
 
