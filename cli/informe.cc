@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -56,11 +55,7 @@ std::string informe_json(const Lote& lote,
 }
 
 ArchivoInforme::ArchivoInforme(const std::string& ruta) : ruta_(ruta) {
-  namespace fs = std::filesystem;
-  const fs::path camino(ruta);
-  const std::string nombre = camino.filename().native();
-  const std::string carpeta =
-      camino.has_parent_path() ? camino.parent_path().native() : std::string(".");
+  const auto [carpeta, nombre] = stamping::separar_ruta(ruta);
   try {
     if (nombre.empty() || nombre == "." || nombre == "..")
       throw std::runtime_error("no es un nombre de archivo");

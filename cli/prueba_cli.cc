@@ -1,10 +1,5 @@
 #include "cli/prueba_cli.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -41,55 +36,19 @@ void escribir_foto_grande(const std::string& ruta, int ancho, int alto) {
   std::fclose(f);
 }
 
-pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
-             const std::string& err) {
-  std::vector<std::string> copia = argumentos;
-  copia.insert(copia.begin(), OVERLAY_CLI);
-  std::vector<char*> argv;
-  for (std::string& a : copia) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fo < 0 || fe < 0 || dup2(fo, 1) < 0 || dup2(fe, 2) < 0) _exit(120);
-    execv(argv[0], argv.data());
-    _exit(121);
-  }
-  return pid;
-}
-
-int esperar(pid_t pid) {
-  int estado = 0;
-  while (waitpid(pid, &estado, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid");
-  }
-  if (WIFSIGNALED(estado)) return 128 + WTERMSIG(estado);
-  return WEXITSTATUS(estado);
-}
-
-Salida correr(const std::vector<std::string>& argumentos) {
-  stamping::prueba::CarpetaTemporal capturas;
-  Salida s;
-  s.estado = esperar(lanzar(argumentos, capturas / "out", capturas / "err"));
-  s.out = stamping::prueba::leer(capturas / "out");
-  s.err = stamping::prueba::leer(capturas / "err");
-  return s;
-}
-
 std::map<std::string, std::string> contenido(const std::string& carpeta) {
   std::map<std::string, std::string> archivos;
-  for (const auto& e : fs::directory_iterator(carpeta)) {
-    archivos[e.path().filename()] = stamping::prueba::leer(e.path());
+  for (const auto& e : fs::directory_iterator(stamping::prueba::ruta_fs(carpeta))) {
+    archivos[stamping::prueba::texto_de(e.path().filename())] =
+        stamping::prueba::leer(stamping::prueba::texto_de(e.path()));
   }
   return archivos;
 }
 
 std::vector<std::string> temporales_en(const std::string& carpeta) {
   std::vector<std::string> nombres;
-  for (const auto& e : fs::directory_iterator(carpeta)) {
-    const std::string nombre = e.path().filename();
+  for (const auto& e : fs::directory_iterator(stamping::prueba::ruta_fs(carpeta))) {
+    const std::string nombre = stamping::prueba::texto_de(e.path().filename());
     if (nombre.starts_with(".overlay-") && nombre.ends_with(".tmp")) nombres.push_back(nombre);
   }
   return nombres;

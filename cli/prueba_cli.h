@@ -24,8 +24,9 @@ struct Salida {
   std::string out, err;
 };
 
-// Runs generador-overlay-cli with `argumentos`, stdout and stderr each to a
-// file (not a terminal), and waits for it.
+// The program as a child process (POSIX only, prueba_cli_posix.cc): runs
+// generador-overlay-cli with `argumentos`, stdout and stderr each to a file
+// (not a terminal), and waits for it.
 Salida correr(const std::vector<std::string>& argumentos);
 
 // The same, started and left running: stdout and stderr go to the files

@@ -55,6 +55,16 @@ std::string unir_ruta(const std::string& carpeta, const std::string& nombre) {
   return ruta;
 }
 
+PartesRuta separar_ruta(const std::string& ruta) {
+  size_t corte = ruta.size();
+  while (corte > 0 && !plataforma::es_separador(ruta[corte - 1])) --corte;
+  if (corte == 0) return {".", ruta};
+  std::string carpeta = ruta.substr(0, corte - 1);
+  // The root itself ("/", "C:\\") is a folder only with its separator.
+  if (carpeta.empty() || carpeta.back() == ':') carpeta = ruta.substr(0, corte);
+  return {std::move(carpeta), ruta.substr(corte)};
+}
+
 bool es_nombre_temporal(std::string_view nombre) noexcept {
   // Exactly what nombre_temporal() writes: ".overlay-", 16 lower-case hex
   // digits, "-", the decimal counter (an unsigned, so 1 to 10 digits), ".tmp".

@@ -106,6 +106,14 @@ extern const char kSeparadorRuta;
 // when `carpeta` is empty or already ends in a separator.
 std::string unir_ruta(const std::string& carpeta, const std::string& nombre);
 
+// `ruta` cut at its last separator: the folder before it ("." when there is
+// none; the root keeps its separator, "/" or "C:\\") and the name after it
+// (empty when `ruta` ends in a separator). Bytes are kept as they are.
+struct PartesRuta {
+  std::string carpeta, nombre;
+};
+PartesRuta separar_ruta(const std::string& ruta);
+
 // One entry of a folder listing.
 struct EntradaCarpeta {
   std::string nombre;

@@ -33,6 +33,27 @@ TEST_F(SalidaTest, CarpetaDeSalidaInexistente) {
   EXPECT_NE(estampar_en(salida_ / "no-existe").find("no se pudo crear"), std::string::npos);
 }
 
+TEST(SepararRuta, CarpetaYNombre) {
+  const std::string sep(1, kSeparadorRuta);
+  const struct {
+    std::string ruta, carpeta, nombre;
+  } casos[] = {
+      {"fotos" + sep + "a.jpg", "fotos", "a.jpg"},
+      {"a.jpg", ".", "a.jpg"},
+      {sep + "a.jpg", sep, "a.jpg"},
+      {"fotos" + sep, "fotos", ""},
+      {"x" + sep + "fotos" + sep + "informe.json", "x" + sep + "fotos", "informe.json"},
+  };
+  for (const auto& c : casos) {
+    const PartesRuta p = separar_ruta(c.ruta);
+    EXPECT_EQ(p.carpeta, c.carpeta) << c.ruta;
+    EXPECT_EQ(p.nombre, c.nombre) << c.ruta;
+    if (!p.nombre.empty() && c.carpeta != ".") {
+      EXPECT_EQ(unir_ruta(p.carpeta, p.nombre), c.ruta);
+    }
+  }
+}
+
 TEST(UnirRuta, UsaElSeparadorDelSistemaUnaSolaVez) {
   const std::string sep(1, kSeparadorRuta);
   const struct {

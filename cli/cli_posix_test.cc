@@ -1,6 +1,7 @@
 // The real program, run as a child process: its exit statuses, what it
 // writes where, its outputs against the window's, its report, and how it
-// ends when interrupted.
+// ends when interrupted. POSIX only: it forks, sends signals and opens a
+// pseudo-terminal.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
