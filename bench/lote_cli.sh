@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The command line on a batch of COPIAS copies of the Phantom 3 sample
+# (4000 x 2250): wall time and peak resident memory at -j 1 and -j 2, and
+# the window's own run on the same folder. The batch is made under /tmp and
+# removed afterwards; nothing is written into the repository.
+#
+#   bench/lote_cli.sh [BUILD_DIR] [COPIAS] [REPETICIONES]
+#
+# Run from the repository root after a build. Other load on the machine
+# skews the figures: the load average is printed before each run.
+set -euo pipefail
+build=${1:-build}
+copias=${2:-200}
+repeticiones=${3:-3}
+foto=${OVERLAY_FOTO:-$(dirname "$0")/../../shared/samples/dji_fc300s_phantom3std_4000x2250.jpg}
+cli=$build/cli/generador-overlay-cli
+ventana=$build/bench/ventana_lote
+
+trabajo=$(mktemp -d /tmp/overlay-lote-XXXXXX)
+trap 'rm -rf "$trabajo"' EXIT
+mkdir "$trabajo/origen"
+for i in $(seq -w 1 "$copias"); do cp "$foto" "$trabajo/origen/foto_$i.jpg"; done
+
+# Prints "<label> <seconds> s  <photos/s> fotos/s  <peak RSS> MiB  load <1-min load>".
+medir() {
+  local etiqueta=$1
+  shift
+  rm -rf "$trabajo/destino"
+  local carga
+  carga=$(cut -d' ' -f1 /proc/loadavg)
+  /usr/bin/time -v -o "$trabajo/tiempo" "$@" >/dev/null
+  local pared rss
+  pared=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$trabajo/tiempo" |
+    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$trabajo/tiempo")
+  awk -v e="$etiqueta" -v t="$pared" -v n="$copias" -v r="$rss" -v c="$carga" \
+    'BEGIN { printf "%-10s %7.2f s  %6.2f fotos/s  %6.1f MiB  carga %s\n", e, t, n / t, r / 1024, c }'
+}
+
+echo "$copias copias de $(basename "$foto")"
+for _ in $(seq "$repeticiones"); do
+  medir "-j 1" "$cli" -q -j 1 "$trabajo/origen" "$trabajo/destino"
+  medir "-j 2" "$cli" -q -j 2 "$trabajo/origen" "$trabajo/destino"
+  if [[ -x $ventana ]]; then
+    QT_QPA_PLATFORM=offscreen medir "ventana" "$ventana" "$trabajo/origen" "$trabajo/destino"
+  fi
+done
