@@ -21,7 +21,9 @@ trap 'rm -rf "$trabajo"' EXIT
 mkdir "$trabajo/origen"
 for i in $(seq -w 1 "$copias"); do cp "$foto" "$trabajo/origen/foto_$i.jpg"; done
 
-# Prints "<label> <seconds> s  <photos/s> fotos/s  <peak RSS> MiB  load <1-min load>".
+# Prints "<label> <wall> s <photos/s> fotos/s <CPU> s CPU <peak RSS> MiB carga <1-min load>";
+# the CPU seconds (user + system) are what the load of other programs
+# disturbs least.
 medir() {
   local etiqueta=$1
   shift
@@ -29,12 +31,13 @@ medir() {
   local carga
   carga=$(cut -d' ' -f1 /proc/loadavg)
   /usr/bin/time -v -o "$trabajo/tiempo" "$@" >/dev/null
-  local pared rss
+  local pared rss cpu
   pared=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$trabajo/tiempo" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$trabajo/tiempo")
-  awk -v e="$etiqueta" -v t="$pared" -v n="$copias" -v r="$rss" -v c="$carga" \
-    'BEGIN { printf "%-10s %7.2f s  %6.2f fotos/s  %6.1f MiB  carga %s\n", e, t, n / t, r / 1024, c }'
+  cpu=$(sed -n 's/.*\(User\|System\) time (seconds): //p' "$trabajo/tiempo" | awk '{ s += $1 } END { print s }')
+  awk -v e="$etiqueta" -v t="$pared" -v n="$copias" -v r="$rss" -v c="$carga" -v u="$cpu" \
+    'BEGIN { printf "%-8s %7.2f s %6.2f fotos/s %7.2f s CPU %6.1f MiB carga %s\n", e, t, n / t, u, r / 1024, c }'
 }
 
 echo "$copias copias de $(basename "$foto")"
@@ -42,6 +45,6 @@ for _ in $(seq "$repeticiones"); do
   medir "-j 1" "$cli" -q -j 1 "$trabajo/origen" "$trabajo/destino"
   medir "-j 2" "$cli" -q -j 2 "$trabajo/origen" "$trabajo/destino"
   if [[ -x $ventana ]]; then
-    QT_QPA_PLATFORM=offscreen medir "ventana" "$ventana" "$trabajo/origen" "$trabajo/destino"
+    QT_QPA_PLATFORM=offscreen medir "ventana" "$ventana" "$trabajo/origen" "$trabajo/destino" 2>/dev/null
   fi
 done

@@ -262,8 +262,9 @@ class Interrupcion : public ::testing::Test {
     for (int i = 0; i < kFotos; ++i) escribir(origen_ / ("f" + std::to_string(i) + ".jpg"), foto);
   }
   pid_t lanzar_lote() {
-    return lanzar({"-j", "2", origen_.ruta(), destino_.ruta()}, capturas_ / "out",
-                  capturas_ / "err");
+    return lanzar({"-j", "2", "--informe", capturas_ / "informe.json", origen_.ruta(),
+                   destino_.ruta()},
+                  capturas_ / "out", capturas_ / "err");
   }
   // Waits (without a deadline: ctest's timeout is the bound) until `hecho`.
   template <typename F>
@@ -297,6 +298,14 @@ TEST_F(Interrupcion, LaPrimeraSenalTerminaLoEmpezadoYResume) {
     EXPECT_EQ(leer(capturas_ / "out"), "Se han procesado " + std::to_string(hechas) + " de " +
                                            std::to_string(kFotos) + " imágenes.\n");
     EXPECT_TRUE(contiene(leer(capturas_ / "err"), "Interrumpido"));
+    // The report still names every listed photo, those never started too.
+    const nlohmann::json informe = nlohmann::json::parse(leer(capturas_ / "informe.json"));
+    EXPECT_EQ(informe["interrumpido"], true);
+    EXPECT_EQ(informe["estampadas"], hechas);
+    ASSERT_EQ(informe["fotos"].size(), static_cast<std::size_t>(kFotos));
+    std::size_t sin_empezar = 0;
+    for (const auto& foto : informe["fotos"]) sin_empezar += foto["lat"].is_null();
+    EXPECT_EQ(sin_empezar, kFotos - hechas);
   }
 }
 
