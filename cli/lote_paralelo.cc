@@ -22,10 +22,7 @@ std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote
     return seguimiento.parar != nullptr && seguimiento.parar->load(std::memory_order_relaxed);
   };
 
-  const auto trabajar = [&] {
-    // This worker's own faces: a catalogue is used by one thread only.
-    const std::unique_ptr<stamping::CatalogoFuentes> fuentes =
-        stamping::CatalogoFuentes::nuevo_del_sistema();
+  const auto trabajar = [&](stamping::CatalogoFuentes* fuentes) {
     for (;;) {
       if (parado()) return;
       const std::size_t i = siguiente.fetch_add(1);
@@ -39,13 +36,18 @@ std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote
   };
 
   const std::size_t n = std::clamp<std::size_t>(hilos, 1, std::max<std::size_t>(total, 1));
+  // Each worker's own faces, made here before any worker starts: a catalogue
+  // is used by one thread only, and what the libraries set up on first use
+  // is then set up once, in this thread.
+  std::vector<std::unique_ptr<stamping::CatalogoFuentes>> catalogos(n);
+  for (auto& c : catalogos) c = stamping::CatalogoFuentes::nuevo_del_sistema();
   std::size_t activos = n;
   std::vector<std::thread> trabajadores;
   trabajadores.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     try {
-      trabajadores.emplace_back([&] {
-        trabajar();
+      trabajadores.emplace_back([&, fuentes = catalogos[k].get()] {
+        trabajar(fuentes);
         std::lock_guard<std::mutex> guarda(cerrojo);
         if (--activos == 0) fin.notify_all();
       });

@@ -243,6 +243,10 @@ struct CatalogoFuentes::Impl {
   Impl(std::string ruta, bool fc) : ruta_fija(std::move(ruta)), usar_fontconfig(fc) {
     FT_Library b = nullptr;
     if (FT_Init_FreeType(&b) == 0) biblioteca.reset(b);
+    // HarfBuzz makes its process-wide default language on first use, when
+    // shaping. Making it here means that catalogues built before the threads
+    // that use them start leave no first use for those threads to race on.
+    hb_language_get_default();
   }
 
   // The face of `origen`, opened on first use; a failure is remembered so a

@@ -28,7 +28,7 @@
 // at a time, and a line must not outlive its catalogue. Distinct catalogues
 // share nothing that is not thread-safe (each has its own FreeType library;
 // fontconfig is asked once per process), so each thread stamping in parallel
-// keeps a catalogue of its own.
+// keeps a catalogue of its own, best built before that thread starts.
 #ifndef STAMPING_TEXTO_H_
 #define STAMPING_TEXTO_H_
 
