@@ -50,6 +50,34 @@ abrir_prefijo() {
   timeout 300 "$wine" wineboot -i >/dev/null 2>&1
 }
 
+# Wine running as root can write anywhere, so the read-only output folder
+# case needs a file system mounted read-only, holding an earlier output.
+# Where mounting is not allowed the case skips itself and says why.
+solo_lectura=""
+montar_solo_lectura() {
+  local dir
+  dir=$(mktemp -d /tmp/generador-overlay-ro.XXXXXX)
+  if mount -t tmpfs -o size=1m tmpfs "$dir" 2>/dev/null; then
+    echo anterior > "$dir/f_overlay.jpg"
+    if mount -o remount,ro "$dir" 2>/dev/null; then
+      solo_lectura=$dir
+      OVERLAY_CARPETA_SOLO_LECTURA=$(ruta_windows "$dir")
+      export OVERLAY_CARPETA_SOLO_LECTURA
+      return
+    fi
+    umount "$dir"
+  fi
+  rmdir "$dir"
+}
+desmontar_solo_lectura() {
+  if [[ -n $solo_lectura ]]; then
+    umount "$solo_lectura" && rmdir "$solo_lectura"
+    solo_lectura=""
+  fi
+}
+trap 'cerrar_prefijo; desmontar_solo_lectura' EXIT
+montar_solo_lectura
+
 pasadas=0
 fallidas=0
 

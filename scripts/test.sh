@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
 # the whole suite again under AddressSanitizer and UBSan, then each libFuzzer
-# target for about a minute.
+# target for about a minute; then the Windows build of the engine, the batch
+# and the command line (libraries cached outside the tree after the first
+# run) and their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,7 +28,12 @@ echo "== fuzzing, about a minute per target"
 bash scripts/fuzz.sh 60
 objetivos=$(ls fuzz/fuzz_*.cc | wc -l)
 
+echo "== Windows build and tests under Wine"
+bash scripts/build-windows.sh --sin-qt build-win
+bash scripts/probar-windows.sh build-win build | tee build-win/wine.log
+windows=$(sed -nE 's/^windows: ([0-9]+) passed.*/\1/p' build-win/wine.log)
+
 # Reaching this line means every step passed (set -e stops at the first
 # failure); sum up what ran.
 pruebas=$(sed -E "s/.* out of ([0-9]+).*/\1/" "$resumen" | awk "{ s += \$1 } END { print s }")
-echo "tests: $((pruebas + objetivos)) passed, 0 failed"
+echo "tests: $((pruebas + objetivos + windows)) passed, 0 failed"
