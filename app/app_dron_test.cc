@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QLabel>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -74,13 +75,17 @@ QColor tinta(QWidget* widget) {
 
 QString ruta(const std::string& bytes) { return QString::fromStdString(bytes); }
 
-// Whether a file of that name can be made here (Windows refuses '<' and '>').
-bool nombre_posible(const std::string& ruta) {
+// A name that rich text would show otherwise: "<b>x.jpg" where the system
+// allows '<' in file names, "&lt;b&gt;x.jpg" where it does not (Windows).
+// The probe leaves an empty file of that name, for the caller to write over.
+std::string con_marcas(const CarpetaTemporal& carpeta, const std::string& etiqueta,
+                       const std::string& resto) {
+  const std::string angulos = "<" + etiqueta + ">" + resto;
   try {
-    escribir(ruta, "");
-    return true;
+    escribir(carpeta / angulos, "");
+    return angulos;
   } catch (const std::exception&) {
-    return false;
+    return "&lt;" + etiqueta + "&gt;" + resto;
   }
 }
 
@@ -364,8 +369,8 @@ class AppDronTest : public QObject {
   // plain text in the status line, its tooltip and the closing box.
   void NamesAreShownAsPlainText() {
     CarpetaTemporal origen, destino;
-    if (!nombre_posible(origen / "<b>x.jpg")) QSKIP("this system allows no '<' in file names");
-    escribir_foto(origen / "<b>x.jpg");
+    const std::string negrita = con_marcas(origen, "b", "x.jpg");
+    escribir_foto(origen / negrita);
     escribir(origen / "a&lt;b.jpg", "no es una foto");
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
@@ -383,7 +388,7 @@ class AppDronTest : public QObject {
 
     espia.stop();
     QCOMPARE(app_->lbl_estado->textFormat(), Qt::PlainText);
-    for (const QString nombre : {"<b>x.jpg", "a&lt;b.jpg"}) {
+    for (const QString& nombre : {QString::fromStdString(negrita), QString("a&lt;b.jpg")}) {
       QVERIFY2(lineas.contains("Procesando: " + nombre), qPrintable(lineas.join('|')));
       QVERIFY2(consejos.contains(nombre), qPrintable(consejos.join('|')));
     }
@@ -397,10 +402,10 @@ class AppDronTest : public QObject {
   // details, the set-up error box and the warnings show names as they are.
   void RealBoxesShowPlainText() {
     CarpetaTemporal origen, destino;
-    if (!nombre_posible(origen / "<b>x.jpg")) QSKIP("this system allows no '<' in file names");
-    escribir_foto(origen / "<b>x.jpg");
+    escribir_foto(origen / con_marcas(origen, "b", "x.jpg"));
     escribir(origen / "a&lt;b.jpg", "no es una foto");
-    escribir(destino / "<i>archivo", "x");
+    const std::string cursiva = con_marcas(destino, "i", "archivo");
+    escribir(destino / cursiva, "x");
     QWidget ventana;
     AppDron real(&ventana);
     ventana.show();
@@ -409,7 +414,7 @@ class AppDronTest : public QObject {
     real.ruta_origen.set(ruta(origen.ruta()));
     real.ruta_destino.set(ruta(destino.ruta()));
     std::vector<CajaVista> vistas = cajas_reales([&] { real.procesar(); });
-    real.ruta_destino.set(ruta(destino / "<i>archivo"));
+    real.ruta_destino.set(ruta(destino / cursiva));
     for (const CajaVista& caja : cajas_reales([&] { real.procesar(); })) vistas.push_back(caja);
     real.ruta_origen.set("");
     for (const CajaVista& caja : cajas_reales([&] { real.procesar(); })) vistas.push_back(caja);
@@ -419,7 +424,8 @@ class AppDronTest : public QObject {
     QVERIFY(vistas[0].texto.endsWith("No se pudieron procesar: a&lt;b.jpg"));
     QCOMPARE(vistas[0].detalles, QString("a&lt;b.jpg: El archivo no es una foto JPEG.\n"));
     QCOMPARE(vistas[1].titulo, QString("Error"));
-    QVERIFY(vistas[1].texto.contains("<i>archivo/overlay"));
+    QVERIFY2(vistas[1].texto.contains(QDir::toNativeSeparators(ruta(cursiva + "/overlay"))),
+             qPrintable(vistas[1].texto));
     QCOMPARE(vistas[2].titulo, QString("Faltan carpetas"));
     for (const CajaVista& caja : vistas) QCOMPARE(caja.formato, Qt::PlainText);
   }

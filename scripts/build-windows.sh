@@ -37,7 +37,7 @@ for arg in "$@"; do
     *) build=$arg ;;
   esac
 done
-build=${build:-$raiz/build-win}
+build=$(realpath -m "${build:-$raiz/build-win}")
 
 paso() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 

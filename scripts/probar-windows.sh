@@ -87,8 +87,15 @@ correr_pruebas() {
   local etiqueta=$1 exe log p f
   while read -r exe; do
     log="$build/wine-$etiqueta-$(basename "$exe" .exe).log"
-    local estado=0
-    (cd "$(dirname "$exe")" && timeout 900 "$wine" "$exe") >"$log" 2>&1 || estado=$?
+    local estado=0 salida=()
+    # Qt's test runner sends its report to the debugger, not to a redirected
+    # stdout, when there is no console: name a file for it instead.
+    if [[ $(x86_64-w64-mingw32-objdump -p "$exe") == *"DLL Name: Qt6Test.dll"* ]]; then
+      salida=(-o "$(ruta_windows "$log"),txt")
+    fi
+    (cd "$(dirname "$exe")" && timeout 900 "$wine" "$exe" "${salida[@]}") >"$log.consola" 2>&1 ||
+      estado=$?
+    if ((${#salida[@]} == 0)); then mv "$log.consola" "$log"; else cat "$log.consola" >>"$log"; rm "$log.consola"; fi
     if p=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$'); then
       f=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?, listed' "$log" | grep -oE '[0-9]+' || echo 0)
     elif grep -qE '^Totals: [0-9]+ passed' "$log"; then
