@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lote.h"
 #include "stamping/archivo.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"
@@ -66,6 +67,19 @@ void BM_generar_overlay_en(benchmark::State& state, std::string ruta) {
   for (auto _ : state) generar_overlay(ruta, "foto.jpg", texto, carpeta().ruta());
 }
 
+// One photo through the batch's own step, as the window and the command line
+// stamp it: its metadata read, then the stamper. A batch run at one thread
+// should cost this per photo and little more.
+void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
+  const fs::path origen(ruta);
+  const std::string salida = carpeta().ruta();
+  for (auto _ : state) {
+    const app::Resultado r = app::estampar_foto(origen.parent_path().string(),
+                                                origen.filename().string(), "© Peltaron", salida);
+    if (!r.hecho) state.SkipWithError(r.motivo.c_str());
+  }
+}
+
 void BM_piso_jpeg(benchmark::State& state) { BM_piso_jpeg_en(state, foto_generada()); }
 void BM_generar_overlay(benchmark::State& state) {
   BM_generar_overlay_en(state, foto_generada());
@@ -114,6 +128,9 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("BM_generar_overlay/" + nombre).c_str(),
                                    BM_generar_overlay_en, f.string())
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_estampar_foto/" + nombre).c_str(),
+                                   BM_estampar_foto_en, f.string())
           ->Unit(benchmark::kMillisecond);
     }
   }
