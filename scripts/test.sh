@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
 # the whole suite again under AddressSanitizer and UBSan, then each libFuzzer
-# target for about a minute; then the Windows build of the engine, the batch
-# and the command line (libraries cached outside the tree after the first
-# run) and their tests under Wine.
+# target for about a minute; then the Windows build of both programs and
+# their packages (libraries, Qt included, cached outside the tree after the
+# first run), their tests under Wine, and the packages installed there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,7 +29,7 @@ bash scripts/fuzz.sh 60
 objetivos=$(ls fuzz/fuzz_*.cc | wc -l)
 
 echo "== Windows build and tests under Wine"
-bash scripts/build-windows.sh --sin-qt build-win
+bash scripts/build-windows.sh build-win
 bash scripts/probar-windows.sh build-win build | tee build-win/wine.log
 windows=$(sed -nE 's/^windows: ([0-9]+) passed.*/\1/p' build-win/wine.log)
 
