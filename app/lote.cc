@@ -27,12 +27,39 @@ bool termina_en_sin_caso(std::string_view nombre, std::string_view sufijo) noexc
   return true;
 }
 
+// Why a folder could not be made or listed, said in Spanish for the causes
+// a user can act on; any other cause keeps the system's own words.
+std::string motivo_de_carpeta(const std::error_code& causa) {
+  if (causa.category() == std::generic_category()) {
+    switch (static_cast<std::errc>(causa.value())) {
+      case std::errc::no_such_file_or_directory:
+        return "no existe";
+      case std::errc::not_a_directory:
+        return "no es una carpeta (o una de su ruta es un archivo)";
+      case std::errc::permission_denied:
+      case std::errc::operation_not_permitted:
+        return "no hay permiso para usarla";
+      case std::errc::read_only_file_system:
+        return "está en un disco de solo lectura";
+      case std::errc::no_space_on_device:
+        return "el disco está lleno";
+      case std::errc::file_exists:
+        return "ya hay un archivo con ese nombre";
+      case std::errc::filename_too_long:
+        return "la ruta es demasiado larga";
+      default:
+        break;
+    }
+  }
+  return causa.message();
+}
+
 }  // namespace
 
 ErrorCarpeta::ErrorCarpeta(std::string carpeta, const std::error_code& causa)
-    : std::runtime_error(carpeta + ": " + causa.message()),
+    : std::runtime_error(carpeta + ": " + motivo_de_carpeta(causa)),
       carpeta_(std::move(carpeta)),
-      motivo_(causa.message()) {}
+      motivo_(motivo_de_carpeta(causa)) {}
 
 bool es_nombre_jpeg(std::string_view nombre) noexcept {
   return termina_en_sin_caso(nombre, ".jpg") || termina_en_sin_caso(nombre, ".jpeg");

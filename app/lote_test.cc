@@ -85,12 +85,15 @@ TEST(ErrorCarpeta, SetUpFailuresNameTheFolderAndTheReason) {
     std::string carpeta_esperada;
     void (*paso)(const std::string&);
     std::string argumento;
+    std::string motivo;
   } casos[] = {
       {unir_ruta(tmp / "archivo/dest", "overlay"),
-       [](const std::string& r) { crear_carpeta_salida(r); },
-       tmp / "archivo/dest"},
-      {tmp / "no-existe", [](const std::string& r) { listar_jpeg(r); }, tmp / "no-existe"},
-      {tmp / "archivo", [](const std::string& r) { listar_jpeg(r); }, tmp / "archivo"},
+       [](const std::string& r) { crear_carpeta_salida(r); }, tmp / "archivo/dest",
+       "no es una carpeta (o una de su ruta es un archivo)"},
+      {tmp / "no-existe", [](const std::string& r) { listar_jpeg(r); }, tmp / "no-existe",
+       "no existe"},
+      {tmp / "archivo", [](const std::string& r) { listar_jpeg(r); }, tmp / "archivo",
+       "no es una carpeta (o una de su ruta es un archivo)"},
   };
   for (const auto& caso : casos) {
     try {
@@ -98,7 +101,7 @@ TEST(ErrorCarpeta, SetUpFailuresNameTheFolderAndTheReason) {
       ADD_FAILURE() << "no error for " << caso.argumento;
     } catch (const ErrorCarpeta& e) {
       EXPECT_EQ(e.carpeta(), caso.carpeta_esperada);
-      EXPECT_FALSE(e.motivo().empty());
+      EXPECT_EQ(e.motivo(), caso.motivo);
       EXPECT_EQ(std::string(e.what()), e.carpeta() + ": " + e.motivo());
     }
   }
