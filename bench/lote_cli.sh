@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line on a batch of COPIAS copies of the Phantom 3 sample
 # (4000 x 2250): wall time and peak resident memory at -j 1 and -j 2, and
-# the window's own run on the same folder. The batch is made under /tmp and
+# the window's own run on the same folder, beside the batch's cost at the
+# single-photo time (overlay_bench's BM_estampar_foto times COPIAS). The batch is made under /tmp and
 # removed afterwards; nothing is written into the repository.
 #
 #   bench/lote_cli.sh [BUILD_DIR] [COPIAS] [REPETICIONES]
@@ -20,6 +21,8 @@ trabajo=$(mktemp -d /tmp/overlay-lote-XXXXXX)
 trap 'rm -rf "$trabajo"' EXIT
 mkdir "$trabajo/origen"
 for i in $(seq -w 1 "$copias"); do cp "$foto" "$trabajo/origen/foto_$i.jpg"; done
+# The copies go to disk now, not while the first run syncs its outputs.
+sync
 
 # Prints "<label> <wall> s <photos/s> fotos/s <CPU> s CPU <peak RSS> MiB carga <1-min load>";
 # the CPU seconds (user + system) are what the load of other programs
@@ -40,8 +43,20 @@ medir() {
     'BEGIN { printf "%-8s %7.2f s %6.2f fotos/s %7.2f s CPU %6.1f MiB carga %s\n", e, t, n / t, u, r / 1024, c }'
 }
 
+# The reference: one photo through the same step on its own (metadata,
+# stamper, synced output), as overlay_bench measures it, times the batch.
+referencia() {
+  local filtro
+  filtro="BM_estampar_foto/$(basename "$foto" .jpg)\$"
+  "$build/bench/overlay_bench" --benchmark_filter="$filtro" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, -v n="$copias" '$1 ~ /_median"?$/ {
+      printf "%-8s %7.2f s (%.1f ms por foto, mediana de 3)\n", "1 foto", n * $3 / 1000, $3 }'
+}
+
 echo "$copias copias de $(basename "$foto")"
 for _ in $(seq "$repeticiones"); do
+  referencia
   medir "-j 1" "$cli" -q -j 1 "$trabajo/origen" "$trabajo/destino"
   medir "-j 2" "$cli" -q -j 2 "$trabajo/origen" "$trabajo/destino"
   if [[ -x $ventana ]]; then
