@@ -40,7 +40,8 @@ medir() {
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$trabajo/tiempo")
   cpu=$(sed -n 's/.*\(User\|System\) time (seconds): //p' "$trabajo/tiempo" | awk '{ s += $1 } END { print s }')
   awk -v e="$etiqueta" -v t="$pared" -v n="$copias" -v r="$rss" -v c="$carga" -v u="$cpu" \
-    'BEGIN { printf "%-8s %7.2f s %6.2f fotos/s %7.2f s CPU %6.1f MiB carga %s\n", e, t, n / t, u, r / 1024, c }'
+    'BEGIN { printf "%-8s %7.2f s %6.2f fotos/s %7.2f s CPU %6.1f MiB carga %s\n", e, t, n / t, u, r / 1024, c }' |
+    tee -a "$trabajo/tiempos"
 }
 
 # The reference: one photo through the same step on its own (metadata,
@@ -51,7 +52,8 @@ referencia() {
   "$build/bench/overlay_bench" --benchmark_filter="$filtro" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, -v n="$copias" '$1 ~ /_median"?$/ {
-      printf "%-8s %7.2f s (%.1f ms por foto, mediana de 3)\n", "1 foto", n * $3 / 1000, $3 }'
+      printf "%-8s %7.2f s (%.1f ms por foto, mediana de 3)\n", "1 foto", n * $3 / 1000, $3 }' |
+    tee -a "$trabajo/tiempos"
 }
 
 echo "$copias copias de $(basename "$foto")"
@@ -63,3 +65,14 @@ for _ in $(seq "$repeticiones"); do
     QT_QPA_PLATFORM=offscreen medir "ventana" "$ventana" "$trabajo/origen" "$trabajo/destino" 2>/dev/null
   fi
 done
+
+# This machine's speed drifts from run to run: compare medians over the
+# repetitions, each run beside its neighbours in time.
+mediana() {
+  awk -v e="$1" 'substr($0, 1, 8) == sprintf("%-8s", e) { print $3 }' \
+    "$trabajo/tiempos" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ref=$(mediana "1 foto") j1=$(mediana "-j 1") j2=$(mediana "-j 2")
+awk -v r="$ref" -v a="$j1" -v b="$j2" 'BEGIN {
+  printf "medianas: 1 foto x copias %.2f s, -j 1 %.2f s (%+.1f %%), -j 2 %.2f s (%.2f x -j 1)\n",
+    r, a, (a / r - 1) * 100, b, a / b }'
