@@ -352,15 +352,9 @@ empaquetar() {
   printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$paquete/qt.conf"
   find "$paquete" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 
-  # The icon of the Linux desktop entry, rendered at the sizes Windows uses.
+  # The icon the window's program file carries, for the shortcut.
+  cp "$build/packaging/generador-overlay.ico" "$paquete/"
   app_id=$(sed -nE 's/^set\(OVERLAY_APP_ID "([^"]+)"\).*/\1/p' "$raiz/CMakeLists.txt")
-  svg="$raiz/packaging/$app_id.svg"
-  iconos="$build/iconos"
-  rm -rf "$iconos"; mkdir -p "$iconos"
-  for t in 16 24 32 48 64 256; do
-    rsvg-convert -w "$t" -h "$t" -o "$iconos/$t.png" "$svg"
-  done
-  icotool -c -o "$paquete/generador-overlay.ico" "$iconos"/{16,24,32,48,64}.png -r "$iconos/256.png"
 
   rm -f "$dist/$nombre.zip"
   (cd "$build/paquete" && zip -qr9 "$dist/$nombre.zip" "$nombre")

@@ -212,6 +212,11 @@ bool es_carpeta(const std::wstring& ruta) {
   return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool es_otra_cosa_que_carpeta(const std::wstring& ruta) {
+  const DWORD atributos = GetFileAttributesW(ruta.c_str());
+  return atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // A path that is not UTF-8 can't name anything on Windows.
 bool a_larga(const std::string& ruta, std::wstring& larga) {
   try {
@@ -291,7 +296,11 @@ std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::erro
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A drive's empty root has not even "." to list.
-    if (!(error == ERROR_FILE_NOT_FOUND && es_carpeta(larga))) ec = error_de(error);
+    if (error == ERROR_FILE_NOT_FOUND && es_carpeta(larga)) return entradas;
+    // A file where the folder should be: Windows versions (and Wine) give
+    // different codes for it, so ask the path itself.
+    ec = es_otra_cosa_que_carpeta(larga) ? std::error_code(ENOTDIR, std::generic_category())
+                                         : error_de(error);
     return entradas;
   }
   do {
