@@ -2,8 +2,9 @@
 # The command line on a batch of COPIAS copies of the Phantom 3 sample
 # (4000 x 2250): wall time and peak resident memory at -j 1 and -j 2, and
 # the window's own run on the same folder, beside the batch's cost at the
-# single-photo time (overlay_bench's BM_estampar_foto times COPIAS). The batch is made under /tmp and
-# removed afterwards; nothing is written into the repository.
+# single-photo time (overlay_bench's BM_estampar_foto times COPIAS). The
+# batch is made under /tmp and removed afterwards; nothing is written into
+# the repository.
 #
 #   bench/lote_cli.sh [BUILD_DIR] [COPIAS] [REPETICIONES]
 #

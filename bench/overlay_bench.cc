@@ -75,7 +75,7 @@ void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
   const std::string salida = carpeta().ruta();
   for (auto _ : state) {
     const app::Resultado r = app::estampar_foto(origen.parent_path().string(),
-                                                origen.filename().string(), "© Peltaron", salida);
+                                                origen.filename().string(), app::kCopyright, salida);
     if (!r.hecho) state.SkipWithError(r.motivo.c_str());
   }
 }

@@ -93,9 +93,10 @@ correr_pruebas() {
     if [[ $(x86_64-w64-mingw32-objdump -p "$exe") == *"DLL Name: Qt6Test.dll"* ]]; then
       salida=(-o "$(ruta_windows "$log"),txt")
     fi
+    rm -f "$log"
     (cd "$(dirname "$exe")" && timeout 900 "$wine" "$exe" "${salida[@]}") >"$log.consola" 2>&1 ||
       estado=$?
-    if ((${#salida[@]} == 0)); then mv "$log.consola" "$log"; else cat "$log.consola" >>"$log"; rm "$log.consola"; fi
+    cat "$log.consola" >>"$log" && rm "$log.consola"
     if p=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$'); then
       f=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?, listed' "$log" | grep -oE '[0-9]+' || echo 0)
     elif grep -qE '^Totals: [0-9]+ passed' "$log"; then
