@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "stamping/archivo.h"
-#include "stamping/metadatos_dji.h"
 #include "stamping/motivos.h"
 #include "stamping/overlay.h"
+#include "stamping/posicion.h"
 #include "stamping/texto.h"
 
 namespace app {
@@ -100,7 +100,9 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
   Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
-    resultado.datos = stamping::obtener_metadatos_dji(ruta);
+    stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
+    resultado.datos = std::move(metadatos.datos);
+    resultado.procedencia = metadatos.procedencia;
     stamping::generar_overlay(ruta, nombre, stamping::componer_texto(resultado.datos, copyright),
                               carpeta_salida, fuentes);
     resultado.salida = unir_ruta(carpeta_salida, stamping::nombre_salida(nombre));

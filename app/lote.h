@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "stamping/metadatos_dji.h"
+#include "stamping/posicion.h"
 
 namespace stamping {
 class CatalogoFuentes;
@@ -72,16 +72,17 @@ std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
 // `hecho`; `motivo` explains a failure in a Spanish sentence for the user
 // (stamping::motivo_legible), UTF-8. `datos` holds the four values read
 // ("N/A" for those that could not be, and all of them when the photo could
-// not be read at all).
+// not be read at all) and `procedencia` where each came from.
 struct Resultado {
   bool hecho = false;
   std::string motivo;
   std::string salida;
   stamping::MetadatosDji datos;
+  stamping::Procedencias procedencia;
 };
 
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida`: reads
-// its flight metadata, builds the caption ending in `copyright` and writes the
+// its flight metadata (stamping::leer_metadatos_foto), builds the caption ending in `copyright` and writes the
 // stamped copy. Every failure of the stamper is caught and returned with its
 // reason; none leaves this function.
 //

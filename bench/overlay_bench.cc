@@ -18,6 +18,7 @@
 #include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/overlay.h"
+#include "stamping/posicion.h"
 #include "stamping/prueba_util.h"
 
 namespace {
@@ -111,6 +112,18 @@ void BM_obtener_metadatos_10mb(benchmark::State& state) {
 }
 BENCHMARK(BM_obtener_metadatos_10mb)->Unit(benchmark::kMillisecond);
 
+// The step after the reader that fills what it left "N/A" from other XMP
+// forms and EXIF GPS, on bytes already in memory: its own cost per photo.
+void BM_completar_metadatos_en(benchmark::State& state, std::string ruta) {
+  const std::string bytes = prueba::leer(ruta);
+  const MetadatosDji leidos = extraer_metadatos_dji(bytes);
+  for (auto _ : state) benchmark::DoNotOptimize(completar_metadatos(leidos, bytes));
+}
+void BM_completar_metadatos(benchmark::State& state) {
+  BM_completar_metadatos_en(state, foto_generada());
+}
+BENCHMARK(BM_completar_metadatos)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +145,9 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("BM_estampar_foto/" + nombre).c_str(),
                                    BM_estampar_foto_en, f.string())
           ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_completar_metadatos/" + nombre).c_str(),
+                                   BM_completar_metadatos_en, f.string())
+          ->Unit(benchmark::kMicrosecond);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -21,6 +21,8 @@
 #include "app/lote.h"
 #include "app/prueba_util.h"
 #include "cli/prueba_cli.h"
+#include "stamping/exif_prueba.h"
+#include "stamping/prueba_util.h"
 
 namespace cli {
 namespace {
@@ -197,6 +199,8 @@ TEST(Fallos, UnaFotoRotaEntreBuenasFallaSolaYSeInforma) {
       EXPECT_EQ(foto["lon"], "-2" + nombre.substr(4, 1));
       EXPECT_EQ(foto["alt_msl"], "+512.25");
       EXPECT_EQ(foto["rel_alt"], "+98.50");
+      EXPECT_EQ(foto["procedencia"], nlohmann::json::parse(R"({"lat": "xmp", "lon": "xmp",
+                "alt_msl": "xmp", "rel_alt": "xmp"})"));
       EXPECT_FALSE(foto.contains("motivo"));
     } else {
       EXPECT_EQ(foto["estampada"], false);
@@ -212,8 +216,29 @@ TEST(Fallos, UnaFotoRotaEntreBuenasFallaSolaYSeInforma) {
     }
     if (foto["nombre"] == "carpeta.jpeg") {
       EXPECT_EQ(foto["lat"], "N/A");
+      EXPECT_EQ(foto["procedencia"], nlohmann::json::parse(R"({"lat": null, "lon": null,
+                "alt_msl": null, "rel_alt": null})"));
     }
   }
+}
+
+// A photo that keeps its position only in EXIF GPS: the report says so for
+// each value, and that the relative altitude was found nowhere.
+TEST(Informe, DiceDeDondeVieneCadaValor) {
+  CarpetaTemporal origen, destino, informes;
+  stamping::prueba::OpcionesJpeg opciones;
+  opciones.app1 = std::string("Exif\0\0", 6) + stamping::prueba::exif_completo(false).tiff();
+  escribir(origen / "gps.jpg",
+           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(64, 48), opciones));
+  const std::string ruta_informe = informes / "informe.json";
+  ASSERT_EQ(correr({"--informe", ruta_informe, origen.ruta(), destino.ruta()}).estado, 0);
+  const nlohmann::json foto = nlohmann::json::parse(leer(ruta_informe))["fotos"][0];
+  EXPECT_EQ(foto["lat"], "+46.8427750");
+  EXPECT_EQ(foto["lon"], "-91.9844297");
+  EXPECT_EQ(foto["alt_msl"], "+198.61");
+  EXPECT_EQ(foto["rel_alt"], "N/A");
+  EXPECT_EQ(foto["procedencia"], nlohmann::json::parse(R"({"lat": "exif", "lon": "exif",
+            "alt_msl": "exif", "rel_alt": null})"));
 }
 
 // Stderr on a pseudo-terminal: the progress line is drawn and redrawn there.

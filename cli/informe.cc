@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,16 @@ std::string informe_json(const Lote& lote,
       foto["alt_msl"] = r->datos.alt_msl;
       foto["rel_alt"] = r->datos.rel_alt;
     }
+    json procedencia = json::object();
+    const stamping::Procedencias p = r ? r->procedencia : stamping::Procedencias{};
+    for (const auto& [campo, origen] : {std::pair{"lat", p.lat}, std::pair{"lon", p.lon},
+                                        std::pair{"alt_msl", p.alt_msl},
+                                        std::pair{"rel_alt", p.rel_alt}}) {
+      procedencia[campo] = origen == stamping::Procedencia::kNinguna
+                               ? json(nullptr)
+                               : json(stamping::nombre_procedencia(origen));
+    }
+    foto["procedencia"] = std::move(procedencia);
     fotos.push_back(std::move(foto));
   }
   const json informe = {

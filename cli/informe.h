@@ -6,14 +6,17 @@
 //     "total": N, "estampadas": K, "fallidas": F, "interrumpido": bool,
 //     "fotos": [ one entry per listed name, in the listing's order:
 //       {"nombre": ..., "estampada": true,  "salida": path,
-//        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...}
+//        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...,
+//        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four}}
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}
 //       {"nombre": ..., "estampada": false, "motivo": "no se llegó a procesar:
 //        la ejecución se interrumpió", four values null}
 //     ]
 //   }
 //
-// The four values are those the reader returned ("N/A" where it found none).
+// The four values are those the caption shows ("N/A" where none was found);
+// "procedencia" says where each came from: the XMP ("xmp"), EXIF GPS
+// ("exif"), or nowhere (null, also for a photo never processed).
 // Names and reasons that are not valid UTF-8 (a file name in another
 // encoding) have each bad byte replaced by U+FFFD, since JSON text is UTF-8.
 #ifndef CLI_INFORME_H_

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "stamping/exif_prueba.h"
 #include "stamping/prueba_util.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,14 @@ int main(int argc, char** argv) {
   escribir(dir / "overlay/cmyk.jpg", codificar_jpeg(cmyk));
   escribir(dir / "metadatos/xmp.jpg", codificar_jpeg(imagen_de_prueba(16, 16), con_xmp));
   escribir(dir / "metadatos/solo_xmp.txt", xmp);
+  // EXIF GPS in both byte orders, and the XMP forms that photo tools and
+  // other makers write.
+  escribir(dir / "metadatos/exif_ii.jpg", exif_completo(false).jpeg());
+  escribir(dir / "metadatos/exif_mm.jpg", exif_completo(true, 'S', 'E').jpeg());
+  escribir(dir / "metadatos/elementos.jpg",
+           Exif().jpeg_con_xmp("<drone-dji:GpsLatitude>+1.5</drone-dji:GpsLatitude>"
+                               "<drone-dji:GpsLongtitude>-2</drone-dji:GpsLongtitude> "
+                               "Camera:AboveGroundAltitude=\"1234/100\""));
 
   const std::string textos[] = {
       std::string("\x14\x00", 2) + "LAT: +23.06 | LON: -79.76 | ALT (MSL): 39.1m | © Peltaron",

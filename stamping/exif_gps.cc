@@ -1,0 +1,247 @@
+#include "stamping/exif_gps.h"
+
+#include <array>
+#include <cstring>
+
+namespace stamping {
+namespace {
+
+// Sums of three rationals over a common denominator need about 110 bits;
+// GCC and Clang give 128-bit integers on every 64-bit target we build for.
+__extension__ typedef unsigned __int128 u128;
+
+// Calls `segmento(marcador, carga)` for each marker segment with a length
+// before the first scan, and returns where the walk ended (see
+// fin_de_cabecera_jpeg). Stops early when `segmento` returns false.
+template <typename F>
+std::size_t recorrer_segmentos(std::string_view jpeg, F&& segmento) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  if (jpeg.size() < 2 || byte(0) != 0xFF || byte(1) != 0xD8) return 0;
+  std::size_t p = 2;
+  while (p + 1 < jpeg.size()) {
+    if (byte(p) != 0xFF) return p;
+    std::size_t m = p + 1;
+    while (m < jpeg.size() && byte(m) == 0xFF) ++m;  // fill bytes
+    if (m >= jpeg.size()) return p;
+    const unsigned marcador = byte(m);
+    if (marcador == 0xDA || marcador == 0xD9 || marcador == 0x00) return p;
+    if (marcador == 0x01 || (marcador >= 0xD0 && marcador <= 0xD7)) {  // no length
+      p = m + 1;
+      continue;
+    }
+    if (m + 2 >= jpeg.size()) return p;
+    const std::size_t largo = (std::size_t{byte(m + 1)} << 8) | byte(m + 2);
+    if (largo < 2 || m + 1 + largo > jpeg.size()) return p;
+    if (!segmento(marcador, jpeg.substr(m + 3, largo - 2))) return p;
+    p = m + 1 + largo;
+  }
+  return p;
+}
+
+// Bounds-checked reads from one TIFF block in its byte order.
+class Tiff {
+ public:
+  explicit Tiff(std::string_view bytes) : b_(bytes) {}
+
+  bool abrir(uint32_t& ifd0) {
+    if (b_.size() < 8) return false;
+    if (b_.substr(0, 4) == std::string_view("II*\0", 4)) {
+      motorola_ = false;
+    } else if (b_.substr(0, 4) == std::string_view("MM\0*", 4)) {
+      motorola_ = true;
+    } else {
+      return false;
+    }
+    return leer32(4, ifd0);
+  }
+
+  bool leer16(uint64_t pos, uint16_t& v) const {
+    if (pos + 2 > b_.size()) return false;
+    const auto a = static_cast<uint16_t>(static_cast<unsigned char>(b_[pos]));
+    const auto c = static_cast<uint16_t>(static_cast<unsigned char>(b_[pos + 1]));
+    v = motorola_ ? static_cast<uint16_t>(a << 8 | c) : static_cast<uint16_t>(c << 8 | a);
+    return true;
+  }
+
+  bool leer32(uint64_t pos, uint32_t& v) const {
+    uint16_t a, c;
+    if (!leer16(pos, a) || !leer16(pos + 2, c)) return false;
+    v = motorola_ ? (uint32_t{a} << 16 | c) : (uint32_t{c} << 16 | a);
+    return true;
+  }
+
+  std::size_t tamano() const { return b_.size(); }
+  unsigned char byte(uint64_t pos) const { return static_cast<unsigned char>(b_[pos]); }
+
+ private:
+  std::string_view b_;
+  bool motorola_ = false;
+};
+
+// One 12-byte IFD entry with its value's place resolved.
+struct Entrada {
+  uint16_t tipo = 0;
+  uint32_t cuenta = 0;
+  uint64_t valor = 0;  // offset of the value's first byte in the TIFF block
+};
+
+constexpr uint16_t kTipoByte = 1, kTipoAscii = 2, kTipoShort = 3, kTipoLong = 4,
+                   kTipoRacional = 5, kTipoIndefinido = 7, kTipoIfd = 13;
+
+uint64_t tamano_tipo(uint16_t tipo) {
+  switch (tipo) {
+    case kTipoByte: case kTipoAscii: case kTipoIndefinido: case 6: return 1;
+    case kTipoShort: case 8: return 2;
+    case kTipoLong: case 9: case 11: case kTipoIfd: return 4;
+    case kTipoRacional: case 10: case 12: return 8;
+    default: return 0;
+  }
+}
+
+// The entries of the IFD at `pos` whose tags are 0..N-1 of `buscadas`
+// (first occurrence each). Entries cut off by the block's end, or whose
+// value lies outside it, are left out.
+template <std::size_t N>
+std::array<std::optional<Entrada>, N> leer_ifd(const Tiff& tiff, uint64_t pos,
+                                               const std::array<uint16_t, N>& buscadas) {
+  std::array<std::optional<Entrada>, N> halladas;
+  uint16_t n;
+  if (!tiff.leer16(pos, n)) return halladas;
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t e = pos + 2 + 12 * i;
+    uint16_t etiqueta;
+    Entrada entrada;
+    if (!tiff.leer16(e, etiqueta) || !tiff.leer16(e + 2, entrada.tipo) ||
+        !tiff.leer32(e + 4, entrada.cuenta))
+      break;
+    std::size_t k = 0;
+    while (k < N && buscadas[k] != etiqueta) ++k;
+    if (k == N || halladas[k]) continue;
+    const uint64_t bytes = tamano_tipo(entrada.tipo) * entrada.cuenta;
+    if (bytes == 0) continue;
+    if (bytes <= 4) {
+      entrada.valor = e + 8;
+    } else {
+      uint32_t desplazamiento;
+      if (!tiff.leer32(e + 8, desplazamiento)) continue;
+      entrada.valor = desplazamiento;
+    }
+    if (entrada.valor + bytes > tiff.tamano()) continue;
+    halladas[k] = entrada;
+  }
+  return halladas;
+}
+
+struct Racional {
+  uint32_t n, d;
+};
+
+bool leer_racionales(const Tiff& tiff, const std::optional<Entrada>& e, uint32_t cuenta,
+                     Racional* r) {
+  if (!e || e->tipo != kTipoRacional || e->cuenta != cuenta) return false;
+  for (uint32_t i = 0; i < cuenta; ++i) {
+    if (!tiff.leer32(e->valor + 8 * i, r[i].n) || !tiff.leer32(e->valor + 8 * i + 4, r[i].d))
+      return false;
+    if (r[i].d == 0) return false;
+  }
+  return true;
+}
+
+// The first byte of a text or byte tag, or -1.
+int primer_byte(const Tiff& tiff, const std::optional<Entrada>& e) {
+  if (!e) return -1;
+  if (e->tipo == kTipoShort) {
+    uint16_t v;
+    return tiff.leer16(e->valor, v) && v <= 0xFF ? v : -1;
+  }
+  if (e->tipo != kTipoAscii && e->tipo != kTipoByte && e->tipo != kTipoIndefinido) return -1;
+  return tiff.byte(e->valor);
+}
+
+std::string formatear(u128 num, u128 den, bool negativo, int decimales) {
+  u128 entero = num / den, resto = num % den;
+  uint64_t fraccion = 0, escala = 1;
+  for (int i = 0; i < decimales; ++i) {
+    resto *= 10;
+    fraccion = fraccion * 10 + static_cast<uint64_t>(resto / den);
+    resto %= den;
+    escala *= 10;
+  }
+  if (2 * resto >= den) {  // half away from zero, on the magnitude
+    if (++fraccion == escala) {
+      fraccion = 0;
+      ++entero;
+    }
+  }
+  if (entero == 0 && fraccion == 0) negativo = false;
+  // The callers bound the value far below 2^64 before formatting.
+  std::string texto = (negativo ? "-" : "+") + std::to_string(static_cast<uint64_t>(entero));
+  if (decimales > 0) {
+    std::string digitos = std::to_string(fraccion);
+    texto += '.' + std::string(static_cast<std::size_t>(decimales) - digitos.size(), '0') + digitos;
+  }
+  return texto;
+}
+
+// Degrees, minutes and seconds as text, or nothing when out of range.
+std::optional<std::string> coordenada(const Tiff& tiff, const std::optional<Entrada>& ref,
+                                      const std::optional<Entrada>& valor, char positivo,
+                                      char negativo, unsigned maximo, bool& es_cero) {
+  const int r = primer_byte(tiff, ref);
+  Racional g[3];
+  if ((r != positivo && r != negativo) || !leer_racionales(tiff, valor, 3, g)) return {};
+  if (uint64_t{g[1].n} >= 60 * uint64_t{g[1].d} || uint64_t{g[2].n} >= 60 * uint64_t{g[2].d})
+    return {};
+  const u128 den = u128{g[0].d} * g[1].d * g[2].d * 3600;
+  const u128 num = u128{g[0].n} * g[1].d * g[2].d * 3600 + u128{g[1].n} * g[0].d * g[2].d * 60 +
+                   u128{g[2].n} * g[0].d * g[1].d;
+  if (num > den * maximo) return {};
+  es_cero = num == 0;
+  return formatear(num, den, r == negativo, 7);
+}
+
+}  // namespace
+
+std::string decimal_con_signo(uint64_t numerador, uint64_t denominador, bool negativo,
+                              int decimales) {
+  return formatear(numerador, denominador, negativo, decimales);
+}
+
+std::size_t fin_de_cabecera_jpeg(std::string_view jpeg) noexcept {
+  return recorrer_segmentos(jpeg, [](unsigned, std::string_view) { return true; });
+}
+
+GpsExif leer_gps_exif(std::string_view jpeg) {
+  std::string_view exif;
+  recorrer_segmentos(jpeg, [&](unsigned marcador, std::string_view carga) {
+    if (marcador != 0xE1 || !carga.starts_with(std::string_view("Exif\0\0", 6))) return true;
+    exif = carga.substr(6);
+    return false;
+  });
+  GpsExif gps;
+  Tiff tiff(exif);
+  uint32_t ifd0;
+  if (!tiff.abrir(ifd0)) return gps;
+  const auto puntero = leer_ifd<1>(tiff, ifd0, {0x8825})[0];
+  uint32_t ifd_gps;
+  if (!puntero || (puntero->tipo != kTipoLong && puntero->tipo != kTipoIfd) ||
+      puntero->cuenta != 1 || !tiff.leer32(puntero->valor, ifd_gps))
+    return gps;
+  const auto e = leer_ifd<6>(tiff, ifd_gps, {1, 2, 3, 4, 5, 6});
+
+  bool lat_cero = false, lon_cero = false;
+  gps.lat = coordenada(tiff, e[0], e[1], 'N', 'S', 90, lat_cero);
+  gps.lon = coordenada(tiff, e[2], e[3], 'E', 'W', 180, lon_cero);
+  if (gps.lat && gps.lon && lat_cero && lon_cero) return GpsExif{};  // no fix
+
+  const int ref = e[4] ? primer_byte(tiff, e[4]) : 0;
+  Racional alt;
+  if ((ref == 0 || ref == 1) && leer_racionales(tiff, e[5], 1, &alt)) {
+    const bool bajo_el_mar = ref == 1;
+    if (uint64_t{alt.n} <= uint64_t{alt.d} * (bajo_el_mar ? 1000 : 20000))
+      gps.alt = formatear(alt.n, alt.d, bajo_el_mar, 2);
+  }
+  return gps;
+}
+
+}  // namespace stamping

@@ -1,0 +1,66 @@
+// Position and altitude from the GPS block of a JPEG's EXIF metadata, for
+// photos whose XMP lacks them (most cameras, and older DJI models, write
+// their position only there).
+//
+// The reader walks the JPEG's segments from the start of the file up to the
+// first scan (or the end of the bytes given) and takes the first APP1
+// segment that starts "Exif\0\0". Inside it, it follows IFD0's GPS pointer
+// (tag 0x8825) to the GPS IFD and reads six tags: GPSLatitudeRef and
+// GPSLatitude, GPSLongitudeRef and GPSLongitude, GPSAltitudeRef and
+// GPSAltitude. No other IFD, no chain of next-IFD links, is followed, so an
+// offset loop can't make it spin.
+//
+// Both byte orders are read, entries in any order (the first of a repeated
+// tag counts), values inline or by offset. Every offset and count is checked
+// against the segment, so hostile bytes give no value, never a read outside.
+//
+// Values are formatted the way DJI's own XMP writes them:
+//   latitude/longitude  degrees + minutes/60 + seconds/3600, negative for an
+//                       'S' or 'W' Ref, sign and 7 decimals ("+46.8427776");
+//   altitude            the rational, negative when GPSAltitudeRef is 1 (no
+//                       Ref: above sea level), sign and 2 decimals ("-0.50");
+// rounded half away from zero from the exact rationals, and never with a
+// minus sign on zero.
+//
+// No value rather than a wrong one: a field is left empty when its Ref is
+// missing or unknown, a denominator is zero, minutes or seconds reach 60,
+// |latitude| > 90, |longitude| > 180, the altitude lies outside
+// -1,000..20,000 m, or a tag has an unexpected type or count. A block whose
+// latitude and longitude are both exactly zero is a receiver without a fix:
+// all three fields are empty then.
+#ifndef STAMPING_EXIF_GPS_H_
+#define STAMPING_EXIF_GPS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace stamping {
+
+struct GpsExif {
+  std::optional<std::string> lat;
+  std::optional<std::string> lon;
+  std::optional<std::string> alt;
+
+  bool operator==(const GpsExif&) const = default;
+};
+
+// `jpeg` is the file's bytes from its start; any length (the segments before
+// the first scan are enough). Never throws but for lack of memory.
+GpsExif leer_gps_exif(std::string_view jpeg);
+
+// `numerador`/`denominador` (denominador > 0), negated when `negativo`, as
+// text with a sign and `decimales` digits after the point (0..18), rounded
+// half away from zero; zero is always "+0.00…".
+std::string decimal_con_signo(uint64_t numerador, uint64_t denominador, bool negativo,
+                              int decimales);
+
+// Where the metadata segments end: the offset of the first scan's marker
+// (SOS), or of the first byte the segment walk could not make sense of, in
+// a file that starts with a JPEG SOI marker; 0 in any other file.
+std::size_t fin_de_cabecera_jpeg(std::string_view jpeg) noexcept;
+
+}  // namespace stamping
+
+#endif  // STAMPING_EXIF_GPS_H_

@@ -1,0 +1,107 @@
+// Test fixtures: the metadata segments of a JPEG holding an EXIF block with
+// a GPS IFD of chosen entries, in either byte order.
+#ifndef STAMPING_EXIF_PRUEBA_H_
+#define STAMPING_EXIF_PRUEBA_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace stamping::prueba {
+
+// Builds the bytes of a JPEG's metadata segments holding one EXIF block
+// whose GPS IFD has the given entries, in either byte order. Values of more
+// than four bytes go after the IFD, by offset, as cameras store them.
+class Exif {
+ public:
+  explicit Exif(bool motorola = false) : mm_(motorola) {}
+
+  struct Entrada {
+    uint16_t etiqueta, tipo;
+    uint32_t cuenta;
+    std::string valor;  // already in the block's byte order
+  };
+
+  std::string u16(uint32_t v) const {
+    std::string s{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
+    return mm_ ? std::string(s.rbegin(), s.rend()) : s;
+  }
+  std::string u32(uint32_t v) const {
+    return mm_ ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16);
+  }
+  std::string racionales(std::vector<std::pair<uint32_t, uint32_t>> r) const {
+    std::string s;
+    for (auto [n, d] : r) s += u32(n) + u32(d);
+    return s;
+  }
+
+  Exif& ref(uint16_t etiqueta, char letra) {
+    gps_.push_back({etiqueta, 2, 2, std::string{letra, '\0'}});
+    return *this;
+  }
+  Exif& dms(uint16_t etiqueta, std::vector<std::pair<uint32_t, uint32_t>> r) {
+    gps_.push_back({etiqueta, 5, static_cast<uint32_t>(r.size()), racionales(r)});
+    return *this;
+  }
+  Exif& entrada(Entrada e) {
+    gps_.push_back(std::move(e));
+    return *this;
+  }
+
+  // The TIFF block: header, IFD0 with the GPS pointer, the GPS IFD at
+  // offset 26, then the values stored by offset.
+  std::string tiff(uint32_t puntero_gps = 26) const {
+    std::string t = (mm_ ? std::string("MM\0*", 4) : std::string("II*\0", 4)) + u32(8);
+    t += u16(1) + u16(0x8825) + u16(4) + u32(1) + u32(puntero_gps) + u32(0);
+    std::string ifd = u16(static_cast<uint32_t>(gps_.size())), datos;
+    const uint32_t base = 26 + 2 + 12 * static_cast<uint32_t>(gps_.size()) + 4;
+    for (const Entrada& e : gps_) {
+      ifd += u16(e.etiqueta) + u16(e.tipo) + u32(e.cuenta);
+      if (e.valor.size() <= 4) {
+        ifd += e.valor + std::string(4 - e.valor.size(), '\0');
+      } else {
+        ifd += u32(base + static_cast<uint32_t>(datos.size()));
+        datos += e.valor;
+      }
+    }
+    return t + ifd + u32(0) + datos;
+  }
+
+  std::string jpeg(uint32_t puntero_gps = 26) const { return envolver(tiff(puntero_gps)); }
+
+  // XMP packet `xmp` in its own APP1 segment before the EXIF one, and
+  // `tras_escaneo` after the first scan's marker (image data, a preview).
+  std::string jpeg_con_xmp(const std::string& xmp, const std::string& tras_escaneo = "") const {
+    return "\xFF\xD8" + segmento(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + xmp) +
+           jpeg().substr(2) + tras_escaneo;
+  }
+
+  static std::string segmento(int marcador, const std::string& carga) {
+    const auto largo = carga.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marcador), static_cast<char>(largo >> 8),
+                       static_cast<char>(largo & 0xFF)} +
+           carga;
+  }
+  static std::string envolver(const std::string& tiff) {
+    return "\xFF\xD8" + segmento(0xE0, std::string("JFIF\0\1\1", 7)) +
+           segmento(0xE1, std::string("Exif\0\0", 6) + tiff) + std::string("\xFF\xDA\0\2", 4);
+  }
+
+ private:
+  bool mm_;
+  std::vector<Entrada> gps_;
+};
+
+// A full block as DJI's Phantom and most cameras write it.
+inline Exif exif_completo(bool mm, char ns = 'N', char ew = 'W') {
+  Exif e(mm);
+  e.ref(1, ns).dms(2, {{46, 1}, {50, 1}, {3399, 100}});
+  e.ref(3, ew).dms(4, {{91, 1}, {59, 1}, {3947, 1000}});
+  e.entrada({5, 1, 1, std::string(1, '\0')}).dms(6, {{19861, 100}});
+  return e;
+}
+
+}  // namespace stamping::prueba
+
+#endif  // STAMPING_EXIF_PRUEBA_H_

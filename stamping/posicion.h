@@ -1,0 +1,66 @@
+// The values the caption shows, for photos of every maker: the DJI reader's
+// four values (stamping/metadatos_dji.h), then, for each field it left "N/A"
+// only, the first of these sources that has it:
+//
+//   1. the same DJI values written otherwise, in the metadata segments before
+//      the first scan, with the reader's matching rules (the name also as the
+//      tail of a prefixed name, case-sensitive, strictly valid UTF-8, the first
+//      complete occurrence; each form below tried in this order):
+//        - the attribute GpsLongtitude="…" (a misspelling of some firmware),
+//          for the longitude;
+//        - the element form <prefix:Name>value</prefix:Name> of the four names
+//          and of GpsLongtitude, as photo tools rewrite XMP; the value is the
+//          text up to the next '<', not empty and not only white space;
+//        - Parrot's relative altitude AboveGroundAltitude, as attribute or
+//          element: a plain decimal ([+-]digits[.digits]) is shown verbatim,
+//          a fraction n/d as a signed decimal with 2 places; anything else
+//          is not a value;
+//   2. EXIF GPS (stamping/exif_gps.h) for latitude, longitude and altitude.
+//
+// The relative altitude has no EXIF tag: without an XMP value it stays
+// "N/A". A value the reader found is never changed.
+#ifndef STAMPING_POSICION_H_
+#define STAMPING_POSICION_H_
+
+#include <string>
+#include <string_view>
+
+#include "stamping/metadatos_dji.h"
+
+namespace stamping {
+
+// Where a value came from. kNinguna: nowhere, the field is "N/A".
+enum class Procedencia { kNinguna, kXmp, kExif };
+
+struct Procedencias {
+  Procedencia lat = Procedencia::kNinguna;
+  Procedencia lon = Procedencia::kNinguna;
+  Procedencia alt_msl = Procedencia::kNinguna;
+  Procedencia rel_alt = Procedencia::kNinguna;
+
+  bool operator==(const Procedencias&) const = default;
+};
+
+// A photo's four values with where each came from. Plain value.
+struct MetadatosFoto {
+  MetadatosDji datos;
+  Procedencias procedencia;
+
+  bool operator==(const MetadatosFoto&) const = default;
+};
+
+// "xmp", "exif", or "" for kNinguna.
+std::string_view nombre_procedencia(Procedencia p) noexcept;
+
+// Fills the fields of `datos` that are "N/A" from `bytes` (the photo's bytes
+// from its start) as described above. The fields that hold a value count
+// as the XMP's. Never fails outward: a field it can't fill stays "N/A".
+MetadatosFoto completar_metadatos(MetadatosDji datos, std::string_view bytes) noexcept;
+
+// The DJI reader and then completar_metadatos over the same bytes of the
+// file at `ruta`. A file that can't be read gives all four "N/A".
+MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept;
+
+}  // namespace stamping
+
+#endif  // STAMPING_POSICION_H_
