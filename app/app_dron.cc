@@ -23,6 +23,7 @@
 
 #include "app/dialogos.h"
 #include "app/lote.h"
+#include "stamping/texto.h"
 
 namespace app {
 
@@ -240,6 +241,8 @@ void AppDron::procesar() {
   } catch (const ErrorCarpeta& e) {
     return informar_fallo_carpeta(kFalloCarpetaOrigen, e);
   }
+  const std::vector<std::string> salidas = nombres_de_salida(origen, archivos, dest_folder);
+  if (!fuentes_) fuentes_ = stamping::CatalogoFuentes::nuevo_del_sistema();
   if (archivos.empty()) {
     dialogos_.aviso("Sin archivos", "No hay imágenes en la carpeta seleccionada.");
     return;
@@ -257,17 +260,23 @@ void AppDron::procesar() {
   btn_inicio->setEnabled(false);
   ventana_cerrada_ = false;
   std::vector<std::string> fallidas;
-  QString motivos;  // one line per failed photo, for the closing box's details
+  // One line per failed photo, and per photo saved under another name than
+  // its own because of a clash, for the closing box's details.
+  QString motivos;
   for (std::size_t i = 0; i < archivos.size(); ++i) {
     const std::string& nombre = archivos[i];
     mostrar_procesando(texto_de_ruta(nombre));
     // The window's only chance to redraw and react during a run.
     QCoreApplication::processEvents();
-    const Resultado resultado = estampar_foto(origen, nombre, copyright, dest_folder);
+    const Resultado resultado =
+        estampar_foto(origen, nombre, copyright, dest_folder, *fuentes_, salidas[i]);
     if (!resultado.hecho) {
       std::cerr << nombre << ": " << resultado.motivo << '\n';
       fallidas.push_back(nombre);
       motivos += texto_de_ruta(nombre) + ": " + QString::fromStdString(resultado.motivo) + '\n';
+    } else if (const std::string nota = nota_de_salida(nombre, salidas[i]); !nota.empty()) {
+      std::cerr << nota << '\n';
+      motivos += texto_de_ruta(nota) + '\n';
     }
     progreso->setValue(static_cast<int>(i + 1));
     // Closed while pumping: the photo in hand is done, the program is ending.

@@ -103,6 +103,7 @@ class AppDron : public QObject {
   Dialogos& dialogos_;
   bool ventana_cerrada_ = false;
   QString nombre_en_curso_;  // the photo the status line names, whole
+  std::unique_ptr<stamping::CatalogoFuentes> fuentes_;  // the caption's faces, from the first run
 };
 
 }  // namespace app

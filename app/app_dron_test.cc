@@ -277,6 +277,25 @@ class AppDronTest : public QObject {
     QCOMPARE(errores.texto(), std::string("roto.jpeg: El archivo no es una foto JPEG.\n"));
   }
 
+  void NombresQueChocanSeGuardanAparteYSeDice() {
+    CarpetaTemporal origen;
+    CarpetaTemporal destino;
+    escribir_foto(origen / "a.jpg");
+    escribir_foto(origen / "A.JPG");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    CapturaCerr errores;
+
+    app_->procesar();
+
+    QCOMPARE(nombres_en(destino / "overlay"),
+             (std::vector<std::string>{"A_overlay.jpg", "a_overlay (2).jpg"}));
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 2 imágenes."));
+    QCOMPARE(dialogos_.cajas[0].detalles, QString("a.jpg: guardada como a_overlay (2).jpg\n"));
+    QCOMPARE(errores.texto(), std::string("a.jpg: guardada como a_overlay (2).jpg\n"));
+  }
+
   void ClosingTheWindowFinishesThePhotoInHandAndStops() {
     CarpetaTemporal origen;
     CarpetaTemporal destino;

@@ -1,6 +1,8 @@
 #include "app/lote.h"
 
+#include <algorithm>
 #include <exception>
+#include <unordered_set>
 #include <utility>
 
 #include "stamping/archivo.h"
@@ -94,18 +96,67 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                        stamping::CatalogoFuentes::del_proceso());
 }
 
+std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archivos,
+                                           bool salida_es_origen) {
+  const auto plegar = [](std::string nombre) {
+    for (char& c : nombre) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return nombre;
+  };
+  std::unordered_set<std::string> ocupados;
+  if (salida_es_origen) {
+    for (const std::string& a : archivos) ocupados.insert(plegar(a));
+  }
+  // Whichever photo sorts first keeps the plain name, so the choice depends
+  // neither on the listing's order nor on which worker finishes first.
+  std::vector<std::size_t> orden(archivos.size());
+  for (std::size_t i = 0; i < orden.size(); ++i) orden[i] = i;
+  std::stable_sort(orden.begin(), orden.end(),
+                   [&](std::size_t a, std::size_t b) { return archivos[a] < archivos[b]; });
+  std::vector<std::string> salidas(archivos.size());
+  for (const std::size_t i : orden) {
+    std::string salida = stamping::nombre_salida(archivos[i]);
+    const std::string tallo = salida.substr(0, salida.size() - 4);  // less ".jpg"
+    for (int n = 2; ocupados.contains(plegar(salida)); ++n) {
+      salida = tallo + " (" + std::to_string(n) + ").jpg";
+    }
+    ocupados.insert(plegar(salida));
+    salidas[i] = std::move(salida);
+  }
+  return salidas;
+}
+
+std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
+                                           const std::vector<std::string>& archivos,
+                                           const std::string& carpeta_salida) {
+  return nombres_de_salida(archivos, stamping::es_misma_carpeta(carpeta_origen, carpeta_salida));
+}
+
+std::string nota_de_salida(const std::string& nombre, const std::string& archivo_salida) {
+  if (archivo_salida == stamping::nombre_salida(nombre)) return {};
+  return nombre + ": guardada como " + archivo_salida;
+}
+
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes) {
+  return estampar_foto(carpeta_origen, nombre, copyright, carpeta_salida, fuentes,
+                       stamping::nombre_salida(nombre));
+}
+
+Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
+                        std::string_view copyright, const std::string& carpeta_salida,
+                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida) {
   Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
     stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
     resultado.datos = std::move(metadatos.datos);
     resultado.procedencia = metadatos.procedencia;
-    stamping::generar_overlay(ruta, nombre, stamping::componer_texto(resultado.datos, copyright),
-                              carpeta_salida, fuentes);
-    resultado.salida = unir_ruta(carpeta_salida, stamping::nombre_salida(nombre));
+    stamping::generar_overlay_como(ruta, stamping::componer_texto(resultado.datos, copyright),
+                                   carpeta_salida, archivo_salida, fuentes);
+    resultado.salida = unir_ruta(carpeta_salida, archivo_salida);
     resultado.hecho = true;
   } catch (const stamping::ErrorOverlay& e) {
     resultado.motivo = e.motivo();

@@ -68,6 +68,27 @@ std::string crear_carpeta_salida(const std::string& ruta_destino);
 // listed (missing, not a folder, unreadable).
 std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
 
+// The output file name of each of `archivos` (the names a run listed), in
+// the same order. Each gets stamping::nombre_salida() unless that name is
+// taken, compared without ASCII letter case so that the result is the same
+// on every disk: by the output of a name that sorts before it (by bytes),
+// or, when `salida_es_origen` (the output folder is the source folder), by
+// one of `archivos` itself. It then gets the first free
+// "<stem>_overlay (2).jpg", "(3)", ... So no output of a run replaces
+// another, or one of its sources, whatever the order the photos are done in.
+std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archivos,
+                                           bool salida_es_origen);
+
+// The same for `archivos` listed in `carpeta_origen`, written into
+// `carpeta_salida`, whichever way the two folders are spelt.
+std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
+                                           const std::vector<std::string>& archivos,
+                                           const std::string& carpeta_salida);
+
+// "<nombre>: guardada como <archivo_salida>" when `archivo_salida` is not
+// the name the photo would get without a clash; empty otherwise.
+std::string nota_de_salida(const std::string& nombre, const std::string& archivo_salida);
+
 // What came of stamping one photo: `salida` is the stamped copy's path when
 // `hecho`; `motivo` explains a failure in a Spanish sentence for the user
 // (stamping::motivo_legible), UTF-8. `datos` holds the four values read
@@ -96,6 +117,11 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes);
+
+// The same, writing the output as `archivo_salida` (see nombres_de_salida).
+Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
+                        std::string_view copyright, const std::string& carpeta_salida,
+                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida);
 
 // The closing report of a run over `total` kept names, UTF-8:
 //   no failure:  "Se han procesado <total> imágenes."

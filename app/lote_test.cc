@@ -141,6 +141,48 @@ TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
   EXPECT_EQ(listar_jpeg(carpeta.ruta()), archivos);
 }
 
+TEST(NombresDeSalida, ChoquesResueltosPorOrdenDeBytesSinDistinguirMayusculas) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* que;
+    V archivos;
+    bool salida_es_origen;
+    V salidas;
+  } casos[] = {
+      {"sin choques: los nombres de siempre", {"DJI_0002.JPG", "DJI_0001.JPG", ".jpg"}, false,
+       {"DJI_0002_overlay.jpg", "DJI_0001_overlay.jpg", ".jpg_overlay.jpg"}},
+      {"tres extensiones, un nombre", {"a.jpg", "a.JPG", "a.jpeg"}, false,
+       {"a_overlay (3).jpg", "a_overlay.jpg", "a_overlay (2).jpg"}},
+      {"otra letra de caja", {"a.jpg", "A.jpg"}, false, {"a_overlay (2).jpg", "A_overlay.jpg"}},
+      {"en otra carpeta una fuente no choca", {"x.jpg", "x_overlay.jpg"}, false,
+       {"x_overlay.jpg", "x_overlay_overlay.jpg"}},
+      {"en la misma carpeta no se pisa una fuente", {"x_overlay.jpg", "x.jpg"}, true,
+       {"x_overlay_overlay.jpg", "x_overlay (2).jpg"}},
+      {"se salta también un (2) que es fuente", {"b.jpg", "B_OVERLAY (2).JPG", "b.jpeg"}, true,
+       {"b_overlay (3).jpg", "B_OVERLAY (2)_overlay.jpg", "b_overlay.jpg"}},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(nombres_de_salida(c.archivos, c.salida_es_origen), c.salidas) << c.que;
+    // The same choice whatever the listing's order.
+    V al_reves(c.archivos.rbegin(), c.archivos.rend());
+    V esperado(c.salidas.rbegin(), c.salidas.rend());
+    EXPECT_EQ(nombres_de_salida(al_reves, c.salida_es_origen), esperado) << c.que;
+  }
+  EXPECT_EQ(nota_de_salida("a.jpeg", "a_overlay (2).jpg"), "a.jpeg: guardada como a_overlay (2).jpg");
+  EXPECT_EQ(nota_de_salida("a.jpeg", "a_overlay.jpg"), "");
+}
+
+TEST(NombresDeSalida, ReconoceLaMismaCarpetaAunqueSeEscribaDistinto) {
+  CarpetaTemporal carpeta;
+  fs::create_directory(ruta_fs(carpeta / "sub"));
+  const std::vector<std::string> archivos = {"x.jpg", "x_overlay.jpg"};
+  const std::vector<std::string> separadas = {"x_overlay.jpg", "x_overlay_overlay.jpg"};
+  EXPECT_EQ(nombres_de_salida(carpeta.ruta(), archivos, carpeta / "sub"), separadas);
+  EXPECT_EQ(nombres_de_salida(carpeta / "no-existe", archivos, carpeta.ruta()), separadas);
+  EXPECT_EQ(nombres_de_salida(carpeta.ruta(), archivos, unir_ruta(carpeta / "sub", "..")),
+            (std::vector<std::string>{"x_overlay (2).jpg", "x_overlay_overlay.jpg"}));
+}
+
 TEST(TextoCierre, CountsAndListsTheFailures) {
   const std::vector<std::string> doce = {"1.jpg", "2.jpg", "3.jpg",  "4.jpg",  "5.jpg",  "6.jpg",
                                          "7.jpg", "8.jpg", "9.jpg", "10.jpg", "11.jpg", "12.jpg"};

@@ -61,7 +61,7 @@ int ejecutar(int argc, const char* const* argv) {
   });
 
   Lote lote{.carpeta_origen = opciones.origen, .archivos = {}, .carpeta_salida = {},
-            .copyright = app::kCopyright};
+            .salidas = {}, .copyright = app::kCopyright};
   try {
     lote.carpeta_salida = app::crear_carpeta_salida(opciones.destino);
   } catch (const app::ErrorCarpeta& e) {
@@ -70,6 +70,7 @@ int ejecutar(int argc, const char* const* argv) {
   }
   try {
     lote.archivos = app::listar_jpeg(opciones.origen);
+    lote.salidas = app::nombres_de_salida(opciones.origen, lote.archivos, lote.carpeta_salida);
   } catch (const app::ErrorCarpeta& e) {
     std::fprintf(stderr, "%s %s\n", app::kFalloCarpetaOrigen, e.what());
     return kSalidaUso;
@@ -92,6 +93,11 @@ int ejecutar(int argc, const char* const* argv) {
   Seguimiento seguimiento;
   seguimiento.al_terminar_foto = [&](std::size_t i, const app::Resultado& r) {
     consola.foto_terminada(lote.archivos[i], r.hecho, r.motivo);
+    if (r.hecho) {
+      if (const std::string nota = app::nota_de_salida(lote.archivos[i], lote.salidas[i]);
+          !nota.empty())
+        consola.aviso(nota);
+    }
   };
   seguimiento.latido = [&] { consola.latido(); };
   seguimiento.parar = &parar;

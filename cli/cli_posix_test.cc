@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,47 @@ TEST(Fallos, UnaFotoRotaEntreBuenasFallaSolaYSeInforma) {
                 "alt_msl": null, "rel_alt": null})"));
     }
   }
+}
+
+// Names that meet after case folding each get an output of their own, the
+// same whatever the number of workers; a source in the output folder is
+// never written over.
+TEST(Salidas, NombresQueChocanNoSePisan) {
+  CarpetaTemporal origen, destino, informes;
+  // Told apart by their widths; "a.JPG" sorts first by bytes.
+  const std::pair<const char*, int> fotos[] = {{"a.jpg", 120}, {"a.JPG", 100}, {"a.jpeg", 110}};
+  for (const auto& [nombre, ancho] : fotos) escribir(origen / nombre, foto_con_xmp(ancho, 40, "1", "2"));
+  for (const char* hilos : {"1", "2"}) {
+    const std::string ruta_informe = informes / (std::string("informe") + hilos + ".json");
+    const Salida s = correr({"-j", hilos, "--informe", ruta_informe, origen.ruta(), destino.ruta()});
+    ASSERT_EQ(s.estado, 0) << s.err;
+    EXPECT_TRUE(contiene(s.err, "a.jpeg: guardada como a_overlay (2).jpg\n")) << s.err;
+    EXPECT_TRUE(contiene(s.err, "a.jpg: guardada como a_overlay (3).jpg\n")) << s.err;
+    EXPECT_EQ(nombres_en(destino / "overlay"),
+              (std::vector<std::string>{"a_overlay (2).jpg", "a_overlay (3).jpg", "a_overlay.jpg"}));
+    const std::map<std::string, int> anchos = {
+        {"a_overlay.jpg", 100}, {"a_overlay (2).jpg", 110}, {"a_overlay (3).jpg", 120}};
+    for (const auto& [salida, ancho] : anchos) {
+      EXPECT_EQ(stamping::prueba::decodificar_jpeg(leer(destino / ("overlay/" + salida))).ancho,
+                ancho) << salida;
+    }
+    const nlohmann::json informe = nlohmann::json::parse(leer(ruta_informe));
+    std::set<std::string> rutas;
+    for (const auto& foto : informe["fotos"]) rutas.insert(foto["salida"].get<std::string>());
+    EXPECT_EQ(rutas.size(), 3u);
+    EXPECT_TRUE(rutas.contains(destino / "overlay/a_overlay (2).jpg"));
+  }
+
+  // The output folder as the source: "x_overlay.jpg" is a photo of the run.
+  const std::string carpeta = destino / "overlay";
+  escribir(app::unir_ruta(carpeta, "x.jpg"), foto_con_xmp(64, 40, "3", "4"));
+  const std::string original = foto_con_xmp(50, 40, "5", "6");
+  escribir(app::unir_ruta(carpeta, "x_overlay.jpg"), original);
+  const Salida s = correr({"-q", carpeta, destino.ruta()});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(leer(app::unir_ruta(carpeta, "x_overlay.jpg")), original);
+  EXPECT_TRUE(fs::exists(app::unir_ruta(carpeta, "x_overlay (2).jpg")));
+  EXPECT_TRUE(fs::exists(app::unir_ruta(carpeta, "x_overlay_overlay.jpg")));
 }
 
 // A photo that keeps its position only in EXIF GPS: the report says so for

@@ -28,7 +28,8 @@ std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote
       const std::size_t i = siguiente.fetch_add(1);
       if (i >= total) return;
       app::Resultado r = app::estampar_foto(lote.carpeta_origen, lote.archivos[i],
-                                            lote.copyright, lote.carpeta_salida, *fuentes);
+                                            lote.copyright, lote.carpeta_salida, *fuentes,
+                                            lote.salidas[i]);
       std::lock_guard<std::mutex> guarda(cerrojo);
       if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
       resultados[i] = std::move(r);

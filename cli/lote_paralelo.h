@@ -25,6 +25,7 @@ struct Lote {
   std::string carpeta_origen;
   std::vector<std::string> archivos;  // names listed in carpeta_origen
   std::string carpeta_salida;
+  std::vector<std::string> salidas;   // each one's output file name (app::nombres_de_salida)
   std::string copyright;
 };
 

@@ -20,7 +20,7 @@ using app::prueba::escribir;
 using app::prueba::nombres_en;
 
 Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int fotos) {
-  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(),
+  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {},
             .copyright = app::kCopyright};
   for (int i = 0; i < fotos; ++i) {
     const std::string nombre = "f" + std::to_string(i) + ".jpg";
@@ -28,6 +28,7 @@ Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int f
     lote.archivos.push_back(nombre);
   }
   lote.archivos.push_back("falta.jpg");  // listed, then gone
+  lote.salidas = app::nombres_de_salida(lote.archivos, false);
   return lote;
 }
 

@@ -130,6 +130,11 @@ std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::erro
 // is fine; anything else under a needed name is an error.
 std::error_code crear_carpetas(const std::string& ruta);
 
+// True when `a` and `b` name the same existing folder, however spelt (a link,
+// "..", another letter case on a disk that ignores it). False when either
+// can't be reached.
+bool es_misma_carpeta(const std::string& a, const std::string& b) noexcept;
+
 // True for names of SalidaAtomica's temporary files, exactly:
 // ".overlay-" + 16 lower-case hex digits + "-" + 1 to 10 decimal digits +
 // ".tmp". Anything else, however alike, is somebody else's file.

@@ -39,6 +39,12 @@ std::error_code crear_carpetas(const std::string& ruta) {
   return ec;
 }
 
+bool es_misma_carpeta(const std::string& a, const std::string& b) noexcept {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 namespace plataforma {
 namespace {
 

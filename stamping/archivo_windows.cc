@@ -257,6 +257,24 @@ std::chrono::seconds edad_desde(const FILETIME& escrito) {
 
 }  // namespace
 
+bool es_misma_carpeta(const std::string& a, const std::string& b) noexcept {
+  // A folder's identity is its volume's serial number and its file index.
+  const auto identidad = [](const std::string& ruta, BY_HANDLE_FILE_INFORMATION& info) {
+    std::wstring larga;
+    if (!a_larga(ruta, larga)) return false;
+    const HANDLE h = CreateFileW(larga.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool bien = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return bien && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return identidad(a, ia) && identidad(b, ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 std::error_code crear_carpetas(const std::string& ruta) {
   std::wstring larga;
   if (!a_larga(ruta, larga)) return {EILSEQ, std::generic_category()};

@@ -38,8 +38,8 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
   }
 }
 
-void estampar(const std::string& ruta_origen, const std::string& nombre,
-              const std::string& texto, const std::string& carpeta_salida,
+void estampar(const std::string& ruta_origen, const std::string& texto,
+              const std::string& carpeta_salida, const std::string& archivo_salida,
               CatalogoFuentes& fuentes) {
   ArchivoLeido entrada(abrir_para_leer(ruta_origen));
   DecodificadorJpeg decodificador(entrada.get());
@@ -52,7 +52,7 @@ void estampar(const std::string& ruta_origen, const std::string& nombre,
   const Mascara mascara = linea.rasterizar(pos.tx, pos.ty, w, h);
   const int inicio_banda = static_cast<int>(h - banner_h);
 
-  SalidaAtomica salida(carpeta_salida, nombre_salida(nombre));
+  SalidaAtomica salida(carpeta_salida, archivo_salida);
   CodificadorJpeg codificador(salida.archivo(), w, h, kCalidadJpeg);
 
   const size_t bytes_fila = static_cast<size_t>(w) * 3;
@@ -137,8 +137,14 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
 void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      const std::string& texto, const std::string& carpeta_salida,
                      CatalogoFuentes& fuentes) {
+  generar_overlay_como(ruta_origen, texto, carpeta_salida, nombre_salida(nombre), fuentes);
+}
+
+void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+                          const std::string& carpeta_salida, const std::string& archivo_salida,
+                          CatalogoFuentes& fuentes) {
   try {
-    estampar(ruta_origen, nombre, texto, carpeta_salida, fuentes);
+    estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes);
   } catch (const ErrorFoto& e) {
     throw ErrorOverlay(ruta_origen, e.causa(), e.what());
   } catch (const std::bad_alloc&) {

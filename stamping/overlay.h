@@ -86,6 +86,12 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      const std::string& texto, const std::string& carpeta_salida,
                      CatalogoFuentes& fuentes);
 
+// The same, writing `carpeta_salida`/`archivo_salida`: a batch whose names
+// would clash chooses other output names.
+void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+                          const std::string& carpeta_salida, const std::string& archivo_salida,
+                          CatalogoFuentes& fuentes);
+
 }  // namespace stamping
 
 #endif  // STAMPING_OVERLAY_H_
