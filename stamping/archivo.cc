@@ -104,33 +104,21 @@ void borrar_temporales_viejos(const std::string& carpeta) noexcept {
 
 FILE* abrir_para_leer(const std::string& ruta) { return plataforma::abrir_regular(ruta); }
 
-Contenido leer_archivo_completo(const std::string& ruta) {
-  ArchivoLeido f(plataforma::abrir_regular(ruta));
-  // The size is a hint: the file may change while it is read, so read to
-  // the end and grow when needed. Large reads go straight into the buffer.
-  size_t capacidad = static_cast<size_t>(plataforma::tamano_actual(f.get())) + 1;
-  auto datos = std::make_unique_for_overwrite<char[]>(capacidad);
-  size_t tamano = 0;
-  for (;;) {
-    if (tamano == capacidad) {
-      const size_t nueva = capacidad * 2;
-      auto mayor = std::make_unique_for_overwrite<char[]>(nueva);
-      std::memcpy(mayor.get(), datos.get(), tamano);
-      datos = std::move(mayor);
-      capacidad = nueva;
-    }
+size_t leer_hasta(FILE* f, char* destino, size_t n) {
+  size_t leidos = 0;
+  while (leidos < n) {
     errno = 0;
-    const size_t n = std::fread(datos.get() + tamano, 1, capacidad - tamano, f.get());
-    tamano += n;
-    if (n > 0) continue;
-    if (!std::ferror(f.get())) break;
+    const size_t k = std::fread(destino + leidos, 1, n - leidos, f);
+    leidos += k;
+    if (k > 0) continue;
+    if (!std::ferror(f)) break;
     if (errno == EINTR) {
-      std::clearerr(f.get());
+      std::clearerr(f);
       continue;
     }
     throw error_de_sistema("no se pudo leer", errno != 0 ? errno : EIO);
   }
-  return Contenido(std::move(datos), tamano);
+  return leidos;
 }
 
 SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nombre)

@@ -43,25 +43,13 @@
 
 namespace stamping {
 
-// A whole file's bytes. Not zero-filled before reading: a 10 MB file is read
-// in a few milliseconds.
-class Contenido {
- public:
-  Contenido() = default;
-  Contenido(std::unique_ptr<char[]> datos, size_t tamano)
-      : datos_(std::move(datos)), tamano_(tamano) {}
-  std::string_view vista() const { return {datos_.get(), tamano_}; }
-  operator std::string_view() const { return vista(); }
-
- private:
-  std::unique_ptr<char[]> datos_;
-  size_t tamano_ = 0;
-};
-
-Contenido leer_archivo_completo(const std::string& ruta);
-
 // Opens a regular file for binary reading; the caller fcloses it.
 FILE* abrir_para_leer(const std::string& ruta);
+
+// Reads up to `n` bytes of `f` into `destino` and returns how many: fewer
+// only at the end of the file. Throws ErrorFoto on a read error (a failing
+// disk is not the end of a file).
+size_t leer_hasta(FILE* f, char* destino, size_t n);
 
 // Owns a FILE* and closes it (ignoring errors: nothing was written).
 struct CerrarArchivo {

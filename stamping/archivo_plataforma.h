@@ -22,9 +22,6 @@ bool es_separador(char c);
 // devices, pipes and sockets at once (without waiting on them).
 FILE* abrir_regular(const std::string& ruta);
 
-// The size the file has now, as a hint: it may still change.
-uint64_t tamano_actual(FILE* f);
-
 // Creates `ruta` for binary writing only if no entry of that name exists (a
 // link there counts as existing and is not followed). Returns null when the
 // name is taken; other failures throw with `contexto`.

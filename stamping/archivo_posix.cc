@@ -93,12 +93,6 @@ FILE* abrir_regular(const std::string& ruta) {
   return a_file(fd, "rb", "no se pudo abrir");
 }
 
-uint64_t tamano_actual(FILE* f) {
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0) fallar("no se pudo leer", errno);
-  return static_cast<uint64_t>(st.st_size);
-}
-
 FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
   const int fd =
       ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -27,6 +29,50 @@ using prueba::CarpetaTemporal;
 using prueba::motivo_de_fallo;
 using prueba::nombres_en;
 using prueba::SalidaTest;
+
+// A huge file (a video renamed .jpg) is read with bounded memory: under an
+// address-space cap far below its size the reader still finds a value at
+// its very end, where a whole-file read would fail for lack of memory.
+// AddressSanitizer reserves terabytes of address space, so the cap can't
+// be set under it.
+TEST(ArchivoEnormeTest, LosMetadatosSeLeenConMemoriaAcotada) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space cap not possible under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "address-space cap not possible under AddressSanitizer";
+#endif
+#endif
+  CarpetaTemporal dir;
+  const std::string ruta = dir / "video.jpg";
+  const off_t tamano = off_t{1} << 29;
+  const std::string cola = "drone-dji:GpsLatitude=\"+1.25\"";
+  {
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, tamano), 0);  // sparse: takes no disk
+    ASSERT_EQ(::pwrite(fd, cola.data(), cola.size(), tamano - static_cast<off_t>(cola.size())),
+              static_cast<ssize_t>(cola.size()));
+    ::close(fd);
+  }
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    long paginas = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &paginas) != 1) paginas = 0;
+      std::fclose(f);
+    }
+    const rlim_t tope = static_cast<rlim_t>(paginas) * sysconf(_SC_PAGESIZE) + (128u << 20);
+    const rlimit limite{tope, tope};
+    if (paginas == 0 || setrlimit(RLIMIT_AS, &limite) != 0) _exit(3);
+    _exit(obtener_metadatos_dji(ruta).lat == "+1.25" ? 0 : 1);
+  }
+  int estado = 0;
+  ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0);
+}
 
 TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
   CarpetaTemporal dir, salida;

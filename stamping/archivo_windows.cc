@@ -406,12 +406,6 @@ FILE* abrir_regular(const std::string& ruta) {
   return a_file(h, _O_RDONLY, "rb", "no se pudo abrir");
 }
 
-uint64_t tamano_actual(FILE* f) {
-  LARGE_INTEGER tamano;
-  if (!GetFileSizeEx(handle_de(f), &tamano)) fallar("no se pudo leer", GetLastError());
-  return static_cast<uint64_t>(tamano.QuadPart);
-}
-
 FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
   const std::wstring larga = ruta_larga(ruta);
   // CREATE_NEW fails on any entry of that name, a link included, so nothing

@@ -1,5 +1,6 @@
 #include "stamping/metadatos_dji.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -26,43 +27,82 @@ constexpr Campo kCampos[] = {
 };
 constexpr size_t kNumCampos = std::size(kCampos);
 
-// Finds the first complete occurrence of every attribute in one forward
-// pass. Every `="` of the buffer is an occurrence's possible opening, so the
-// pass visits each double quote once (memchr runs far ahead of any pattern
-// matcher on photo data) and checks which name, if any, ends just before it.
-// Visiting each quote, rather than skipping over values, keeps the result
-// that of four independent searches.
-std::array<std::optional<std::string_view>, kNumCampos> buscar_atributos(
-    std::string_view bytes) {
-  std::array<std::optional<std::string_view>, kNumCampos> hallados;
+constexpr size_t kLargoNombreMax = 16;  // "RelativeAltitude", "AbsoluteAltitude"
+
+// What the scan has found so far; values are copied out, since a file's
+// pieces don't outlive their turn.
+struct Busqueda {
+  std::array<std::optional<std::string>, kNumCampos> hallados;
   size_t pendientes = kNumCampos;
-  const char* const base = bytes.data();
-  const char* const fin = base + bytes.size();
-  const char* p = base;
-  while (pendientes > 0) {
+  bool acabada = false;  // nothing further in the file can complete a value
+
+  bool terminada() const { return pendientes == 0 || acabada; }
+};
+
+// Finds the first complete occurrence of every attribute in one forward
+// pass over `buf` from `desde`. Every `="` is an occurrence's possible
+// opening, so the pass visits each double quote once (memchr runs far ahead
+// of any pattern matcher on photo data) and checks which name, if any, ends
+// just before it. Visiting each quote, rather than skipping over values,
+// keeps the result that of four independent searches.
+//
+// `buf` may be one piece of a longer file (`fin` false): a quote is only
+// looked at once the kMaxValorDji + 1 bytes after it are in `buf`, so that
+// its value is known complete or too long. Returns where to go on from with
+// more bytes: the first quote not looked at, or the end of `buf`. The
+// caller keeps the kLargoNombreMax + 1 bytes before that point, for the
+// name and the equals sign.
+size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda& b) {
+  const char* const base = buf.data();
+  const char* const final = base + buf.size();
+  const char* p = base + desde;
+  while (!b.terminada()) {
     const auto* comilla =
-        static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(fin - p)));
-    if (comilla == nullptr) break;
+        static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(final - p)));
+    if (comilla == nullptr) return buf.size();
+    if (!fin && static_cast<size_t>(final - comilla) <= kMaxValorDji + 1)
+      return static_cast<size_t>(comilla - base);
     p = comilla + 1;
     if (comilla == base || comilla[-1] != '=') continue;
     const std::string_view antes(base, static_cast<size_t>(comilla - 1 - base));
     for (size_t i = 0; i < kNumCampos; ++i) {
-      if (hallados[i] || !antes.ends_with(kCampos[i].nombre)) continue;
-      const auto* cierre =
-          static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(fin - p)));
-      // No closing quote after this opening one means none after any later
-      // one either: nothing further can complete.
-      if (cierre == nullptr) return hallados;
-      // An empty value doesn't count; a later occurrence may.
-      if (cierre > p) {
-        hallados[i] = std::string_view(p, static_cast<size_t>(cierre - p));
-        --pendientes;
+      if (b.hallados[i] || !antes.ends_with(kCampos[i].nombre)) continue;
+      const size_t alcance = std::min(static_cast<size_t>(final - p), kMaxValorDji + 1);
+      const auto* cierre = static_cast<const char*>(std::memchr(p, '"', alcance));
+      if (cierre == nullptr) {
+        // No closing quote before the end of the file means none after
+        // any later opening either: nothing further can complete. A value
+        // longer than any a drone writes is passed over.
+        if (alcance == static_cast<size_t>(final - p)) b.acabada = true;
+      } else if (cierre > p) {  // an empty value doesn't count; a later one may
+        b.hallados[i] = std::string(p, static_cast<size_t>(cierre - p));
+        --b.pendientes;
       }
       break;  // no two of the names end alike
     }
   }
-  return hallados;
+  return static_cast<size_t>(p - base);
 }
+
+// The reading's last step: the values in their fixed order, up to the
+// first that is not valid UTF-8.
+MetadatosDji con_los_hallados(Busqueda& b) {
+  MetadatosDji datos;
+  try {
+    for (size_t i = 0; i < kNumCampos; ++i) {
+      if (!b.hallados[i]) continue;
+      if (!es_utf8_valido(*b.hallados[i])) break;
+      datos.*kCampos[i].destino = std::move(*b.hallados[i]);
+    }
+  } catch (...) {
+    // Out of memory while storing a value: keep what was stored.
+  }
+  return datos;
+}
+
+// A file is read in pieces of this size, so that the memory a photo takes
+// doesn't grow with its file (a video renamed .jpg, say).
+constexpr size_t kPieza = 256 * 1024;
 
 }  // namespace
 
@@ -76,27 +116,59 @@ bool es_utf8_valido(std::string_view bytes) noexcept {
 }
 
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept {
-  MetadatosDji datos;
   try {
-    const auto hallados = buscar_atributos(bytes);
-    for (size_t i = 0; i < kNumCampos; ++i) {
-      if (!hallados[i]) continue;
-      if (!es_utf8_valido(*hallados[i])) break;
-      datos.*kCampos[i].destino = std::string(*hallados[i]);
-    }
+    Busqueda b;
+    buscar_atributos(bytes, 0, /*fin=*/true, b);
+    return con_los_hallados(b);
   } catch (...) {
-    // Out of memory while copying a value: keep what was stored.
+    return MetadatosDji{};  // out of memory while copying a value
   }
-  return datos;
+}
+
+MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
+                                   size_t largo_inicio) noexcept {
+  inicio.clear();
+  try {
+    ArchivoLeido f(abrir_para_leer(ruta));
+    Busqueda b;
+    std::string buf;  // the bytes still to scan, and the few before them
+    size_t desde = 0;
+    for (bool fin = false; !fin && !b.terminada();) {
+      const size_t previo = buf.size();
+      buf.resize(previo + kPieza);
+      const size_t n = leer_hasta(f.get(), buf.data() + previo, kPieza);
+      buf.resize(previo + n);
+      fin = n < kPieza;
+      if (inicio.size() < largo_inicio) {
+        inicio.append(buf, previo, std::min(n, largo_inicio - inicio.size()));
+      }
+      desde = buscar_atributos(buf, desde, fin, b);
+      const size_t guardar = desde > kLargoNombreMax + 1 ? desde - kLargoNombreMax - 1 : 0;
+      buf.erase(0, guardar);
+      desde -= guardar;
+    }
+    MetadatosDji datos = con_los_hallados(b);
+    // The steps after this one look at the head only for values still
+    // missing; a reading that stopped early must then read it whole.
+    const bool falta_alguno = datos.lat == "N/A" || datos.lon == "N/A" ||
+                              datos.alt_msl == "N/A" || datos.rel_alt == "N/A";
+    while (falta_alguno && inicio.size() < largo_inicio) {
+      const size_t previo = inicio.size();
+      inicio.resize(largo_inicio);
+      const size_t n = leer_hasta(f.get(), inicio.data() + previo, largo_inicio - previo);
+      inicio.resize(previo + n);
+      if (n == 0) break;
+    }
+    return datos;
+  } catch (...) {
+    inicio.clear();
+    return MetadatosDji{};
+  }
 }
 
 MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept {
-  try {
-    const Contenido contenido = leer_archivo_completo(ruta);
-    return extraer_metadatos_dji(contenido);
-  } catch (...) {
-    return MetadatosDji{};
-  }
+  std::string nada;
+  return obtener_metadatos_dji(ruta, nada, 0);
 }
 
 }  // namespace stamping

@@ -10,6 +10,10 @@
 // included). An empty value, or an opening quote never closed, is passed over
 // and the scan goes on. The first complete occurrence in the file wins.
 //
+// A value longer than kMaxValorDji bytes counts as not found, like one never
+// closed, and the scan goes on past it: no drone writes one, and the limit
+// lets a file be read in pieces with bounded memory, whatever its size.
+//
 // The four searches run in a fixed order: rel_alt, alt_msl, lat, lon. A value
 // that is not strictly valid UTF-8 (truncated or overlong sequences, stray
 // continuation bytes, surrogates, code points above U+10FFFF) ends the reading
@@ -19,6 +23,7 @@
 #ifndef STAMPING_METADATOS_DJI_H_
 #define STAMPING_METADATOS_DJI_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,8 +40,18 @@ struct MetadatosDji {
   bool operator==(const MetadatosDji&) const = default;
 };
 
-// Reads the whole file at `ruta` and scrapes its four values.
+inline constexpr std::size_t kMaxValorDji = 64 * 1024;
+
+// Reads the file at `ruta`, in pieces, and scrapes its four values. The
+// reading stops once all four are found.
 MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept;
+
+// The same, leaving in `inicio` the file's first `largo_inicio` bytes (all of
+// a shorter file) for the steps that complete what this one misses; only the
+// bytes read are guaranteed there when all four values are found. Empty when
+// the file can't be read.
+MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
+                                   std::size_t largo_inicio) noexcept;
 
 // The same scan over bytes already in memory.
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept;

@@ -129,6 +129,48 @@ TEST(ObtenerMetadatosTest, LeeArchivoYNoFallaNunca) {
   EXPECT_EQ(obtener_metadatos_dji(""), vacio);
 }
 
+// A file read in pieces gives what a scan of its bytes in memory gives,
+// wherever the names, quotes and values fall against the pieces' edges,
+// and its first bytes are handed back whole.
+TEST(ObtenerMetadatosTest, PorPiezasComoEnMemoria) {
+  prueba::CarpetaTemporal tmp;
+  const auto relleno = [](size_t n) {
+    std::string r(n, '\0');
+    uint32_t x = static_cast<uint32_t>(n) | 1;
+    for (char& c : r) c = static_cast<char>('a' + (x = x * 1103515245u + 12345u) % 26);
+    return r;
+  };
+  const size_t kPieza = 256 * 1024;
+  const std::string largo(kMaxValorDji, '7'), demasiado(kMaxValorDji + 1, '8');
+  const struct {
+    const char* que;
+    std::string bytes;
+    MetadatosDji esperado;
+  } casos[] = {
+      {"nombre partido entre dos piezas",
+       relleno(kPieza - 7) + "GpsLatitude=\"+1.5\" ", md("+1.5", NA, NA, NA)},
+      {"comilla de apertura al final de una pieza",
+       relleno(kPieza - 18) + "RelativeAltitude=\"12\"", md(NA, NA, NA, "12")},
+      {"valor que cruza dos piezas",
+       relleno(kPieza - 40) + "AbsoluteAltitude=\"" + relleno(100) + "\"",
+       md(NA, NA, relleno(100), NA)},
+      {"valor de 64 KiB justos", relleno(kPieza - 1000) + "GpsLongitude=\"" + largo + "\"",
+       md(NA, largo, NA, NA)},
+      {"valor de más de 64 KiB: se pasa al siguiente",
+       "GpsLongitude=\"" + demasiado + "\" GpsLongitude=\"-3\"", md(NA, "-3", NA, NA)},
+      {"comilla sin cerrar al final", relleno(3 * kPieza) + "GpsLatitude=\"12", md(NA, NA, NA, NA)},
+      {"valor hasta el último byte", relleno(2 * kPieza - 20) + "GpsLatitude=\"9\"",
+       md("9", NA, NA, NA)},
+  };
+  for (const auto& c : casos) {
+    prueba::escribir(tmp / "f.jpg", c.bytes);
+    std::string inicio;
+    EXPECT_EQ(obtener_metadatos_dji(tmp / "f.jpg", inicio, 1000), c.esperado) << c.que;
+    EXPECT_EQ(extraer_metadatos_dji(c.bytes), c.esperado) << c.que;
+    EXPECT_EQ(inicio, c.bytes.substr(0, 1000)) << c.que;
+  }
+}
+
 // The drones' own files, with their quirks (no position on the Phantom 3,
 // unsigned six-decimal altitudes on the XT2).
 TEST(ObtenerMetadatosTest, FotosReales) {

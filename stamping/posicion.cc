@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include "stamping/archivo.h"
 #include "stamping/exif_gps.h"
 
 namespace stamping {
@@ -105,6 +104,11 @@ constexpr Forma kFormasParrot[] = {
 
 constexpr char kNoDisponible[] = "N/A";
 
+// How much of a file's start is looked at for the other forms and EXIF: the
+// metadata segments of every camera we know fit (thermal photos carry the
+// most, about 740 KB of raw readings), and a bound keeps memory flat.
+constexpr std::size_t kLargoCabecera = 2 * 1024 * 1024;
+
 // Fills `campo` from the first source that has it, unless it has a value.
 void completar(std::string& campo, Procedencia& procedencia,
                const std::function<std::optional<std::string>()>& xmp,
@@ -159,8 +163,9 @@ MetadatosFoto completar_metadatos(MetadatosDji datos, std::string_view bytes) no
 
 MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept {
   try {
-    const Contenido contenido = leer_archivo_completo(ruta);
-    return completar_metadatos(extraer_metadatos_dji(contenido), contenido);
+    std::string inicio;
+    MetadatosDji datos = obtener_metadatos_dji(ruta, inicio, kLargoCabecera);
+    return completar_metadatos(std::move(datos), inicio);
   } catch (...) {
     return MetadatosFoto{};
   }
