@@ -2,6 +2,7 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -182,7 +183,7 @@ DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
     } else {
       cinfo_.out_color_space = JCS_RGB;
     }
-    jpeg_start_decompress(&cinfo_);
+    jpeg_calc_output_dimensions(&cinfo_);
   });
   if (!ok) {
     // A throwing constructor gets no destructor call.
@@ -195,7 +196,35 @@ DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
 
 DecodificadorJpeg::~DecodificadorJpeg() { jpeg_destroy_decompress(&cinfo_); }
 
+uint64_t DecodificadorJpeg::memoria_necesaria() const {
+  uint64_t bytes = 0;
+  int max_v = 1;
+  for (int c = 0; c < cinfo_.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo_.comp_info[c];
+    max_v = std::max(max_v, comp.v_samp_factor);
+    // libjpeg takes a non-const pointer but only reads the header here.
+    if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo_))) {
+      // libjpeg pads each component's blocks to whole MCUs.
+      const auto redondear = [](uint64_t n, uint64_t m) { return (n + m - 1) / m * m; };
+      bytes += redondear(comp.width_in_blocks, comp.h_samp_factor) *
+               redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
+    }
+  }
+  // Row buffers: an MCU row of every component, its upsampled and colour-
+  // converted rows, and our CMYK rows; counted generously.
+  const uint64_t fila = uint64_t{cinfo_.output_width} * 4;
+  return bytes + fila * DCTSIZE * max_v * (cinfo_.num_components + 4) + (uint64_t{1} << 20);
+}
+
+void DecodificadorJpeg::empezar() {
+  if (empezado_) return;
+  const bool ok = protegido(errores_, [&] { jpeg_start_decompress(&cinfo_); });
+  if (!ok) lanzar(errores_);
+  empezado_ = true;
+}
+
 int DecodificadorJpeg::leer(uint8_t* const* filas, int max_filas) {
+  empezar();
   JDIMENSION leidas = 0;
   if (!cmyk_) {
     const bool ok = protegido(errores_, [&] {
@@ -237,6 +266,7 @@ int DecodificadorJpeg::leer(uint8_t* const* filas, int max_filas) {
 }
 
 void DecodificadorJpeg::terminar() {
+  empezar();
   const bool ok =
       protegido(errores_, [&] { jpeg_finish_decompress(&cinfo_); });
   if (!ok) lanzar(errores_);

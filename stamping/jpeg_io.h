@@ -61,7 +61,7 @@ bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept;
 // CMYK and YCCK go through C*K/255 per channel. No orientation is applied.
 class DecodificadorJpeg {
  public:
-  // Reads the header and starts decompression. Throws ErrorJpeg.
+  // Reads the header, up to the first scan. Throws ErrorJpeg.
   explicit DecodificadorJpeg(FILE* entrada);
   ~DecodificadorJpeg();
   DecodificadorJpeg(const DecodificadorJpeg&) = delete;
@@ -70,6 +70,15 @@ class DecodificadorJpeg {
   int ancho() const { return static_cast<int>(cinfo_.output_width); }
   int alto() const { return static_cast<int>(cinfo_.output_height); }
   int fila_actual() const { return static_cast<int>(cinfo_.output_scanline); }
+
+  // What decoding will allocate, in bytes, known from the header alone: the
+  // whole picture's coefficients for a progressive (or any multi-scan) file,
+  // about 2 bytes a sample, plus the row buffers. An upper estimate.
+  uint64_t memoria_necesaria() const;
+
+  // Starts decompression, allocating what memoria_necesaria() says; leer()
+  // starts it if it was not. Throws ErrorJpeg.
+  void empezar();
 
   // Decodes up to `max_filas` next rows (ancho()*3 bytes each) into `filas`;
   // returns how many, at least one while rows remain. Throws ErrorJpeg.
@@ -82,6 +91,7 @@ class DecodificadorJpeg {
   jpeg_decompress_struct cinfo_{};
   GestorErroresJpeg errores_{};
   jpeg_progress_mgr progreso_{};
+  bool empezado_ = false;
   bool cmyk_ = false;
   bool cmyk_invertido_ = false;
   std::vector<uint8_t> cmyk_buffer_;

@@ -25,6 +25,10 @@ TEST(MotivosTest, CadaFalloComunTieneSuFrase) {
   const std::string base = prueba::codificar_jpeg(prueba::imagen_de_prueba(32, 32));
   std::string doce_bits = base;
   doce_bits[prueba::posicion_sof(base) + 4] = 12;
+  prueba::OpcionesJpeg opciones_progresivo;
+  opciones_progresivo.progresivo = true;
+  const std::string progresivo =
+      prueba::codificar_jpeg(prueba::imagen_de_prueba(32, 32), opciones_progresivo);
   std::string sin_perdida = base;
   sin_perdida[prueba::posicion_sof(base) + 1] = static_cast<char>(0xC3);
 
@@ -58,6 +62,10 @@ TEST(MotivosTest, CadaFalloComunTieneSuFrase) {
        [&] { prueba::escribir(foto, prueba::con_dimensiones(base, 65500, 65500));
              return salida.ruta(); },
        Causa::kDemasiadoGrande},
+      {"progresivo de 20000 x 14000: no cabe en la memoria del programa",
+       [&] { prueba::escribir(foto, prueba::con_dimensiones(progresivo, 20000, 14000));
+             return salida.ruta(); },
+       Causa::kDemasiadaMemoria},
       {"694 escaneos",
        [&] { prueba::escribir(foto, prueba::con_muchos_escaneos()); return salida.ruta(); },
        Causa::kDemasiadosEscaneos},

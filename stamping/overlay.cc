@@ -6,6 +6,7 @@
 
 #include "stamping/archivo.h"
 #include "stamping/jpeg_io.h"
+#include "stamping/presupuesto_memoria.h"
 
 namespace stamping {
 namespace {
@@ -47,6 +48,14 @@ void estampar(const std::string& ruta_origen, const std::string& texto,
   const int h = decodificador.alto();
 
   const int64_t banner_h = calcular_banner_h(h);
+  // Nothing large is allocated before the photo's share of the process's
+  // memory is granted: big progressive photos wait their turn instead of
+  // running side by side, and one that alone would need more fails here.
+  const uint64_t bytes_fila = static_cast<uint64_t>(w) * 3;
+  const PresupuestoMemoria::Reserva reserva = PresupuestoMemoria::del_proceso().reservar(
+      decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
+      static_cast<uint64_t>(w) * static_cast<uint64_t>(banner_h));
+  decodificador.empezar();
   const LineaTexto linea = fuentes.componer(texto, static_cast<int>(calcular_font_size(banner_h)));
   const Posicion pos = colocar_texto(w, h, banner_h, linea.caja());
   const Mascara mascara = linea.rasterizar(pos.tx, pos.ty, w, h);
@@ -55,7 +64,6 @@ void estampar(const std::string& ruta_origen, const std::string& texto,
   SalidaAtomica salida(carpeta_salida, archivo_salida);
   CodificadorJpeg codificador(salida.archivo(), w, h, kCalidadJpeg);
 
-  const size_t bytes_fila = static_cast<size_t>(w) * 3;
   std::vector<uint8_t> lote(bytes_fila * kFilasPorLote);
   std::array<uint8_t*, kFilasPorLote> filas;
   for (int i = 0; i < kFilasPorLote; ++i) filas[i] = lote.data() + bytes_fila * i;
