@@ -56,6 +56,22 @@ std::string motivo_de_carpeta(const std::error_code& causa) {
   return causa.message();
 }
 
+// The output a listed photo gets when nothing clashes: a relative path keeps
+// its folders, and its last part gets stamping::nombre_salida().
+std::string salida_propia(const std::string& archivo) {
+  const std::size_t corte = archivo.rfind(stamping::kSeparadorRuta);
+  const std::size_t inicio = corte == std::string::npos ? 0 : corte + 1;
+  return archivo.substr(0, inicio) + stamping::nombre_salida(std::string_view(archivo).substr(inicio));
+}
+
+void anadir_lista(std::string& texto, const std::vector<std::string>& nombres) {
+  for (std::size_t i = 0; i < nombres.size() && i < kMaxNombresCierre; ++i) {
+    if (i > 0) texto += ", ";
+    texto += nombres[i];
+  }
+  if (nombres.size() > kMaxNombresCierre) texto += ", …";
+}
+
 }  // namespace
 
 ErrorCarpeta::ErrorCarpeta(std::string carpeta, const std::error_code& causa)
@@ -96,6 +112,54 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                        stamping::CatalogoFuentes::del_proceso());
 }
 
+ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen,
+                               const std::string& carpeta_salida) {
+  struct Nivel {
+    std::string ruta, relativa;
+    std::vector<stamping::EntradaCarpeta> entradas;
+    std::size_t siguiente = 0;
+  };
+  const auto listar = [](const std::string& ruta, std::error_code& ec) {
+    std::vector<stamping::EntradaCarpeta> entradas = stamping::listar_carpeta(ruta, ec);
+    std::sort(entradas.begin(), entradas.end(),
+              [](const auto& a, const auto& b) { return a.nombre < b.nombre; });
+    return entradas;
+  };
+  ListadoArbol listado;
+  std::error_code ec;
+  // An explicit stack: a tree however deep can't exhaust the thread's own.
+  std::vector<Nivel> pila;
+  pila.push_back({ruta_origen, "", listar(ruta_origen, ec)});
+  if (ec) throw ErrorCarpeta(ruta_origen, ec);
+  while (!pila.empty()) {
+    Nivel& nivel = pila.back();
+    if (nivel.siguiente == nivel.entradas.size()) {
+      pila.pop_back();
+      continue;
+    }
+    const stamping::EntradaCarpeta& e = nivel.entradas[nivel.siguiente++];
+    const std::string relativa =
+        nivel.relativa.empty() ? e.nombre : unir_ruta(nivel.relativa, e.nombre);
+    if (!e.carpeta) {
+      if (es_nombre_jpeg(e.nombre)) listado.archivos.push_back(relativa);
+      continue;
+    }
+    std::string ruta = unir_ruta(nivel.ruta, e.nombre);
+    if (stamping::es_misma_carpeta(ruta, carpeta_salida)) continue;
+    std::vector<stamping::EntradaCarpeta> entradas = listar(ruta, ec);
+    if (ec) {
+      listado.carpetas_fallidas.emplace_back(relativa, ec);
+      continue;
+    }
+    pila.push_back({std::move(ruta), relativa, std::move(entradas)});  // `nivel` dangles now
+  }
+  return listado;
+}
+
+std::string linea_carpeta_fallida(const ErrorCarpeta& error) {
+  return error.carpeta() + ": no se pudo leer la carpeta (" + error.motivo() + ")";
+}
+
 std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archivos,
                                            bool salida_es_origen) {
   const auto plegar = [](std::string nombre) {
@@ -116,7 +180,7 @@ std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archi
                    [&](std::size_t a, std::size_t b) { return archivos[a] < archivos[b]; });
   std::vector<std::string> salidas(archivos.size());
   for (const std::size_t i : orden) {
-    std::string salida = stamping::nombre_salida(archivos[i]);
+    std::string salida = salida_propia(archivos[i]);
     const std::string tallo = salida.substr(0, salida.size() - 4);  // less ".jpg"
     for (int n = 2; ocupados.contains(plegar(salida)); ++n) {
       salida = tallo + " (" + std::to_string(n) + ").jpg";
@@ -134,7 +198,7 @@ std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
 }
 
 std::string nota_de_salida(const std::string& nombre, const std::string& archivo_salida) {
-  if (archivo_salida == stamping::nombre_salida(nombre)) return {};
+  if (archivo_salida == salida_propia(nombre)) return {};
   return nombre + ": guardada como " + archivo_salida;
 }
 
@@ -154,9 +218,17 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
     stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
     resultado.datos = std::move(metadatos.datos);
     resultado.procedencia = metadatos.procedencia;
-    stamping::generar_overlay_como(ruta, stamping::componer_texto(resultado.datos, copyright),
-                                   carpeta_salida, archivo_salida, fuentes);
-    resultado.salida = unir_ruta(carpeta_salida, archivo_salida);
+    const std::string texto = stamping::componer_texto(resultado.datos, copyright);
+    std::string salida = unir_ruta(carpeta_salida, archivo_salida);
+    const auto [carpeta, nombre_archivo] = stamping::separar_ruta(salida);
+    if (carpeta != carpeta_salida) {
+      if (const std::error_code ec = stamping::crear_carpetas(carpeta)) {
+        throw stamping::ErrorOverlay(ruta, stamping::causa_de_errno(ec.value()),
+                                     stamping::con_causa("no se pudo crear la carpeta", ec.value()));
+      }
+    }
+    stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes);
+    resultado.salida = std::move(salida);
     resultado.hecho = true;
   } catch (const stamping::ErrorOverlay& e) {
     resultado.motivo = e.motivo();
@@ -173,17 +245,19 @@ std::string texto_cierre(std::size_t total, const std::vector<std::string>& fall
 }
 
 std::string texto_cierre(std::size_t hechas, std::size_t total,
-                         const std::vector<std::string>& fallidas) {
+                         const std::vector<std::string>& fallidas,
+                         const std::vector<std::string>& carpetas_fallidas) {
   std::string texto = "Se han procesado ";
   if (hechas != total) texto += std::to_string(hechas) + " de ";
   texto += std::to_string(total) + " imágenes.";
-  if (fallidas.empty()) return texto;
-  texto += "\nNo se pudieron procesar: ";
-  for (std::size_t i = 0; i < fallidas.size() && i < kMaxNombresCierre; ++i) {
-    if (i > 0) texto += ", ";
-    texto += fallidas[i];
+  if (!fallidas.empty()) {
+    texto += "\nNo se pudieron procesar: ";
+    anadir_lista(texto, fallidas);
   }
-  if (fallidas.size() > kMaxNombresCierre) texto += ", …";
+  if (!carpetas_fallidas.empty()) {
+    texto += "\nNo se pudieron leer las carpetas: ";
+    anadir_lista(texto, carpetas_fallidas);
+  }
   return texto;
 }
 

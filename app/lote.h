@@ -68,8 +68,30 @@ std::string crear_carpeta_salida(const std::string& ruta_destino);
 // listed (missing, not a folder, unreadable).
 std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
 
-// The output file name of each of `archivos` (the names a run listed), in
-// the same order. Each gets stamping::nombre_salida() unless that name is
+// Every photo under `ruta_origen`, at any depth, as a path relative to it
+// (its parts joined by the platform's separator), for a run that takes
+// sub-folders too (a memory card's DCIM/100MEDIA, 101MEDIA, one folder per
+// flight...). The order is the same on every system and disk: each folder's
+// entries sorted by their bytes, a sub-folder's photos at its place in that
+// order (depth first). Only real folders are entered: no link or junction to
+// one (so no loop, nothing outside the tree), and never `carpeta_salida`,
+// the run's output folder, wherever it lies. A sub-folder that can't be
+// listed is left out and named in `carpetas_fallidas` (its relative path and
+// why), and the walk goes on. Throws ErrorCarpeta naming `ruta_origen` when
+// the source itself can't be listed.
+struct ListadoArbol {
+  std::vector<std::string> archivos;
+  std::vector<ErrorCarpeta> carpetas_fallidas;
+};
+ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen, const std::string& carpeta_salida);
+
+// The line that names a sub-folder the walk could not read, UTF-8:
+// "<carpeta>: no se pudo leer la carpeta (<motivo>)".
+std::string linea_carpeta_fallida(const ErrorCarpeta& error);
+
+// The output file name of each of `archivos` (the names a run listed, or
+// paths relative to the source), in the same order, a relative path keeping
+// its folders. Each gets stamping::nombre_salida() unless that name is
 // taken, compared without ASCII letter case so that the result is the same
 // on every disk: by the output of a name that sorts before it (by bytes),
 // or, when `salida_es_origen` (the output folder is the source folder), by
@@ -118,7 +140,8 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes);
 
-// The same, writing the output as `archivo_salida` (see nombres_de_salida).
+// The same, writing the output as `archivo_salida` (see nombres_de_salida),
+// which may name sub-folders of `carpeta_salida`: they are made as needed.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida);
@@ -136,8 +159,13 @@ std::string texto_cierre(std::size_t total, const std::vector<std::string>& fall
 // `total`, and some of the others may never have been tried. The first line
 // reads "Se han procesado <hechas> de <total> imágenes." unless hechas is
 // total.
+//
+// A run over sub-folders adds, for those it could not read, a last line
+// "No se pudieron leer las carpetas: <a>, <b>, ..." (at most
+// kMaxNombresCierre names too).
 std::string texto_cierre(std::size_t hechas, std::size_t total,
-                         const std::vector<std::string>& fallidas);
+                         const std::vector<std::string>& fallidas,
+                         const std::vector<std::string>& carpetas_fallidas = {});
 
 }  // namespace app
 

@@ -61,7 +61,7 @@ int ejecutar(int argc, const char* const* argv) {
   });
 
   Lote lote{.carpeta_origen = opciones.origen, .archivos = {}, .carpeta_salida = {},
-            .salidas = {}, .copyright = app::kCopyright};
+            .salidas = {}, .carpetas_fallidas = {}, .copyright = app::kCopyright};
   try {
     lote.carpeta_salida = app::crear_carpeta_salida(opciones.destino);
   } catch (const app::ErrorCarpeta& e) {
@@ -69,7 +69,13 @@ int ejecutar(int argc, const char* const* argv) {
     return kSalidaUso;
   }
   try {
-    lote.archivos = app::listar_jpeg(opciones.origen);
+    if (opciones.subcarpetas) {
+      app::ListadoArbol arbol = app::listar_jpeg_arbol(opciones.origen, lote.carpeta_salida);
+      lote.archivos = std::move(arbol.archivos);
+      lote.carpetas_fallidas = std::move(arbol.carpetas_fallidas);
+    } else {
+      lote.archivos = app::listar_jpeg(opciones.origen);
+    }
     lote.salidas = app::nombres_de_salida(opciones.origen, lote.archivos, lote.carpeta_salida);
   } catch (const app::ErrorCarpeta& e) {
     std::fprintf(stderr, "%s %s\n", app::kFalloCarpetaOrigen, e.what());
@@ -89,6 +95,14 @@ int ejecutar(int argc, const char* const* argv) {
     return escribir_informe(informe, lote, {}) ? 0 : 1;
   }
 
+  // Sub-folders that could not be read are failures too, said before the
+  // photos' progress starts, silent or not.
+  std::vector<std::string> carpetas_fallidas;
+  for (const app::ErrorCarpeta& e : lote.carpetas_fallidas) {
+    std::fprintf(stderr, "%s\n", app::linea_carpeta_fallida(e).c_str());
+    carpetas_fallidas.push_back(e.carpeta());
+  }
+  std::fflush(stderr);
   consola.empezar(lote.archivos.size());
   Seguimiento seguimiento;
   seguimiento.al_terminar_foto = [&](std::size_t i, const app::Resultado& r) {
@@ -118,11 +132,12 @@ int ejecutar(int argc, const char* const* argv) {
   const bool informe_escrito = escribir_informe(informe, lote, resultados);
   if (!opciones.silencioso) {
     std::printf("%s\n",
-                en_una_linea(app::texto_cierre(hechas, lote.archivos.size(), fallidas)).c_str());
+                en_una_linea(app::texto_cierre(hechas, lote.archivos.size(), fallidas,
+                                               carpetas_fallidas)).c_str());
     std::fflush(stdout);
   }
   if (parar.load()) return salida_interrumpida.load();
-  return fallidas.empty() && informe_escrito ? 0 : 1;
+  return fallidas.empty() && carpetas_fallidas.empty() && informe_escrito ? 0 : 1;
 }
 
 }  // namespace cli

@@ -264,6 +264,41 @@ TEST(Salidas, NombresQueChocanNoSePisan) {
   EXPECT_TRUE(fs::exists(app::unir_ruta(carpeta, "x_overlay_overlay.jpg")));
 }
 
+// With -r every flight folder of a card is stamped into its own folder under
+// "overlay", the report names photos relative to ORIGEN, and a sub-folder
+// that can't be read is a failure of its own while the rest goes on.
+TEST(Subcarpetas, CadaVueloEnSuCarpetaYLaIlegibleSeDice) {
+  CarpetaTemporal dcim, destino, informes;
+  for (const char* nombre : {"100MEDIA/DJI_0001.JPG", "101MEDIA/DJI_0001.JPG", "suelta.jpg"}) {
+    fs::create_directories(fs::path(dcim / nombre).parent_path());
+    escribir(dcim / nombre, foto_con_xmp(64, 40, "1", "2"));
+  }
+  fs::create_directory_symlink(dcim.ruta(), dcim / "bucle");
+  const std::string ruta_informe = informes / "informe.json";
+  const Salida sin_r = correr({"-q", dcim.ruta(), destino.ruta()});
+  EXPECT_EQ(nombres_en(destino / "overlay"), std::vector<std::string>{"suelta_overlay.jpg"});
+
+  const Salida s = correr({"-r", "--informe", ruta_informe, dcim.ruta(), destino.ruta()});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  for (const char* copia : {"100MEDIA/DJI_0001_overlay.jpg", "101MEDIA/DJI_0001_overlay.jpg"}) {
+    EXPECT_TRUE(fs::is_regular_file(destino / (std::string("overlay/") + copia))) << copia;
+  }
+  const nlohmann::json informe = nlohmann::json::parse(leer(ruta_informe));
+  EXPECT_EQ(informe["total"], 3);
+  EXPECT_EQ(informe["fotos"][0]["nombre"], "100MEDIA/DJI_0001.JPG");
+  EXPECT_EQ(informe["fotos"][1]["salida"], destino / "overlay/101MEDIA/DJI_0001_overlay.jpg");
+  EXPECT_EQ(informe["carpetas_fallidas"], nlohmann::json::array());
+
+  // A folder the walk can't read: its path is longer than the system allows.
+  app::prueba::cadena_ilegible(dcim.ruta(), "zona_larga");
+  const Salida mal = correr({"-r", dcim.ruta(), destino.ruta()});
+  EXPECT_EQ(mal.estado, 1);
+  EXPECT_TRUE(contiene(mal.err, ": no se pudo leer la carpeta (la ruta es demasiado larga)\n"))
+      << mal.err;
+  EXPECT_TRUE(contiene(mal.out, "Se han procesado 3 imágenes. No se pudieron leer las carpetas: zona_larga/"))
+      << mal.out;
+}
+
 // A photo that keeps its position only in EXIF GPS: the report says so for
 // each value, and that the relative altitude was found nowhere.
 TEST(Informe, DiceDeDondeVieneCadaValor) {

@@ -56,11 +56,16 @@ std::string informe_json(const Lote& lote,
     foto["procedencia"] = std::move(procedencia);
     fotos.push_back(std::move(foto));
   }
+  json carpetas = json::array();
+  for (const app::ErrorCarpeta& e : lote.carpetas_fallidas) {
+    carpetas.push_back({{"carpeta", e.carpeta()}, {"motivo", e.motivo()}});
+  }
   const json informe = {
       {"origen", lote.carpeta_origen},   {"salida", lote.carpeta_salida},
       {"total", lote.archivos.size()},   {"estampadas", estampadas},
       {"fallidas", fallidas},            {"interrumpido", interrumpido},
       {"fotos", std::move(fotos)},
+      {"carpetas_fallidas", std::move(carpetas)},
   };
   return informe.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

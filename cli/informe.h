@@ -11,7 +11,9 @@
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}
 //       {"nombre": ..., "estampada": false, "motivo": "no se llegó a procesar:
 //        la ejecución se interrumpió", four values null}
-//     ]
+//     ],
+//     "carpetas_fallidas": [ {"carpeta": relative path, "motivo": reason} for
+//       each sub-folder a run with -r could not read ]
 //   }
 //
 // The four values are those the caption shows ("N/A" where none was found);

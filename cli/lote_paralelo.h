@@ -26,6 +26,7 @@ struct Lote {
   std::vector<std::string> archivos;  // names listed in carpeta_origen
   std::string carpeta_salida;
   std::vector<std::string> salidas;   // each one's output file name (app::nombres_de_salida)
+  std::vector<app::ErrorCarpeta> carpetas_fallidas;  // sub-folders the listing skipped
   std::string copyright;
 };
 

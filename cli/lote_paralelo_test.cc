@@ -20,7 +20,7 @@ using app::prueba::escribir;
 using app::prueba::nombres_en;
 
 Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int fotos) {
-  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {},
+  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {}, .carpetas_fallidas = {},
             .copyright = app::kCopyright};
   for (int i = 0; i < fotos; ++i) {
     const std::string nombre = "f" + std::to_string(i) + ".jpg";

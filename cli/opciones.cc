@@ -90,6 +90,9 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                      std::to_string(hilos_por_defecto) + ").")
       ->type_name("N")
       ->check(CLI::Validator(validar_hilos, "", "hilos"));
+  app.add_flag("-r,--subcarpetas", o.subcarpetas,
+               "Incluye las fotos de todas las subcarpetas; cada copia va a la misma "
+               "subcarpeta dentro de «overlay».");
   app.add_flag("-q,--silencioso", o.silencioso, "No escribe nada más que las fotos que fallan.");
   app.add_option("--informe", o.informe,
                  "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")

@@ -1,6 +1,6 @@
 // The command line of generador-overlay-cli:
 //
-//   generador-overlay-cli [-j N] [-q] [--informe ARCHIVO.json] ORIGEN DESTINO
+//   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json] ORIGEN DESTINO
 //
 // plus --help and --version. Messages and help are in Spanish.
 #ifndef CLI_OPCIONES_H_
@@ -24,6 +24,7 @@ struct Opciones {
   std::string destino;
   unsigned hilos = 1;       // 1 to kMaxHilos
   bool silencioso = false;  // -q: nothing but failures
+  bool subcarpetas = false; // -r: the photos of every sub-folder too
   std::string informe;      // the JSON report's path; empty for none
 };
 

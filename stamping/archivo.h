@@ -106,6 +106,7 @@ PartesRuta separar_ruta(const std::string& ruta);
 struct EntradaCarpeta {
   std::string nombre;
   bool archivo_normal = false;  // a regular file, not a link, folder or device
+  bool carpeta = false;         // a folder itself, not a link or junction to one
   std::chrono::seconds edad{0};  // since its last write (0 if unknown)
 };
 

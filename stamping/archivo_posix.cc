@@ -24,6 +24,9 @@ std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::erro
     EntradaCarpeta e{.nombre = it->path().filename().native()};
     std::error_code ec_entrada;
     e.archivo_normal = fs::is_regular_file(it->symlink_status(ec_entrada));
+    // The listing's own type first: a folder whose path is too long to stat
+    // is still a folder, one the walk then reports it can't read.
+    e.carpeta = !it->is_symlink(ec_entrada) && it->is_directory(ec_entrada);
     if (e.archivo_normal) {
       const auto escrito = fs::last_write_time(it->path(), ec_entrada);
       if (!ec_entrada) e.edad = std::chrono::duration_cast<std::chrono::seconds>(ahora - escrito);

@@ -329,6 +329,8 @@ std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::erro
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     EntradaCarpeta e{.nombre = windows::a_utf8(nombre)};
     e.archivo_normal = (datos.dwFileAttributes & kNoNormal) == 0;
+    e.carpeta = (datos.dwFileAttributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
     if (e.archivo_normal) e.edad = edad_desde(datos.ftLastWriteTime);
     entradas.push_back(std::move(e));
   } while (FindNextFileW(h, &datos));
