@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogos.h"
-#include "app/lote.h"
+#include "lote/lote.h"
 #include "stamping/texto.h"
 
 namespace app {
@@ -232,16 +232,16 @@ void AppDron::procesar() {
   std::string dest_folder;
   std::vector<std::string> archivos;
   try {
-    dest_folder = crear_carpeta_salida(destino);
-  } catch (const ErrorCarpeta& e) {
-    return informar_fallo_carpeta(kFalloCarpetaSalida, e);
+    dest_folder = lote::crear_carpeta_salida(destino);
+  } catch (const lote::ErrorCarpeta& e) {
+    return informar_fallo_carpeta(lote::kFalloCarpetaSalida, e);
   }
   try {
-    archivos = listar_jpeg(origen);
-  } catch (const ErrorCarpeta& e) {
-    return informar_fallo_carpeta(kFalloCarpetaOrigen, e);
+    archivos = lote::listar_jpeg(origen);
+  } catch (const lote::ErrorCarpeta& e) {
+    return informar_fallo_carpeta(lote::kFalloCarpetaOrigen, e);
   }
-  const std::vector<std::string> salidas = nombres_de_salida(origen, archivos, dest_folder);
+  const std::vector<std::string> salidas = lote::nombres_de_salida(origen, archivos, dest_folder);
   if (!fuentes_) fuentes_ = stamping::CatalogoFuentes::nuevo_del_sistema();
   if (archivos.empty()) {
     dialogos_.aviso("Sin archivos", "No hay imágenes en la carpeta seleccionada.");
@@ -268,13 +268,13 @@ void AppDron::procesar() {
     mostrar_procesando(texto_de_ruta(nombre));
     // The window's only chance to redraw and react during a run.
     QCoreApplication::processEvents();
-    const Resultado resultado =
-        estampar_foto(origen, nombre, copyright, dest_folder, *fuentes_, salidas[i]);
+    const lote::Resultado resultado =
+        lote::estampar_foto(origen, nombre, copyright, dest_folder, *fuentes_, salidas[i]);
     if (!resultado.hecho) {
       std::cerr << nombre << ": " << resultado.motivo << '\n';
       fallidas.push_back(nombre);
       motivos += texto_de_ruta(nombre) + ": " + QString::fromStdString(resultado.motivo) + '\n';
-    } else if (const std::string nota = nota_de_salida(nombre, salidas[i]); !nota.empty()) {
+    } else if (const std::string nota = lote::nota_de_salida(nombre, salidas[i]); !nota.empty()) {
       std::cerr << nota << '\n';
       motivos += texto_de_ruta(nota) + '\n';
     }
@@ -286,7 +286,7 @@ void AppDron::procesar() {
   btn_inicio->setEnabled(true);
   btn_inicio->setFocus(Qt::OtherFocusReason);
   mostrar_estado("¡Proceso terminado!", "#27ae60");
-  dialogos_.informacion("Hecho", QString::fromStdString(texto_cierre(archivos.size(), fallidas)),
+  dialogos_.informacion("Hecho", QString::fromStdString(lote::texto_cierre(archivos.size(), fallidas)),
                         motivos);
 }
 
@@ -324,7 +324,7 @@ QString AppDron::texto_procesando() const {
   return prefijo + medidas.elidedText(nombre_en_curso_, Qt::ElideMiddle, std::max(ancho, 0));
 }
 
-void AppDron::informar_fallo_carpeta(const QString& que, const ErrorCarpeta& error) {
+void AppDron::informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error) {
   std::cerr << que.toStdString() << ' ' << error.what() << '\n';
   dialogos_.error("Error", que + '\n' + texto_de_ruta(error.carpeta()) + '\n' +
                                QString::fromStdString(error.motivo()));

@@ -38,7 +38,7 @@
 
 #include <QObject>
 
-#include "app/lote.h"
+#include "lote/lote.h"
 #include "app/variable_texto.h"
 
 class QBoxLayout;
@@ -52,7 +52,6 @@ class QWidget;
 namespace app {
 
 class Dialogos;
-class ErrorCarpeta;
 
 class AppDron : public QObject {
   Q_OBJECT
@@ -76,7 +75,7 @@ class AppDron : public QObject {
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
-  const std::string copyright = kCopyright;  // the credit the captions end with
+  const std::string copyright = lote::kCopyright;  // the credit the captions end with
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -97,7 +96,7 @@ class AppDron : public QObject {
   void mostrar_procesando(const QString& nombre);
   void poner_consejo(const QString& consejo);
   QString texto_procesando() const;
-  void informar_fallo_carpeta(const QString& que, const ErrorCarpeta& error);
+  void informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error);
 
   std::unique_ptr<Dialogos> dialogos_propios_;
   Dialogos& dialogos_;

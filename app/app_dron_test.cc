@@ -25,15 +25,15 @@
 #include <QWidget>
 
 #include "app/dialogos.h"
-#include "app/lote.h"
-#include "app/prueba_util.h"
+#include "lote/lote.h"
+#include "lote/prueba_util.h"
 #include "app/senales.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace prueba;  // fixtures: folders and photos made on the fly
+using namespace lote::prueba;  // fixtures: folders and photos made on the fly
 
 struct Caja {
   QString tipo, titulo, texto, detalles;
@@ -534,14 +534,14 @@ class AppDronTest : public QObject {
     const std::string origen = tmp / "Vuelo \xC3\xB1" "and\xC3\xBA \xE5\x8C\x97\xE4\xBA\xAC";
     const std::string destino = tmp / "Destino \xF0\x9F\x9A\x81 caf\xC3\xA9";
     fs::create_directory(stamping::prueba::ruta_fs(origen));
-    escribir_foto(unir_ruta(origen, "foto_\xC3\xB1.jpg"));
+    escribir_foto(lote::unir_ruta(origen, "foto_\xC3\xB1.jpg"));
     app_->ruta_origen.set(ruta(origen));
     app_->ruta_destino.set(ruta(destino));
     CapturaCerr errores;
 
     app_->procesar();
 
-    QCOMPARE(nombres_en(unir_ruta(destino, "overlay")),
+    QCOMPARE(nombres_en(lote::unir_ruta(destino, "overlay")),
              std::vector<std::string>{"foto_\xC3\xB1_overlay.jpg"});
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
@@ -563,10 +563,10 @@ class AppDronTest : public QObject {
     fs::create_directory(tmp / "origen");
     escribir_foto(tmp / "origen/foto.jpg");
     // Joined by the system's separator, as the window reports the folder.
-    const std::string destino = destino_bajo_archivo ? unir_ruta(tmp / "archivo", "dest")
+    const std::string destino = destino_bajo_archivo ? lote::unir_ruta(tmp / "archivo", "dest")
                                                      : tmp / "dest";
     const std::string origen = destino_bajo_archivo ? tmp / "origen" : tmp / "no-existe";
-    const std::string carpeta = destino_bajo_archivo ? unir_ruta(destino, "overlay") : origen;
+    const std::string carpeta = destino_bajo_archivo ? lote::unir_ruta(destino, "overlay") : origen;
     app_->ruta_origen.set(ruta(origen));
     app_->ruta_destino.set(ruta(destino));
     CapturaCerr errores;

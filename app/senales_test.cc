@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/prueba_util.h"
+#include "lote/prueba_util.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace prueba;
+using namespace lote::prueba;
 
 // A child running VENTANA_DE_PRUEBA with `argumentos`, its stdin and stdout
 // piped to us.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/lote.h"
+#include "lote/lote.h"
 #include "stamping/archivo.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"
@@ -75,8 +75,8 @@ void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
   const fs::path origen(ruta);
   const std::string salida = carpeta().ruta();
   for (auto _ : state) {
-    const app::Resultado r = app::estampar_foto(origen.parent_path().string(),
-                                                origen.filename().string(), app::kCopyright, salida);
+    const lote::Resultado r = lote::estampar_foto(origen.parent_path().string(),
+                                                origen.filename().string(), lote::kCopyright, salida);
     if (!r.hecho) state.SkipWithError(r.motivo.c_str());
   }
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/lote.h"
+#include "lote/lote.h"
 #include "cli/consola.h"
 #include "cli/informe.h"
-#include "cli/lote_paralelo.h"
+#include "lote/paralelo.h"
 #include "cli/opciones.h"
 #include "cli/plataforma.h"
 
@@ -31,8 +31,8 @@ std::string en_una_linea(std::string texto) {
 
 // Writes the report, if one was asked for; false if that failed (said on
 // stderr).
-bool escribir_informe(std::optional<ArchivoInforme>& informe, const Lote& lote,
-                      const std::vector<std::optional<app::Resultado>>& resultados) {
+bool escribir_informe(std::optional<ArchivoInforme>& informe, const lote::Lote& lote,
+                      const std::vector<std::optional<lote::Resultado>>& resultados) {
   if (!informe) return true;
   try {
     informe->escribir(informe_json(lote, resultados));
@@ -60,25 +60,25 @@ int ejecutar(int argc, const char* const* argv) {
     consola.aviso(kAvisoInterrupcion);
   });
 
-  Lote lote{.carpeta_origen = opciones.origen, .archivos = {}, .carpeta_salida = {},
-            .salidas = {}, .carpetas_fallidas = {}, .copyright = app::kCopyright};
+  lote::Lote lote{.carpeta_origen = opciones.origen, .archivos = {}, .carpeta_salida = {},
+            .salidas = {}, .carpetas_fallidas = {}, .copyright = lote::kCopyright};
   try {
-    lote.carpeta_salida = app::crear_carpeta_salida(opciones.destino);
-  } catch (const app::ErrorCarpeta& e) {
-    std::fprintf(stderr, "%s %s\n", app::kFalloCarpetaSalida, e.what());
+    lote.carpeta_salida = lote::crear_carpeta_salida(opciones.destino);
+  } catch (const lote::ErrorCarpeta& e) {
+    std::fprintf(stderr, "%s %s\n", lote::kFalloCarpetaSalida, e.what());
     return kSalidaUso;
   }
   try {
     if (opciones.subcarpetas) {
-      app::ListadoArbol arbol = app::listar_jpeg_arbol(opciones.origen, lote.carpeta_salida);
+      lote::ListadoArbol arbol = lote::listar_jpeg_arbol(opciones.origen, lote.carpeta_salida);
       lote.archivos = std::move(arbol.archivos);
       lote.carpetas_fallidas = std::move(arbol.carpetas_fallidas);
     } else {
-      lote.archivos = app::listar_jpeg(opciones.origen);
+      lote.archivos = lote::listar_jpeg(opciones.origen);
     }
-    lote.salidas = app::nombres_de_salida(opciones.origen, lote.archivos, lote.carpeta_salida);
-  } catch (const app::ErrorCarpeta& e) {
-    std::fprintf(stderr, "%s %s\n", app::kFalloCarpetaOrigen, e.what());
+    lote.salidas = lote::nombres_de_salida(opciones.origen, lote.archivos, lote.carpeta_salida);
+  } catch (const lote::ErrorCarpeta& e) {
+    std::fprintf(stderr, "%s %s\n", lote::kFalloCarpetaOrigen, e.what());
     return kSalidaUso;
   }
   std::optional<ArchivoInforme> informe;
@@ -98,25 +98,25 @@ int ejecutar(int argc, const char* const* argv) {
   // Sub-folders that could not be read are failures too, said before the
   // photos' progress starts, silent or not.
   std::vector<std::string> carpetas_fallidas;
-  for (const app::ErrorCarpeta& e : lote.carpetas_fallidas) {
-    std::fprintf(stderr, "%s\n", app::linea_carpeta_fallida(e).c_str());
+  for (const lote::ErrorCarpeta& e : lote.carpetas_fallidas) {
+    std::fprintf(stderr, "%s\n", lote::linea_carpeta_fallida(e).c_str());
     carpetas_fallidas.push_back(e.carpeta());
   }
   std::fflush(stderr);
   consola.empezar(lote.archivos.size());
-  Seguimiento seguimiento;
-  seguimiento.al_terminar_foto = [&](std::size_t i, const app::Resultado& r) {
+  lote::Seguimiento seguimiento;
+  seguimiento.al_terminar_foto = [&](std::size_t i, const lote::Resultado& r) {
     consola.foto_terminada(lote.archivos[i], r.hecho, r.motivo);
     if (r.hecho) {
-      if (const std::string nota = app::nota_de_salida(lote.archivos[i], lote.salidas[i]);
+      if (const std::string nota = lote::nota_de_salida(lote.archivos[i], lote.salidas[i]);
           !nota.empty())
         consola.aviso(nota);
     }
   };
   seguimiento.latido = [&] { consola.latido(); };
   seguimiento.parar = &parar;
-  const std::vector<std::optional<app::Resultado>> resultados =
-      estampar_en_paralelo(lote, opciones.hilos, seguimiento);
+  const std::vector<std::optional<lote::Resultado>> resultados =
+      lote::estampar_en_paralelo(lote, opciones.hilos, seguimiento);
   consola.terminar();
 
   std::size_t hechas = 0;
@@ -132,7 +132,7 @@ int ejecutar(int argc, const char* const* argv) {
   const bool informe_escrito = escribir_informe(informe, lote, resultados);
   if (!opciones.silencioso) {
     std::printf("%s\n",
-                en_una_linea(app::texto_cierre(hechas, lote.archivos.size(), fallidas,
+                en_una_linea(lote::texto_cierre(hechas, lote.archivos.size(), fallidas,
                                                carpetas_fallidas)).c_str());
     std::fflush(stdout);
   }

@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/lote.h"
-#include "app/prueba_util.h"
+#include "lote/lote.h"
+#include "lote/prueba_util.h"
 #include "cli/prueba_cli.h"
 #include "stamping/exif_prueba.h"
 #include "stamping/prueba_util.h"
@@ -29,12 +29,13 @@ namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-using app::prueba::CarpetaTemporal;
-using app::prueba::escribir;
-using app::prueba::escribir_foto;
-using app::prueba::nombres_en;
+using lote::prueba::CarpetaTemporal;
+using lote::prueba::escribir;
+using lote::prueba::escribir_foto;
+using lote::prueba::nombres_en;
 using stamping::prueba::leer;
 using namespace cli::prueba;
+using namespace lote::prueba;
 
 bool contiene(const std::string& texto, const std::string& trozo) {
   return texto.find(trozo) != std::string::npos;
@@ -138,9 +139,9 @@ TEST(Salidas, IgualesConUnoODosHilosEIgualesALasDeLaVentana) {
   const Salida dos = correr({"-j", "2", origen.ruta(), con_dos.ruta()});
   ASSERT_EQ(uno.estado, 0) << uno.err;
   ASSERT_EQ(dos.estado, 0) << dos.err;
-  const std::string salida_ventana = app::crear_carpeta_salida(ventana.ruta());
-  for (const std::string& nombre : app::listar_jpeg(origen.ruta())) {
-    ASSERT_TRUE(app::estampar_foto(origen.ruta(), nombre, app::kCopyright, salida_ventana).hecho);
+  const std::string salida_ventana = lote::crear_carpeta_salida(ventana.ruta());
+  for (const std::string& nombre : lote::listar_jpeg(origen.ruta())) {
+    ASSERT_TRUE(lote::estampar_foto(origen.ruta(), nombre, lote::kCopyright, salida_ventana).hecho);
   }
 
   const auto esperado = contenido(salida_ventana);
@@ -180,7 +181,7 @@ TEST(Fallos, UnaFotoRotaEntreBuenasFallaSolaYSeInforma) {
   // The report lists every listed name, in the listing's order.
   EXPECT_TRUE(temporales_en(informes.ruta()).empty());
   const nlohmann::json informe = nlohmann::json::parse(leer(ruta_informe));
-  const std::vector<std::string> listados = app::listar_jpeg(origen.ruta());
+  const std::vector<std::string> listados = lote::listar_jpeg(origen.ruta());
   ASSERT_EQ(informe["fotos"].size(), listados.size());
   EXPECT_EQ(informe["total"], 6);
   EXPECT_EQ(informe["estampadas"], 4);
@@ -254,14 +255,14 @@ TEST(Salidas, NombresQueChocanNoSePisan) {
 
   // The output folder as the source: "x_overlay.jpg" is a photo of the run.
   const std::string carpeta = destino / "overlay";
-  escribir(app::unir_ruta(carpeta, "x.jpg"), foto_con_xmp(64, 40, "3", "4"));
+  escribir(lote::unir_ruta(carpeta, "x.jpg"), foto_con_xmp(64, 40, "3", "4"));
   const std::string original = foto_con_xmp(50, 40, "5", "6");
-  escribir(app::unir_ruta(carpeta, "x_overlay.jpg"), original);
+  escribir(lote::unir_ruta(carpeta, "x_overlay.jpg"), original);
   const Salida s = correr({"-q", carpeta, destino.ruta()});
   EXPECT_EQ(s.estado, 0) << s.err;
-  EXPECT_EQ(leer(app::unir_ruta(carpeta, "x_overlay.jpg")), original);
-  EXPECT_TRUE(fs::exists(app::unir_ruta(carpeta, "x_overlay (2).jpg")));
-  EXPECT_TRUE(fs::exists(app::unir_ruta(carpeta, "x_overlay_overlay.jpg")));
+  EXPECT_EQ(leer(lote::unir_ruta(carpeta, "x_overlay.jpg")), original);
+  EXPECT_TRUE(fs::exists(lote::unir_ruta(carpeta, "x_overlay (2).jpg")));
+  EXPECT_TRUE(fs::exists(lote::unir_ruta(carpeta, "x_overlay_overlay.jpg")));
 }
 
 // With -r every flight folder of a card is stamped into its own folder under
@@ -290,7 +291,7 @@ TEST(Subcarpetas, CadaVueloEnSuCarpetaYLaIlegibleSeDice) {
   EXPECT_EQ(informe["carpetas_fallidas"], nlohmann::json::array());
 
   // A folder the walk can't read: its path is longer than the system allows.
-  app::prueba::cadena_ilegible(dcim.ruta(), "zona_larga");
+  lote::prueba::cadena_ilegible(dcim.ruta(), "zona_larga");
   const Salida mal = correr({"-r", dcim.ruta(), destino.ruta()});
   EXPECT_EQ(mal.estado, 1);
   EXPECT_TRUE(contiene(mal.err, ": no se pudo leer la carpeta (la ruta es demasiado larga)\n"))

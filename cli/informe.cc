@@ -19,13 +19,13 @@ constexpr char kNoProcesada[] = "no se llegó a procesar: la ejecución se inter
 
 }  // namespace
 
-std::string informe_json(const Lote& lote,
-                         const std::vector<std::optional<app::Resultado>>& resultados) {
+std::string informe_json(const lote::Lote& lote,
+                         const std::vector<std::optional<lote::Resultado>>& resultados) {
   json fotos = json::array();
   std::size_t estampadas = 0, fallidas = 0;
   bool interrumpido = false;
   for (std::size_t i = 0; i < lote.archivos.size(); ++i) {
-    const std::optional<app::Resultado>& r = resultados[i];
+    const std::optional<lote::Resultado>& r = resultados[i];
     json foto = {{"nombre", lote.archivos[i]}, {"estampada", r && r->hecho}};
     if (!r) {
       interrumpido = true;
@@ -57,7 +57,7 @@ std::string informe_json(const Lote& lote,
     fotos.push_back(std::move(foto));
   }
   json carpetas = json::array();
-  for (const app::ErrorCarpeta& e : lote.carpetas_fallidas) {
+  for (const lote::ErrorCarpeta& e : lote.carpetas_fallidas) {
     carpetas.push_back({{"carpeta", e.carpeta()}, {"motivo", e.motivo()}});
   }
   const json informe = {

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "app/lote.h"
-#include "cli/lote_paralelo.h"
+#include "lote/lote.h"
+#include "lote/paralelo.h"
 
 namespace stamping {
 class SalidaAtomica;
@@ -38,8 +38,8 @@ class SalidaAtomica;
 
 namespace cli {
 
-std::string informe_json(const Lote& lote,
-                         const std::vector<std::optional<app::Resultado>>& resultados);
+std::string informe_json(const lote::Lote& lote,
+                         const std::vector<std::optional<lote::Resultado>>& resultados);
 
 // A report's file, made (as a temporary file) when the run starts so that
 // a path that can't be written is known before any photo is stamped.

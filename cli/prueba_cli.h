@@ -1,5 +1,5 @@
-// Helpers for the command's tests: photos with flight metadata made on the
-// fly, the program run as a child process, and a folder's files compared.
+// Helpers for the command's tests: the program run as a child process (the
+// photos and folders come from lote/prueba_util.h).
 #ifndef CLI_PRUEBA_CLI_H_
 #define CLI_PRUEBA_CLI_H_
 
@@ -10,14 +10,6 @@
 #include <vector>
 
 namespace cli::prueba {
-
-// A `ancho` x `alto` JPEG whose XMP gives latitude `lat`, longitude `lon`
-// and fixed altitudes, so that each photo gets its own caption.
-std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std::string& lon);
-
-// Writes a large plain grey JPEG to `ruta` row by row (no frame held in
-// memory): a photo that takes the stamper a long while.
-void escribir_foto_grande(const std::string& ruta, int ancho, int alto);
 
 struct Salida {
   int estado = -1;  // exit status; 128 + signal if killed by one
@@ -34,12 +26,6 @@ Salida correr(const std::vector<std::string>& argumentos);
 pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
              const std::string& err);
 int esperar(pid_t pid);
-
-// Every file of `carpeta` (one level) by name, with its bytes.
-std::map<std::string, std::string> contenido(const std::string& carpeta);
-
-// Names in `carpeta` that are the stamper's temporary files.
-std::vector<std::string> temporales_en(const std::string& carpeta);
 
 }  // namespace cli::prueba
 

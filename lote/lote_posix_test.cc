@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/lote.h"
-#include "app/prueba_util.h"
+#include "lote/lote.h"
+#include "lote/prueba_util.h"
 #include "stamping/texto.h"
 
-namespace app {
+namespace lote {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,9 +55,9 @@ TEST(Lote, HostileNamesAndVanishingPhotos) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace lote
 
-namespace app {
+namespace lote {
 namespace {
 
 // A memory card's tree: flights in folders of their own, equal names in two
@@ -109,4 +109,4 @@ TEST(ListarArbol, RecorreLaTarjetaEnOrdenDeBytesSinSalirNiRepetir) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace lote

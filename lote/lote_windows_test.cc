@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/lote.h"
-#include "app/prueba_util.h"
+#include "lote/lote.h"
+#include "lote/prueba_util.h"
 #include "stamping/motivos.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/prueba_windows.h"
 
-namespace app {
+namespace lote {
 namespace {
 
 using namespace prueba;  // fixtures: folders and photos made on the fly
@@ -90,4 +90,4 @@ TEST(LoteWindows, UnaSalidaRetenidaFallaSoloEsaFoto) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace lote

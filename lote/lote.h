@@ -7,8 +7,8 @@
 // Paths are byte strings: on Linux whatever bytes the file system holds, on
 // Windows UTF-8. They are neither validated nor normalised; a relative path
 // refers to the working folder. Joins use the platform's path separator.
-#ifndef APP_LOTE_H_
-#define APP_LOTE_H_
+#ifndef LOTE_LOTE_H_
+#define LOTE_LOTE_H_
 
 #include <cstddef>
 #include <stdexcept>
@@ -23,7 +23,7 @@ namespace stamping {
 class CatalogoFuentes;
 }
 
-namespace app {
+namespace lote {
 
 // The credit mark every caption ends with, in the window and the command.
 inline constexpr char kCopyright[] = "© Peltaron";
@@ -167,6 +167,6 @@ std::string texto_cierre(std::size_t hechas, std::size_t total,
                          const std::vector<std::string>& fallidas,
                          const std::vector<std::string>& carpetas_fallidas = {});
 
-}  // namespace app
+}  // namespace lote
 
-#endif  // APP_LOTE_H_
+#endif  // LOTE_LOTE_H_

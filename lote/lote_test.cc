@@ -1,4 +1,4 @@
-#include "app/lote.h"
+#include "lote/lote.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/prueba_util.h"
+#include "lote/prueba_util.h"
 
-namespace app {
+namespace lote {
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,4 +212,4 @@ TEST(TextoCierre, ARunStoppedEarlyCountsWhatWasStamped) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace lote

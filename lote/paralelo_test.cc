@@ -1,7 +1,7 @@
 // The threaded run in process, where the sanitizers see its threads: each
 // photo taken once, results in the listing's order, reports never
 // overlapping, and a stop that lets the photos in hand finish.
-#include "cli/lote_paralelo.h"
+#include "lote/paralelo.h"
 
 #include <atomic>
 #include <string>
@@ -9,26 +9,25 @@
 
 #include <gtest/gtest.h>
 
-#include "app/prueba_util.h"
-#include "cli/prueba_cli.h"
+#include "lote/prueba_util.h"
 
-namespace cli {
+namespace lote {
 namespace {
 
-using app::prueba::CarpetaTemporal;
-using app::prueba::escribir;
-using app::prueba::nombres_en;
+using prueba::CarpetaTemporal;
+using prueba::escribir;
+using prueba::nombres_en;
 
 Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int fotos) {
   Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {}, .carpetas_fallidas = {},
-            .copyright = app::kCopyright};
+            .copyright = kCopyright};
   for (int i = 0; i < fotos; ++i) {
     const std::string nombre = "f" + std::to_string(i) + ".jpg";
     escribir(origen / nombre, prueba::foto_con_xmp(160 + i, 120, std::to_string(i), "0"));
     lote.archivos.push_back(nombre);
   }
   lote.archivos.push_back("falta.jpg");  // listed, then gone
-  lote.salidas = app::nombres_de_salida(lote.archivos, false);
+  lote.salidas = nombres_de_salida(lote.archivos, false);
   return lote;
 }
 
@@ -41,7 +40,7 @@ TEST(EstamparEnParalelo, CadaFotoUnaVezYEnSuSitio) {
     std::atomic<int> dentro{0};
     bool solapados = false;
     Seguimiento seguimiento;
-    seguimiento.al_terminar_foto = [&](std::size_t i, const app::Resultado&) {
+    seguimiento.al_terminar_foto = [&](std::size_t i, const Resultado&) {
       solapados |= dentro.fetch_add(1) != 0;
       ++avisos[i];
       dentro.fetch_sub(1);
@@ -67,7 +66,7 @@ TEST(EstamparEnParalelo, ParadoNoTomaNingunaFotoMas) {
   std::size_t avisadas = 0;
   Seguimiento seguimiento;
   seguimiento.parar = &parar;
-  seguimiento.al_terminar_foto = [&](std::size_t, const app::Resultado&) {
+  seguimiento.al_terminar_foto = [&](std::size_t, const Resultado&) {
     if (++avisadas == 5) parar.store(true);
   };
   const auto resultados = estampar_en_paralelo(lote, 2, seguimiento);
@@ -84,4 +83,4 @@ TEST(EstamparEnParalelo, ParadoNoTomaNingunaFotoMas) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace lote

@@ -1,4 +1,4 @@
-#include "app/lote.h"
+#include "lote/lote.h"
 
 #include <algorithm>
 #include <exception>
@@ -11,7 +11,7 @@
 #include "stamping/posicion.h"
 #include "stamping/texto.h"
 
-namespace app {
+namespace lote {
 
 namespace {
 
@@ -261,4 +261,4 @@ std::string texto_cierre(std::size_t hechas, std::size_t total,
   return texto;
 }
 
-}  // namespace app
+}  // namespace lote

@@ -1,4 +1,4 @@
-#include "cli/lote_paralelo.h"
+#include "lote/paralelo.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,12 +9,12 @@
 
 #include "stamping/texto.h"
 
-namespace cli {
+namespace lote {
 
-std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
+std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
                                                                 const Seguimiento& seguimiento) {
   const std::size_t total = lote.archivos.size();
-  std::vector<std::optional<app::Resultado>> resultados(total);
+  std::vector<std::optional<Resultado>> resultados(total);
   std::atomic<std::size_t> siguiente{0};
   std::mutex cerrojo;  // guards `activos`, the callbacks and the results
   std::condition_variable fin;
@@ -27,7 +27,7 @@ std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote
       if (parado()) return;
       const std::size_t i = siguiente.fetch_add(1);
       if (i >= total) return;
-      app::Resultado r = app::estampar_foto(lote.carpeta_origen, lote.archivos[i],
+      Resultado r = estampar_foto(lote.carpeta_origen, lote.archivos[i],
                                             lote.copyright, lote.carpeta_salida, *fuentes,
                                             lote.salidas[i]);
       std::lock_guard<std::mutex> guarda(cerrojo);
@@ -75,4 +75,4 @@ std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote
   return resultados;
 }
 
-}  // namespace cli
+}  // namespace lote

@@ -1,4 +1,4 @@
-#include "cli/prueba_cli.h"
+#include "lote/prueba_util.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "stamping/jpeg_io.h"
-#include "stamping/prueba_util.h"
 
-namespace cli::prueba {
+namespace lote::prueba {
+
+void escribir_foto(const std::string& ruta) {
+  escribir(ruta, stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(64, 64)));
+}
 
 namespace fs = std::filesystem;
 
@@ -54,4 +57,4 @@ std::vector<std::string> temporales_en(const std::string& carpeta) {
   return nombres;
 }
 
-}  // namespace cli::prueba
+}  // namespace lote::prueba

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/prueba_util.h"
+#include "lote/prueba_util.h"
 
-namespace app::prueba {
+namespace lote::prueba {
 
 std::string cadena_ilegible(const std::string& raiz, const std::string& primero) {
   const std::string parte(250, 'z');
@@ -22,4 +22,4 @@ std::string cadena_ilegible(const std::string& raiz, const std::string& primero)
   return relativa;
 }
 
-}  // namespace app::prueba
+}  // namespace lote::prueba

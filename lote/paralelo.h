@@ -1,13 +1,13 @@
-// A batch stamped by several threads at once: the same steps as the
-// window's run (app/lote), each photo taken by whichever worker is free.
+// A batch stamped by several threads at once, each photo taken by whichever
+// worker is free: the run of the window and of the command line alike.
 //
 // Each worker keeps a font catalogue of its own, so nothing that is not
 // thread-safe is shared, and a photo's output is byte for byte the same
 // whatever the number of workers. What the run holds grows with the number
 // of workers (one photo in hand each), plus one small result per listed
 // name.
-#ifndef CLI_LOTE_PARALELO_H_
-#define CLI_LOTE_PARALELO_H_
+#ifndef LOTE_PARALELO_H_
+#define LOTE_PARALELO_H_
 
 #include <atomic>
 #include <chrono>
@@ -17,23 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "app/lote.h"
+#include "lote/lote.h"
 
-namespace cli {
+namespace lote {
 
 struct Lote {
   std::string carpeta_origen;
   std::vector<std::string> archivos;  // names listed in carpeta_origen
   std::string carpeta_salida;
-  std::vector<std::string> salidas;   // each one's output file name (app::nombres_de_salida)
-  std::vector<app::ErrorCarpeta> carpetas_fallidas;  // sub-folders the listing skipped
+  std::vector<std::string> salidas;   // each one's output file name (nombres_de_salida)
+  std::vector<ErrorCarpeta> carpetas_fallidas;  // sub-folders the listing skipped
   std::string copyright;
 };
 
 struct Seguimiento {
   // Called as each photo is done (stamped or failed), from the worker that
   // did it; calls never overlap. `indice` is the photo's place in archivos.
-  std::function<void(std::size_t indice, const app::Resultado&)> al_terminar_foto;
+  std::function<void(std::size_t indice, const Resultado&)> al_terminar_foto;
   // Called every `intervalo` from the calling thread while the run goes on.
   std::function<void()> latido;
   std::chrono::milliseconds intervalo{100};
@@ -45,9 +45,9 @@ struct Seguimiento {
 // there are photos) and returns once every worker is done. The result of
 // each listed name, in the listing's order; empty for a name never taken
 // because the run was stopped.
-std::vector<std::optional<app::Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
+std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
                                                                 const Seguimiento& seguimiento);
 
-}  // namespace cli
+}  // namespace lote
 
-#endif  // CLI_LOTE_PARALELO_H_
+#endif  // LOTE_PARALELO_H_

@@ -1,0 +1,43 @@
+// Helpers for the batch's and the front ends' tests, on top of the engine's:
+// photos are written on the fly, so no binary file lives in the repository.
+#ifndef LOTE_PRUEBA_UTIL_H_
+#define LOTE_PRUEBA_UTIL_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "stamping/prueba_util.h"
+
+namespace lote::prueba {
+
+using stamping::prueba::CarpetaTemporal;
+using stamping::prueba::escribir;
+using stamping::prueba::nombres_en;
+
+// Writes a small valid RGB JPEG (64 x 64) to `ruta`.
+void escribir_foto(const std::string& ruta);
+
+// A `ancho` x `alto` JPEG whose XMP gives latitude `lat`, longitude `lon`
+// and fixed altitudes, so that each photo gets its own caption.
+std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std::string& lon);
+
+// Writes a large plain grey JPEG to `ruta` row by row (no frame held in
+// memory): a photo that takes the stamper a long while.
+void escribir_foto_grande(const std::string& ruta, int ancho, int alto);
+
+// Every file of `carpeta` (one level) by name, with its bytes.
+std::map<std::string, std::string> contenido(const std::string& carpeta);
+
+// Names in `carpeta` that are the stamper's temporary files.
+std::vector<std::string> temporales_en(const std::string& carpeta);
+
+// Makes, under `raiz`, a folder `primero` and inside it a chain of folders
+// whose full path is longer than the system allows: a sub-folder that can't
+// be listed, even by root. Returns the chain's path relative to `raiz`.
+// POSIX only (prueba_util_posix.cc).
+std::string cadena_ilegible(const std::string& raiz, const std::string& primero);
+
+}  // namespace lote::prueba
+
+#endif  // LOTE_PRUEBA_UTIL_H_
