@@ -11,6 +11,7 @@
 #include <string>
 
 #include "stamping/overlay.h"
+#include "stamping/texto.h"
 #include "stamping/prueba_util.h"
 
 namespace {
@@ -34,10 +35,11 @@ int main(int argc, char** argv) {
   } else {
     prueba::escribir(foto, prueba::codificar_jpeg(prueba::imagen_de_prueba(640, 512)));
   }
+  const auto fuentes = CatalogoFuentes::nuevo_del_sistema();
   for (int i = 1; i <= n; ++i) {
     const std::string nombre = "DJI_" + std::to_string(i) + ".jpg";
     const std::string texto = componer_texto(obtener_metadatos_dji(foto), "© Peltaron");
-    generar_overlay(foto, nombre, texto, salida.ruta());
+    generar_overlay(foto, nombre, texto, salida.ruta(), *fuentes);
     if (i == 1 || i == 100 || i == n) {
       std::cout << "tras la foto " << i << ": " << residente_mib() << " MiB residentes\n";
     }

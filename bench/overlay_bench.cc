@@ -31,6 +31,12 @@ const prueba::CarpetaTemporal& carpeta() {
   return c;
 }
 
+// The benchmarks run on one thread: one catalogue serves them all.
+CatalogoFuentes& fuentes() {
+  static const auto catalogo = CatalogoFuentes::nuevo_del_sistema();
+  return *catalogo;
+}
+
 const std::string& foto_generada() {
   static const std::string ruta = [] {
     const std::string r = carpeta() / "generada_5472x3648.jpg";
@@ -65,7 +71,7 @@ void BM_piso_jpeg_en(benchmark::State& state, std::string ruta) {
 
 void BM_generar_overlay_en(benchmark::State& state, std::string ruta) {
   const std::string texto = componer_texto(obtener_metadatos_dji(ruta), "© Peltaron");
-  for (auto _ : state) generar_overlay(ruta, "foto.jpg", texto, carpeta().ruta());
+  for (auto _ : state) generar_overlay(ruta, "foto.jpg", texto, carpeta().ruta(), fuentes());
 }
 
 // One photo through the batch's own step, as the window and the command line
@@ -76,7 +82,8 @@ void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
   const std::string salida = carpeta().ruta();
   for (auto _ : state) {
     const lote::Resultado r = lote::estampar_foto(origen.parent_path().string(),
-                                                origen.filename().string(), lote::kCopyright, salida);
+                                                origen.filename().string(), lote::kCopyright, salida,
+                                                  fuentes());
     if (!r.hecho) state.SkipWithError(r.motivo.c_str());
   }
 }
@@ -93,9 +100,8 @@ void BM_leyenda(benchmark::State& state) {
   const int tamano = static_cast<int>(state.range(0));
   const std::string texto = componer_texto(
       {"+23.0639912", "+113.3348573", "+133.23", "+120.07"}, "© Peltaron");
-  auto& fuentes = CatalogoFuentes::del_proceso();
   for (auto _ : state) {
-    const LineaTexto linea = fuentes.componer(texto, tamano);
+    const LineaTexto linea = fuentes().componer(texto, tamano);
     benchmark::DoNotOptimize(linea.rasterizar(0, 0, 5472, 3648));
   }
 }

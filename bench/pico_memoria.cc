@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "stamping/overlay.h"
+#include "stamping/texto.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   }
   using namespace stamping;
   const std::string texto = componer_texto(obtener_metadatos_dji(argv[1]), "© Peltaron");
-  generar_overlay(argv[1], "foto.jpg", texto, argv[2]);
+  generar_overlay(argv[1], "foto.jpg", texto, argv[2], *CatalogoFuentes::nuevo_del_sistema());
   rusage uso{};
   getrusage(RUSAGE_SELF, &uso);
   std::cout << "pico de memoria residente: " << uso.ru_maxrss / 1024.0 << " MiB\n";

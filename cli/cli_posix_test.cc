@@ -141,7 +141,8 @@ TEST(Salidas, IgualesConUnoODosHilosEIgualesALasDeLaVentana) {
   ASSERT_EQ(dos.estado, 0) << dos.err;
   const std::string salida_ventana = lote::crear_carpeta_salida(ventana.ruta());
   for (const std::string& nombre : lote::listar_jpeg(origen.ruta())) {
-    ASSERT_TRUE(lote::estampar_foto(origen.ruta(), nombre, lote::kCopyright, salida_ventana).hecho);
+    ASSERT_TRUE(lote::estampar_foto(origen.ruta(), nombre, lote::kCopyright, salida_ventana,
+                                    stamping::prueba::fuentes_de_prueba()).hecho);
   }
 
   const auto esperado = contenido(salida_ventana);

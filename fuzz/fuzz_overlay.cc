@@ -11,6 +11,7 @@
 #include <string>
 
 #include "stamping/overlay.h"
+#include "stamping/texto.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
   const std::string texto = stamping::componer_texto(
       stamping::obtener_metadatos_dji(entrada), "© Peltaron");
   try {
-    stamping::generar_overlay(entrada, "entrada.jpg", texto, carpeta);
+    static const auto fuentes = stamping::CatalogoFuentes::nuevo_del_sistema();
+    stamping::generar_overlay(entrada, "entrada.jpg", texto, carpeta, *fuentes);
   } catch (const stamping::ErrorOverlay&) {
   }
   for (const auto& e : fs::directory_iterator(carpeta)) {

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
   const int alto = tamano_px * 25 / 10 + 20;  // the band's height at that size
   const std::string_view texto(reinterpret_cast<const char*>(datos + 2), tamano - 2);
 
-  auto& fuentes = stamping::CatalogoFuentes::del_proceso();
+  static const auto catalogo = stamping::CatalogoFuentes::nuevo_del_sistema();
+  stamping::CatalogoFuentes& fuentes = *catalogo;
   const stamping::LineaTexto linea = fuentes.componer(texto, tamano_px);
   const stamping::Caja caja = linea.caja();
   if (caja.left > caja.right || caja.top > caja.bottom) std::abort();

@@ -106,12 +106,6 @@ std::vector<std::string> listar_jpeg(const std::string& ruta_origen) {
   return archivos;
 }
 
-Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
-                        std::string_view copyright, const std::string& carpeta_salida) {
-  return estampar_foto(carpeta_origen, nombre, copyright, carpeta_salida,
-                       stamping::CatalogoFuentes::del_proceso());
-}
-
 ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen,
                                const std::string& carpeta_salida) {
   struct Nivel {

@@ -125,17 +125,12 @@ struct Resultado {
 };
 
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida`: reads
-// its flight metadata (stamping::leer_metadatos_foto), builds the caption ending in `copyright` and writes the
-// stamped copy. Every failure of the stamper is caught and returned with its
-// reason; none leaves this function.
-//
-// This form uses the process's font catalogue: one photo at a time.
-Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
-                        std::string_view copyright, const std::string& carpeta_salida);
-
-// The same with the fonts of `fuentes`. Threads that each pass their own
+// its flight metadata (stamping::leer_metadatos_foto), builds the caption
+// ending in `copyright` with the faces of `fuentes` and writes the stamped
+// copy. Every failure of the stamper is caught and returned with its
+// reason; none leaves this function. Threads that each pass their own
 // catalogue may stamp at the same time, and the outputs are byte for byte
-// those of the form above.
+// the same whatever the thread.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes);

@@ -41,7 +41,7 @@ TEST(Lote, HostileNamesAndVanishingPhotos) {
 
   std::vector<std::string> motivos;
   for (const std::string& nombre : archivos) {
-    motivos.push_back(estampar_foto(origen.ruta(), nombre, "© Peltaron", salida.ruta()).motivo);
+    motivos.push_back(estampar_foto(origen.ruta(), nombre, "© Peltaron", salida.ruta(), fuentes_de_prueba()).motivo);
   }
   EXPECT_EQ(motivos[0], "");
   // No sentence of its own: the system's words are kept for a bug report.

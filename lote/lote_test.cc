@@ -114,11 +114,11 @@ TEST(EstamparFoto, WritesTheCopyOrReportsWhy) {
   escribir_foto(origen / "bien.jpg");
   escribir(origen / "roto.jpg", "\x01\x02 no es una foto");
 
-  const Resultado bien = estampar_foto(origen.ruta(), "bien.jpg", "© Peltaron", salida.ruta());
+  const Resultado bien = estampar_foto(origen.ruta(), "bien.jpg", "© Peltaron", salida.ruta(), fuentes_de_prueba());
   EXPECT_TRUE(bien.hecho) << bien.motivo;
   EXPECT_EQ(bien.salida, salida / "bien_overlay.jpg");
   EXPECT_EQ(bien.datos, stamping::MetadatosDji{});  // the fixture carries no XMP
-  const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta());
+  const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta(), fuentes_de_prueba());
   EXPECT_FALSE(roto.hecho);
   EXPECT_EQ(roto.motivo, "El archivo no es una foto JPEG.");
   EXPECT_EQ(roto.salida, "");
@@ -133,7 +133,7 @@ TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
   const std::string salida = crear_carpeta_salida(carpeta.ruta());
   const std::vector<std::string> archivos = listar_jpeg(carpeta.ruta());
   for (const std::string& nombre : archivos) {
-    EXPECT_TRUE(estampar_foto(carpeta.ruta(), nombre, "© Peltaron", salida).hecho);
+    EXPECT_TRUE(estampar_foto(carpeta.ruta(), nombre, "© Peltaron", salida, fuentes_de_prueba()).hecho);
   }
 
   EXPECT_EQ(salida, carpeta / "overlay");

@@ -59,7 +59,7 @@ TEST(LoteWindows, NombresYCarpetasEnCualquierEscritura) {
 
   std::vector<std::string> salidas;
   for (const std::string& nombre : archivos) {
-    const Resultado r = estampar_foto(origen, nombre, "\xC2\xA9 Peltaron", salida);
+    const Resultado r = estampar_foto(origen, nombre, "\xC2\xA9 Peltaron", salida, fuentes_de_prueba());
     EXPECT_TRUE(r.hecho) << nombre << ": " << r.motivo;
     salidas.push_back(salida_de(nombre));
   }
@@ -79,7 +79,7 @@ TEST(LoteWindows, UnaSalidaRetenidaFallaSoloEsaFoto) {
 
   std::vector<std::string> fallidas;
   for (const std::string& nombre : listar_jpeg(origen.ruta())) {
-    const Resultado r = estampar_foto(origen.ruta(), nombre, "c", salida);
+    const Resultado r = estampar_foto(origen.ruta(), nombre, "c", salida, fuentes_de_prueba());
     if (r.hecho) continue;
     fallidas.push_back(nombre);
     EXPECT_EQ(r.motivo, stamping::frase(stamping::Causa::kEnUso));

@@ -13,6 +13,7 @@ namespace lote::prueba {
 
 using stamping::prueba::CarpetaTemporal;
 using stamping::prueba::escribir;
+using stamping::prueba::fuentes_de_prueba;
 using stamping::prueba::nombres_en;
 
 // Writes a small valid RGB JPEG (64 x 64) to `ruta`.

@@ -183,7 +183,7 @@ TEST(MotivosTest, OtroFalloLlevaLasPalabrasDelSistema) {
   const std::string largo = std::string(250, 'b') + ".jpg";
   prueba::escribir(origen / largo, base);
   try {
-    generar_overlay(origen / largo, largo, "x", salida.ruta());
+    generar_overlay(origen / largo, largo, "x", salida.ruta(), prueba::fuentes_de_prueba());
     ADD_FAILURE() << "no error";
   } catch (const ErrorOverlay& e) {
     EXPECT_EQ(e.causa(), Causa::kOtra);

@@ -232,7 +232,7 @@ TEST(AvisosDelDecodificadorTest, SoloFallanLosQuePierdenPixeles) {
     std::filesystem::remove(salida / "f_overlay.jpg", ec);
     bool estampada = true;
     try {
-      generar_overlay(origen / "f.jpg", "f.jpg", "x", salida.ruta());
+      generar_overlay(origen / "f.jpg", "f.jpg", "x", salida.ruta(), prueba::fuentes_de_prueba());
     } catch (const ErrorOverlay&) {
       estampada = false;
     }

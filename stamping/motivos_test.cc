@@ -85,7 +85,7 @@ TEST(MotivosTest, CadaFalloComunTieneSuFrase) {
     fs::remove_all(salida / "f_overlay.jpg");
     const std::string carpeta_salida = c.preparar();
     try {
-      generar_overlay(foto, "f.jpg", "x", carpeta_salida);
+      generar_overlay(foto, "f.jpg", "x", carpeta_salida, prueba::fuentes_de_prueba());
       ADD_FAILURE() << "no error";
     } catch (const ErrorOverlay& e) {
       EXPECT_EQ(e.causa(), c.causa) << e.what();

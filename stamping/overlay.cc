@@ -137,12 +137,6 @@ Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja)
 }
 
 void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
-                     const std::string& texto, const std::string& carpeta_salida) {
-  generar_overlay(ruta_origen, nombre, texto, carpeta_salida,
-                  CatalogoFuentes::del_proceso());
-}
-
-void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      const std::string& texto, const std::string& carpeta_salida,
                      CatalogoFuentes& fuentes) {
   generar_overlay_como(ruta_origen, texto, carpeta_salida, nombre_salida(nombre), fuentes);

@@ -71,17 +71,12 @@ struct Posicion {
 };
 Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja);
 
-// Stamps the photo at `ruta_origen` with `texto` and writes
-// `carpeta_salida`/nombre_salida(`nombre`), replacing any file of that name.
-// Throws ErrorOverlay on any failure, having written nothing under the
-// output name.
-void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
-                     const std::string& texto, const std::string& carpeta_salida);
-
-// The overload above uses the process's font catalogue, so it stamps one
-// photo at a time. This one uses `fuentes`: threads that each pass a
+// Stamps the photo at `ruta_origen` with `texto`, its caption laid out with
+// the faces of `fuentes`, and writes `carpeta_salida`/nombre_salida(`nombre`),
+// replacing any file of that name. Throws ErrorOverlay on any failure,
+// having written nothing under the output name. Threads that each pass a
 // catalogue of their own stamp in parallel, since nothing else the stamper
-// uses is shared. (Tests also use it to choose the font fallbacks.)
+// uses is shared.
 void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      const std::string& texto, const std::string& carpeta_salida,
                      CatalogoFuentes& fuentes);

@@ -94,7 +94,7 @@ class EstampadoTest : public ::testing::Test {
   }
   Imagen estampar(const std::string& nombre, const std::string& bytes,
                   const std::string& texto = "LAT: N/A | LON: N/A") {
-    generar_overlay(fuente(nombre, bytes), nombre, texto, salida_.ruta());
+    generar_overlay(fuente(nombre, bytes), nombre, texto, salida_.ruta(), prueba::fuentes_de_prueba());
     return prueba::decodificar_jpeg(prueba::leer(salida_ / nombre_salida(nombre)));
   }
   // Names in the output folder, temporary files included.
@@ -203,17 +203,18 @@ TEST_F(EstampadoTest, FallosNoDejanArchivos) {
   for (const auto& c : casos) {
     const std::string ruta = fuente("malo.jpg", c.bytes);
     try {
-      generar_overlay(ruta, "malo.jpg", "x", salida_.ruta());
+      generar_overlay(ruta, "malo.jpg", "x", salida_.ruta(), prueba::fuentes_de_prueba());
       ADD_FAILURE() << c.que << ": no error";
     } catch (const ErrorOverlay& e) {
       EXPECT_NE(std::string(e.what()).find(ruta), std::string::npos) << e.what();
     }
     EXPECT_TRUE(archivos_salida().empty()) << c.que;
   }
-  EXPECT_THROW(generar_overlay(origen_.ruta(), "carpeta.jpg", "x", salida_.ruta()),
+  EXPECT_THROW(generar_overlay(origen_.ruta(), "carpeta.jpg", "x", salida_.ruta(),
+                               prueba::fuentes_de_prueba()),
                ErrorOverlay);
   EXPECT_THROW(generar_overlay(origen_ / "no-existe.jpg", "no-existe.jpg", "x",
-                               salida_.ruta()),
+                               salida_.ruta(), prueba::fuentes_de_prueba()),
                ErrorOverlay);
   EXPECT_TRUE(archivos_salida().empty());
 }
@@ -261,7 +262,8 @@ TEST_F(EstampadoTest, FotosReales) {
     const std::string nombre = e.path().filename().string();
     const std::string texto =
         componer_texto(obtener_metadatos_dji(e.path().string()), "© Peltaron");
-    ASSERT_NO_THROW(generar_overlay(e.path().string(), nombre, texto, salida_.ruta()))
+    ASSERT_NO_THROW(generar_overlay(e.path().string(), nombre, texto, salida_.ruta(),
+                                    prueba::fuentes_de_prueba()))
         << nombre;
     const std::string bytes = prueba::leer(e.path().string());
     const Imagen src = prueba::decodificar_jpeg(bytes);

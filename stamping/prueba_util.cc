@@ -1,5 +1,7 @@
 #include "stamping/prueba_util.h"
 
+#include "stamping/texto.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -191,7 +193,8 @@ std::vector<std::string> nombres_en(const std::string& carpeta) {
 std::string motivo_de_fallo(const std::string& ruta, const std::string& carpeta_salida,
                             std::string* para_el_usuario) {
   try {
-    generar_overlay(ruta, texto_de(ruta_fs(ruta).filename()), "x", carpeta_salida);
+    generar_overlay(ruta, texto_de(ruta_fs(ruta).filename()), "x", carpeta_salida,
+                    fuentes_de_prueba());
     return "";
   } catch (const ErrorOverlay& e) {
     if (para_el_usuario != nullptr) *para_el_usuario = e.motivo();
@@ -222,6 +225,11 @@ CarpetaTemporal::~CarpetaTemporal() {
 
 std::string CarpetaTemporal::operator/(const std::string& nombre) const {
   return unir_ruta(ruta_, nombre);
+}
+
+CatalogoFuentes& fuentes_de_prueba() {
+  static const std::unique_ptr<CatalogoFuentes> fuentes = CatalogoFuentes::nuevo_del_sistema();
+  return *fuentes;
 }
 
 }  // namespace stamping::prueba

@@ -10,6 +10,10 @@
 
 #include <jpeglib.h>
 
+namespace stamping {
+class CatalogoFuentes;
+}
+
 namespace stamping::prueba {
 
 struct Imagen {
@@ -56,6 +60,10 @@ Imagen decodificar_jpeg(const std::string& bytes);
 
 // The JPEG marker codes (0xE1 for APP1...) found before the first scan.
 std::vector<int> marcadores(const std::string& bytes);
+
+// A font catalogue of the system's faces for the tests, which stamp from
+// one thread: made on first use and kept.
+CatalogoFuentes& fuentes_de_prueba();
 
 // Paths in tests are the program's own: raw bytes on Linux, UTF-8 on
 // Windows. These cross to and from std::filesystem without the ANSI code

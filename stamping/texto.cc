@@ -361,11 +361,6 @@ CatalogoFuentes::CatalogoFuentes(std::string ruta_fija, bool usar_fontconfig)
     : impl_(std::make_unique<Impl>(std::move(ruta_fija), usar_fontconfig)) {}
 CatalogoFuentes::~CatalogoFuentes() = default;
 
-CatalogoFuentes& CatalogoFuentes::del_proceso() {
-  static CatalogoFuentes catalogo(kRutaFuente, true);
-  return catalogo;
-}
-
 std::unique_ptr<CatalogoFuentes> CatalogoFuentes::nuevo_del_sistema() {
   return std::make_unique<CatalogoFuentes>(kRutaFuente, true);
 }

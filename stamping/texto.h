@@ -94,11 +94,9 @@ class CatalogoFuentes {
   CatalogoFuentes(const CatalogoFuentes&) = delete;
   CatalogoFuentes& operator=(const CatalogoFuentes&) = delete;
 
-  // The catalogue the stamper uses unless given one: the Windows path of
-  // Arial Bold, then fontconfig, then the built-in face. Made on first use.
-  static CatalogoFuentes& del_proceso();
-
-  // A catalogue of the same faces as del_proceso(), for a thread of its own.
+  // The system's catalogue: the Windows path of Arial Bold, then
+  // fontconfig, then the built-in face. There is no shared one: each thread
+  // that stamps makes its own and keeps it for the photos it does.
   static std::unique_ptr<CatalogoFuentes> nuevo_del_sistema();
 
   // Shapes `texto` (UTF-8; invalid bytes become U+FFFD) at `tamano_px`.

@@ -102,10 +102,9 @@ TEST(CatalogoFuentes, TakesTheFirstFaceThatLoadsAtTheAskedSize) {
   }
 }
 
-TEST(CatalogoFuentes, ProcessCatalogueIsSharedAndFindsAFace) {
-  CatalogoFuentes& catalogo = CatalogoFuentes::del_proceso();
-  EXPECT_EQ(&catalogo, &CatalogoFuentes::del_proceso());
-  const LineaTexto linea = catalogo.componer(kLeyenda, 20);
+TEST(CatalogoFuentes, SystemCatalogueFindsAFace) {
+  const auto catalogo = CatalogoFuentes::nuevo_del_sistema();
+  const LineaTexto linea = catalogo->componer(kLeyenda, 20);
   // Only a system with neither Arial Bold at the fixed path nor a lookup
   // (Windows without the font) ends with the built-in face.
   const bool hay_arial = hay_fuente_sistema() || std::ifstream(kRutaFuente).good();
