@@ -23,7 +23,7 @@
 
 #include "app/dialogos.h"
 #include "lote/lote.h"
-#include "stamping/texto.h"
+#include "lote/paralelo.h"
 
 namespace app {
 
@@ -111,7 +111,14 @@ AppDron::AppDron(QWidget* root, Dialogos* dialogos)
   crear_credito(pila);
 }
 
-AppDron::~AppDron() = default;
+AppDron::~AppDron() {
+  // A window destroyed mid-run (the program ending) lets the photos in hand
+  // finish; their queued reports die with this object.
+  if (hilo_.joinable()) {
+    parar_.store(true);
+    hilo_.join();
+  }
+}
 
 void AppDron::configurar_ventana() {
   QApplication::setStyle(QStringLiteral("Fusion"));
@@ -168,6 +175,7 @@ QLineEdit* AppDron::crear_fila(QGridLayout* rejilla, int fila, const QString& te
   boton->setFocusPolicy(Qt::TabFocus);
   connect(boton, &QPushButton::clicked, this, buscar);
   rejilla->addWidget(boton, fila, 2, Qt::AlignCenter);
+  (fila == 0 ? btn_buscar_origen_ : btn_buscar_destino_) = boton;
   return campo;
 }
 
@@ -221,6 +229,7 @@ void AppDron::elegir_carpeta_para(VariableTexto& ruta) {
 }
 
 void AppDron::procesar() {
+  if (en_marcha()) return;
   // A run keeps the paths it starts with, whatever the fields say later.
   const std::string origen = bytes_de_ruta(ruta_origen.get());
   const std::string destino = bytes_de_ruta(ruta_destino.get());
@@ -228,66 +237,112 @@ void AppDron::procesar() {
     dialogos_.aviso("Faltan carpetas", "Por favor, indica las rutas de origen y destino.");
     return;
   }
-
-  std::string dest_folder;
-  std::vector<std::string> archivos;
+  lote::Lote trabajo;
   try {
-    dest_folder = lote::crear_carpeta_salida(destino);
+    trabajo = lote::preparar_lote(origen, destino, /*subcarpetas=*/false);
   } catch (const lote::ErrorCarpeta& e) {
-    return informar_fallo_carpeta(lote::kFalloCarpetaSalida, e);
+    return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
-  try {
-    archivos = lote::listar_jpeg(origen);
-  } catch (const lote::ErrorCarpeta& e) {
-    return informar_fallo_carpeta(lote::kFalloCarpetaOrigen, e);
-  }
-  const std::vector<std::string> salidas = lote::nombres_de_salida(origen, archivos, dest_folder);
-  if (!fuentes_) fuentes_ = stamping::CatalogoFuentes::nuevo_del_sistema();
-  if (archivos.empty()) {
-    dialogos_.aviso("Sin archivos", "No hay imágenes en la carpeta seleccionada.");
+  if (trabajo.archivos.empty()) {
+    dialogos_.aviso("Sin archivos", lote::kSinArchivos);
     return;
   }
 
   // The bar keeps its last value until this run's first photo is done.
   // setMaximum() would empty it when that value is above the new maximum,
   // so clamp it first: a full bar stays full.
-  const int maximo = static_cast<int>(archivos.size());
+  const int maximo = static_cast<int>(trabajo.archivos.size());
   progreso->setValue(std::min(progreso->value(), maximo));
   progreso->setMaximum(maximo);
   // Disabling the button that has the focus would hand it to a field,
   // which then shows its whole text selected for the whole run.
   root->setFocus(Qt::OtherFocusReason);
-  btn_inicio->setEnabled(false);
-  ventana_cerrada_ = false;
-  std::vector<std::string> fallidas;
-  // One line per failed photo, and per photo saved under another name than
-  // its own because of a clash, for the closing box's details.
-  QString motivos;
-  for (std::size_t i = 0; i < archivos.size(); ++i) {
-    const std::string& nombre = archivos[i];
-    mostrar_procesando(texto_de_ruta(nombre));
-    // The window's only chance to redraw and react during a run.
-    QCoreApplication::processEvents();
-    const lote::Resultado resultado =
-        lote::estampar_foto(origen, nombre, copyright, dest_folder, *fuentes_, salidas[i]);
-    if (!resultado.hecho) {
-      std::cerr << nombre << ": " << resultado.motivo << '\n';
-      fallidas.push_back(nombre);
-      motivos += texto_de_ruta(nombre) + ": " + QString::fromStdString(resultado.motivo) + '\n';
-    } else if (const std::string nota = lote::nota_de_salida(nombre, salidas[i]); !nota.empty()) {
-      std::cerr << nota << '\n';
-      motivos += texto_de_ruta(nota) + '\n';
-    }
-    progreso->setValue(static_cast<int>(i + 1));
-    // Closed while pumping: the photo in hand is done, the program is ending.
-    if (ventana_cerrada_) return;
-  }
+  habilitar_formulario(false);
+  archivos_ = trabajo.archivos;
+  salidas_ = trabajo.salidas;
+  resultados_.assign(archivos_.size(), std::nullopt);
+  hechas_ = 0;
+  cerrar_al_terminar_ = false;
+  parar_.store(false);
+  mostrar_procesando(texto_de_ruta(archivos_.front()));
 
-  btn_inicio->setEnabled(true);
+  // The photos are stamped on every core, off the GUI thread, which only
+  // hears of them through queued calls: the window repaints, moves and
+  // answers a close request at any moment of the run.
+  hilo_ = std::thread([this, trabajo = std::move(trabajo)] {
+    lote::Seguimiento seguimiento;
+    seguimiento.al_empezar_foto = [this](std::size_t i) {
+      QMetaObject::invokeMethod(this, [this, i] { foto_empezada(i); }, Qt::QueuedConnection);
+    };
+    seguimiento.al_terminar_foto = [this](std::size_t i, const lote::Resultado& r) {
+      QMetaObject::invokeMethod(this, [this, i, r] { foto_terminada(i, r); },
+                                Qt::QueuedConnection);
+    };
+    seguimiento.parar = &parar_;
+    lote::estampar_en_paralelo(trabajo, lote::nucleos(), seguimiento);
+    QMetaObject::invokeMethod(this, [this] { terminar_ejecucion(); }, Qt::QueuedConnection);
+  });
+}
+
+bool AppDron::en_marcha() const { return hilo_.joinable(); }
+
+void AppDron::habilitar_formulario(bool habilitado) {
+  for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest),
+                     static_cast<QWidget*>(btn_buscar_origen_),
+                     static_cast<QWidget*>(btn_buscar_destino_),
+                     static_cast<QWidget*>(btn_inicio)}) {
+    w->setEnabled(habilitado);
+  }
+}
+
+void AppDron::foto_empezada(std::size_t indice) {
+  if (hechas_ < archivos_.size()) mostrar_procesando(texto_de_ruta(archivos_[indice]));
+}
+
+void AppDron::foto_terminada(std::size_t indice, const lote::Resultado& resultado) {
+  const std::string& nombre = archivos_[indice];
+  if (!resultado.hecho) {
+    std::cerr << nombre << ": " << resultado.motivo << '\n';
+  } else if (const std::string nota = lote::nota_de_salida(nombre, salidas_[indice]);
+             !nota.empty()) {
+    std::cerr << nota << '\n';
+  }
+  resultados_[indice] = resultado;
+  progreso->setValue(static_cast<int>(++hechas_));
+}
+
+void AppDron::terminar_ejecucion() {
+  hilo_.join();
+  // Failures and renamed copies in the listing's order, whichever worker
+  // finished first: one line each in the closing box's details.
+  std::vector<std::string> fallidas;
+  std::size_t estampadas = 0;
+  QString detalles;
+  for (std::size_t i = 0; i < archivos_.size(); ++i) {
+    if (!resultados_[i]) continue;
+    if (resultados_[i]->hecho) ++estampadas;
+    if (!resultados_[i]->hecho) {
+      fallidas.push_back(archivos_[i]);
+      detalles += texto_de_ruta(archivos_[i]) + ": " +
+                  QString::fromStdString(resultados_[i]->motivo) + '\n';
+    } else if (const std::string nota = lote::nota_de_salida(archivos_[i], salidas_[i]);
+               !nota.empty()) {
+      detalles += texto_de_ruta(nota) + '\n';
+    }
+  }
+  habilitar_formulario(true);
+  if (cerrar_al_terminar_) {
+    // Closed mid-run: the photos in hand are done, the program is ending.
+    emit ejecucion_terminada();
+    root->close();
+    return;
+  }
   btn_inicio->setFocus(Qt::OtherFocusReason);
   mostrar_estado("¡Proceso terminado!", "#27ae60");
-  dialogos_.informacion("Hecho", QString::fromStdString(lote::texto_cierre(archivos.size(), fallidas)),
-                        motivos);
+  emit ejecucion_terminada();
+  dialogos_.informacion("Hecho",
+                        QString::fromStdString(lote::texto_cierre(estampadas, archivos_.size(), fallidas)),
+                        detalles);
 }
 
 void AppDron::mostrar_estado(const QString& texto, const char* color) {
@@ -331,7 +386,14 @@ void AppDron::informar_fallo_carpeta(const QString& que, const lote::ErrorCarpet
 }
 
 bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
-  if (objeto == root && evento->type() == QEvent::Close) ventana_cerrada_ = true;
+  if (objeto == root && evento->type() == QEvent::Close && en_marcha()) {
+    // No new photo is started; those in hand are finished, and the window
+    // closes when the run is over (terminar_ejecucion).
+    parar_.store(true);
+    cerrar_al_terminar_ = true;
+    evento->ignore();
+    return true;
+  }
   // A resized window (the user's, or a font change) shortens the name anew.
   if (objeto == lbl_estado && evento->type() == QEvent::Resize && !nombre_en_curso_.isEmpty()) {
     lbl_estado->setText(texto_procesando());

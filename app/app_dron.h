@@ -2,16 +2,18 @@
 // destination paths, lets the user pick them, and runs a whole batch when the
 // start button is pressed.
 //
-// A run (procesar) happens on the GUI thread inside the button's handler and
-// returns only when every photo is done. It captures both paths first, so a
-// folder chosen or typed meanwhile applies to the next run; it makes
-// "<destino>/overlay", lists the source folder once (one level, listing order,
-// names ending in .jpg/.jpeg in any case) and stamps each photo, letting the
-// window process its pending events once per photo. The progress bar moves
-// after every photo, stamped or not; between runs it keeps its last value
-// (clamped to the new run's maximum) until the new run's first photo is
+// A run (procesar) captures both paths first, so a folder typed meanwhile
+// applies to the next run; it makes "<destino>/overlay" and lists the source
+// folder once (one level, names ending in .jpg/.jpeg in any case) on the GUI
+// thread, then stamps the photos on as many worker threads as there are
+// cores (lote/paralelo.h) while the GUI thread stays free: the window
+// repaints, moves and resizes at any moment. The whole form is disabled
+// until the run is over. The status line names a photo in hand; the progress
+// bar moves after every photo, stamped or not; between runs it keeps its last
+// value (clamped to the new run's maximum) until the new run's first photo is
 // done. A photo that fails is named in the closing box, with its reason
-// behind the box's details and on stderr.
+// behind the box's details (in the listing's order) and on stderr; so is a
+// photo saved under another name because its copy's name clashed.
 //
 // Names are plain text wherever they show. The status line shortens a long
 // name in the middle to the line's width, with the whole name in its
@@ -25,16 +27,22 @@
 //  - no photos: warning "Sin archivos"; the output folder stays made;
 //  - the output folder can't be made or the source can't be listed: a line on
 //    stderr and an error box; the window stays idle and unchanged;
-//  - the window closed during a run: the photo in hand is finished, then the
-//    run stops without any message and the program ends.
+//  - the window closed during a run (by the user or by a request of the
+//    system's): no new photo is started, the photos in hand are finished,
+//    then the window closes without any message and the program ends.
 //
 // The widgets and values are public so that tests can look at them; nothing
 // outside this class reassigns them.
 #ifndef APP_APP_DRON_H_
 #define APP_APP_DRON_H_
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QObject>
 
@@ -65,7 +73,10 @@ class AppDron : public QObject {
 
   void seleccionar_origen();
   void seleccionar_destino();
+  // Sets the run up and starts it on worker threads, then returns; the
+  // window follows it from its event loop. Nothing when a run is going on.
   void procesar();
+  bool en_marcha() const;
 
   QWidget* const root;
   VariableTexto ruta_origen;
@@ -76,6 +87,10 @@ class AppDron : public QObject {
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
   const std::string copyright = lote::kCopyright;  // the credit the captions end with
+
+ signals:
+  // A run is over (its closing box, if any, comes right after).
+  void ejecucion_terminada();
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -97,12 +112,25 @@ class AppDron : public QObject {
   void poner_consejo(const QString& consejo);
   QString texto_procesando() const;
   void informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error);
+  void habilitar_formulario(bool habilitado);
+  void foto_empezada(std::size_t indice);
+  void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
+  void terminar_ejecucion();
 
   std::unique_ptr<Dialogos> dialogos_propios_;
   Dialogos& dialogos_;
-  bool ventana_cerrada_ = false;
+  QPushButton* btn_buscar_origen_ = nullptr;
+  QPushButton* btn_buscar_destino_ = nullptr;
   QString nombre_en_curso_;  // the photo the status line names, whole
-  std::unique_ptr<stamping::CatalogoFuentes> fuentes_;  // the caption's faces, from the first run
+
+  // The run in progress, if any: its thread, its stop request, and what the
+  // GUI thread keeps of it (touched by the GUI thread only).
+  std::thread hilo_;
+  std::atomic<bool> parar_{false};
+  bool cerrar_al_terminar_ = false;
+  std::vector<std::string> archivos_, salidas_;
+  std::vector<std::optional<lote::Resultado>> resultados_;
+  std::size_t hechas_ = 0;
 };
 
 }  // namespace app

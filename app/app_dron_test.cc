@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QTextDocument>
@@ -26,6 +27,7 @@
 
 #include "app/dialogos.h"
 #include "lote/lote.h"
+#include "lote/paralelo.h"
 #include "lote/prueba_util.h"
 #include "app/senales.h"
 
@@ -124,6 +126,14 @@ std::vector<CajaVista> cajas_reales(const std::function<void()>& accion) {
   return vistas;
 }
 
+// Presses start and waits for the run to end, as the user waits for the
+// closing box; returns at once when nothing starts (a warning instead).
+void procesar(AppDron& app) {
+  QSignalSpy fin(&app, &AppDron::ejecucion_terminada);
+  app.procesar();
+  if (app.en_marcha()) QVERIFY(fin.wait(120000));
+}
+
 }  // namespace
 
 class AppDronTest : public QObject {
@@ -197,7 +207,7 @@ class AppDronTest : public QObject {
     if (con_origen) app_->ruta_origen.set(ruta(tmp.ruta()));
     if (con_destino) app_->ruta_destino.set(ruta(tmp / "dest"));
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].tipo, QString("aviso"));
@@ -214,7 +224,7 @@ class AppDronTest : public QObject {
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].tipo, QString("aviso"));
@@ -249,7 +259,7 @@ class AppDronTest : public QObject {
     });
     CapturaCerr errores;
 
-    app_->procesar();
+    procesar(*app_);
 
     QVERIFY(!activo_en_marcha);
     QCOMPARE(fondo_en_marcha, QColor("#ecf0f1"));
@@ -286,7 +296,7 @@ class AppDronTest : public QObject {
     app_->ruta_destino.set(ruta(destino.ruta()));
     CapturaCerr errores;
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(nombres_en(destino / "overlay"),
              (std::vector<std::string>{"A_overlay.jpg", "a_overlay (2).jpg"}));
@@ -296,19 +306,79 @@ class AppDronTest : public QObject {
     QCOMPARE(errores.texto(), std::string("a.jpg: guardada como a_overlay (2).jpg\n"));
   }
 
+  // Closed mid-run: no new photo is started, the ones in hand (one per
+  // worker at most) are finished whole, no temporary file is left, no box
+  // is shown, and the window closes once they are done.
   void ClosingTheWindowFinishesThePhotoInHandAndStops() {
     CarpetaTemporal origen;
     CarpetaTemporal destino;
-    for (const char* nombre : {"a.jpg", "b.jpg", "c.jpg"}) escribir_foto(origen / nombre);
+    for (int i = 0; i < 12; ++i) {
+      escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 2000, 1500);
+    }
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     QTimer::singleShot(0, root_.get(), [this] { root_->close(); });
+    bool visible_en_marcha = false;
+    QTimer::singleShot(0, root_.get(), [&] { visible_en_marcha = root_->isVisible(); });
 
-    app_->procesar();
+    procesar(*app_);
 
-    QCOMPARE(nombres_en(destino / "overlay").size(), 1u);
-    QCOMPARE(app_->progreso->value(), 1);
+    QVERIFY(visible_en_marcha);  // the close waited for the photos in hand
+    const std::size_t hechas = nombres_en(destino / "overlay").size();
+    QCOMPARE(static_cast<std::size_t>(app_->progreso->value()), hechas);
+    QVERIFY(hechas <= lote::nucleos());
+    QVERIFY(temporales_en(destino / "overlay").empty());
     QVERIFY(dialogos_.cajas.empty());
+    QVERIFY(!root_->isVisible());
+  }
+
+  // While long photos are stamped the whole form is disabled (a BUSCAR
+  // press opens no chooser) and the window keeps repainting: the GUI thread
+  // is never the one that stamps.
+  void DuranteLaEjecucionElFormularioSeBloqueaYLaVentanaSeRepinta() {
+    CarpetaTemporal origen, destino;
+    for (int i = 0; i < 3; ++i) {
+      escribir_foto_grande(origen / ("g" + std::to_string(i) + ".jpg"), 6000, 4000);
+    }
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    dialogos_.respuestas = {"/no/debe/usarse"};
+
+    struct ContadorPintadas : QObject {
+      int pintadas = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++pintadas;
+        return false;
+      }
+    } contador;
+    root_->installEventFilter(&contador);
+    QTimer repintar;
+    int pedidas = 0, pintadas_en_marcha = 0;
+    QList<QWidget*> habilitados;
+    connect(&repintar, &QTimer::timeout, [&] {
+      if (!app_->en_marcha()) return;
+      for (QWidget* w : root_->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) {
+          if (w->isEnabled()) habilitados.push_back(w);
+        }
+      }
+      for (QPushButton* b : root_->findChildren<QPushButton*>("buscar")) b->click();
+      pintadas_en_marcha = contador.pintadas;
+      ++pedidas;
+      root_->update();
+    });
+    repintar.start(20);
+
+    procesar(*app_);
+
+    repintar.stop();
+    QVERIFY(habilitados.isEmpty());
+    QCOMPARE(dialogos_.respuestas.size(), 1);  // no chooser was opened
+    QVERIFY2(pedidas >= 5, qPrintable(QString::number(pedidas)));
+    QVERIFY2(pintadas_en_marcha >= pedidas / 2, qPrintable(QString::number(pintadas_en_marcha)));
+    QVERIFY(app_->btn_inicio->isEnabled());
+    QVERIFY(app_->ent_orig->isEnabled());
+    QCOMPARE(nombres_en(destino / "overlay").size(), 3u);
   }
 
   // After a long run a shorter one starts with the bar full, not empty; it
@@ -330,7 +400,7 @@ class AppDronTest : public QObject {
         valor = app_->progreso->value();
         maximo = app_->progreso->maximum();
       });
-      app_->procesar();
+      procesar(*app_);
       QCOMPARE(maximo, corrida.maximo);
       QCOMPARE(valor, corrida.valor_al_empezar);
       QCOMPARE(app_->progreso->value(), corrida.valor_al_final);
@@ -368,7 +438,7 @@ class AppDronTest : public QObject {
     });
     CapturaCerr errores;  // the name is too long for its copy: one failure
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(ancho_en_marcha, 700);
     QVERIFY2(texto_700.startsWith("Procesando: vuelo_xxx") && texto_700.endsWith("xxx.jpg") &&
@@ -403,7 +473,7 @@ class AppDronTest : public QObject {
     espia.start();
     CapturaCerr errores;
 
-    app_->procesar();
+    procesar(*app_);
 
     espia.stop();
     QCOMPARE(app_->lbl_estado->textFormat(), Qt::PlainText);
@@ -432,11 +502,11 @@ class AppDronTest : public QObject {
 
     real.ruta_origen.set(ruta(origen.ruta()));
     real.ruta_destino.set(ruta(destino.ruta()));
-    std::vector<CajaVista> vistas = cajas_reales([&] { real.procesar(); });
+    std::vector<CajaVista> vistas = cajas_reales([&] { procesar(real); });
     real.ruta_destino.set(ruta(destino / cursiva));
-    for (const CajaVista& caja : cajas_reales([&] { real.procesar(); })) vistas.push_back(caja);
+    for (const CajaVista& caja : cajas_reales([&] { procesar(real); })) vistas.push_back(caja);
     real.ruta_origen.set("");
-    for (const CajaVista& caja : cajas_reales([&] { real.procesar(); })) vistas.push_back(caja);
+    for (const CajaVista& caja : cajas_reales([&] { procesar(real); })) vistas.push_back(caja);
 
     QCOMPARE(vistas.size(), 3u);
     QCOMPARE(vistas[0].titulo, QString("Hecho"));
@@ -470,7 +540,7 @@ class AppDronTest : public QObject {
     });
     sondeo.start();
 
-    real.procesar();  // returns once the box is gone
+    procesar(real);  // returns once the box is gone
 
     QCOMPARE(caja_vista, QString("Hecho"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -519,7 +589,7 @@ class AppDronTest : public QObject {
       seleccion = app_->ent_orig->selectedText() + app_->ent_dest->selectedText();
     });
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(foco_en_marcha, root_.get());
     QCOMPARE(seleccion, QString());
@@ -539,7 +609,7 @@ class AppDronTest : public QObject {
     app_->ruta_destino.set(ruta(destino));
     CapturaCerr errores;
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(nombres_en(lote::unir_ruta(destino, "overlay")),
              std::vector<std::string>{"foto_\xC3\xB1_overlay.jpg"});
@@ -571,7 +641,7 @@ class AppDronTest : public QObject {
     app_->ruta_destino.set(ruta(destino));
     CapturaCerr errores;
 
-    app_->procesar();
+    procesar(*app_);
 
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].tipo, QString("error"));

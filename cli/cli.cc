@@ -21,7 +21,6 @@ namespace {
 constexpr char kAvisoInterrupcion[] =
     "Interrumpido: se terminan las fotos en curso y no se empieza ninguna más "
     "(otra vez para salir ya).";
-constexpr char kSinArchivos[] = "No hay imágenes en la carpeta seleccionada.";
 
 // The closing box's text on one line, for a terminal or a log.
 std::string en_una_linea(std::string texto) {
@@ -46,7 +45,7 @@ bool escribir_informe(std::optional<ArchivoInforme>& informe, const lote::Lote& 
 }  // namespace
 
 int ejecutar(int argc, const char* const* argv) {
-  const Analisis analisis = analizar_argumentos(argc, argv, nucleos(), std::cout, std::cerr);
+  const Analisis analisis = analizar_argumentos(argc, argv, lote::nucleos(), std::cout, std::cerr);
   if (!analisis.opciones) return analisis.salida;
   const Opciones& opciones = *analisis.opciones;
 
@@ -60,25 +59,11 @@ int ejecutar(int argc, const char* const* argv) {
     consola.aviso(kAvisoInterrupcion);
   });
 
-  lote::Lote lote{.carpeta_origen = opciones.origen, .archivos = {}, .carpeta_salida = {},
-            .salidas = {}, .carpetas_fallidas = {}, .copyright = lote::kCopyright};
+  lote::Lote lote;
   try {
-    lote.carpeta_salida = lote::crear_carpeta_salida(opciones.destino);
+    lote = lote::preparar_lote(opciones.origen, opciones.destino, opciones.subcarpetas);
   } catch (const lote::ErrorCarpeta& e) {
-    std::fprintf(stderr, "%s %s\n", lote::kFalloCarpetaSalida, e.what());
-    return kSalidaUso;
-  }
-  try {
-    if (opciones.subcarpetas) {
-      lote::ListadoArbol arbol = lote::listar_jpeg_arbol(opciones.origen, lote.carpeta_salida);
-      lote.archivos = std::move(arbol.archivos);
-      lote.carpetas_fallidas = std::move(arbol.carpetas_fallidas);
-    } else {
-      lote.archivos = lote::listar_jpeg(opciones.origen);
-    }
-    lote.salidas = lote::nombres_de_salida(opciones.origen, lote.archivos, lote.carpeta_salida);
-  } catch (const lote::ErrorCarpeta& e) {
-    std::fprintf(stderr, "%s %s\n", lote::kFalloCarpetaOrigen, e.what());
+    std::fprintf(stderr, "%s %s\n", std::string(e.paso()).c_str(), e.what());
     return kSalidaUso;
   }
   std::optional<ArchivoInforme> informe;
@@ -91,7 +76,7 @@ int ejecutar(int argc, const char* const* argv) {
     }
   }
   if (lote.archivos.empty()) {
-    consola.aviso(kSinArchivos);
+    consola.aviso(lote::kSinArchivos);
     return escribir_informe(informe, lote, {}) ? 0 : 1;
   }
 

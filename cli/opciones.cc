@@ -51,8 +51,6 @@ void explicar_uso(std::ostream& err, const std::string& problema) {
 
 }  // namespace
 
-unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_por_defecto,
                              std::ostream& out, std::ostream& err) {
   Opciones o;

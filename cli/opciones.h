@@ -41,9 +41,6 @@ struct Analisis {
 Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_por_defecto,
                              std::ostream& out, std::ostream& err);
 
-// The number of cores, at least 1.
-unsigned nucleos();
-
 }  // namespace cli
 
 #endif  // CLI_OPCIONES_H_

@@ -28,9 +28,11 @@ namespace lote {
 // The credit mark every caption ends with, in the window and the command.
 inline constexpr char kCopyright[] = "© Peltaron";
 
-// What a run says when its set-up fails, before the ErrorCarpeta's text.
+// What a run says when its set-up fails, before the ErrorCarpeta's text, and
+// when the source holds no photo.
 inline constexpr char kFalloCarpetaSalida[] = "No se pudo crear la carpeta de salida:";
 inline constexpr char kFalloCarpetaOrigen[] = "No se pudo leer la carpeta de origen:";
+inline constexpr char kSinArchivos[] = "No hay imágenes en la carpeta seleccionada.";
 
 // A folder that a run could not prepare: the output folder could not be made
 // or the source folder could not be listed. what() is "<carpeta>: <motivo>".
@@ -40,10 +42,15 @@ class ErrorCarpeta : public std::runtime_error {
 
   const std::string& carpeta() const noexcept { return carpeta_; }
   const std::string& motivo() const noexcept { return motivo_; }
+  // Which step of a run's set-up failed (kFalloCarpetaSalida or
+  // kFalloCarpetaOrigen), as preparar_lote says; empty otherwise.
+  std::string_view paso() const noexcept { return paso_; }
+  void poner_paso(std::string_view paso) noexcept { paso_ = paso; }
 
  private:
   std::string carpeta_;
   std::string motivo_;
+  std::string_view paso_;
 };
 
 // True when `nombre` ends in ".jpg" or ".jpeg", ASCII letters compared

@@ -11,6 +11,33 @@
 
 namespace lote {
 
+Lote preparar_lote(const std::string& origen, const std::string& destino, bool subcarpetas) {
+  Lote lote{.carpeta_origen = origen, .archivos = {}, .carpeta_salida = {}, .salidas = {},
+            .carpetas_fallidas = {}, .copyright = kCopyright};
+  try {
+    lote.carpeta_salida = crear_carpeta_salida(destino);
+  } catch (ErrorCarpeta& e) {
+    e.poner_paso(kFalloCarpetaSalida);
+    throw;
+  }
+  try {
+    if (subcarpetas) {
+      ListadoArbol arbol = listar_jpeg_arbol(origen, lote.carpeta_salida);
+      lote.archivos = std::move(arbol.archivos);
+      lote.carpetas_fallidas = std::move(arbol.carpetas_fallidas);
+    } else {
+      lote.archivos = listar_jpeg(origen);
+    }
+  } catch (ErrorCarpeta& e) {
+    e.poner_paso(kFalloCarpetaOrigen);
+    throw;
+  }
+  lote.salidas = nombres_de_salida(origen, lote.archivos, lote.carpeta_salida);
+  return lote;
+}
+
+unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
                                                                 const Seguimiento& seguimiento) {
   const std::size_t total = lote.archivos.size();
@@ -27,6 +54,10 @@ std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, uns
       if (parado()) return;
       const std::size_t i = siguiente.fetch_add(1);
       if (i >= total) return;
+      if (seguimiento.al_empezar_foto) {
+        std::lock_guard<std::mutex> guarda(cerrojo);
+        seguimiento.al_empezar_foto(i);
+      }
       Resultado r = estampar_foto(lote.carpeta_origen, lote.archivos[i],
                                             lote.copyright, lote.carpeta_salida, *fuentes,
                                             lote.salidas[i]);

@@ -21,6 +21,8 @@
 
 namespace lote {
 
+// A run ready to start: where its photos come from and go, and each one's
+// output name.
 struct Lote {
   std::string carpeta_origen;
   std::vector<std::string> archivos;  // names listed in carpeta_origen
@@ -30,7 +32,20 @@ struct Lote {
   std::string copyright;
 };
 
+// The set-up of a run, the same in the window and the command line: makes
+// the output folder "<destino>/overlay", lists the photos of `origen` (at
+// any depth when `subcarpetas`) and gives each its output name. Throws
+// ErrorCarpeta, whose paso() says which step failed.
+Lote preparar_lote(const std::string& origen, const std::string& destino, bool subcarpetas);
+
+// The number of cores, at least 1: how many photos a run stamps at once
+// unless told otherwise.
+unsigned nucleos();
+
 struct Seguimiento {
+  // Called as a worker takes photo `indice`, from that worker; calls never
+  // overlap with each other or with al_terminar_foto.
+  std::function<void(std::size_t indice)> al_empezar_foto;
   // Called as each photo is done (stamped or failed), from the worker that
   // did it; calls never overlap. `indice` is the photo's place in archivos.
   std::function<void(std::size_t indice, const Resultado&)> al_terminar_foto;
