@@ -96,6 +96,7 @@ QString texto_de_ruta(const std::string& ruta) { return QString::fromStdString(r
 
 AppDron::AppDron(QWidget* root, Dialogos* dialogos)
     : root(root),
+      hilos(lote::nucleos()),
       dialogos_propios_(dialogos ? nullptr : std::make_unique<DialogosQt>(root)),
       dialogos_(dialogos ? *dialogos : *dialogos_propios_) {
   configurar_ventana();
@@ -269,7 +270,7 @@ void AppDron::procesar() {
   // The photos are stamped on every core, off the GUI thread, which only
   // hears of them through queued calls: the window repaints, moves and
   // answers a close request at any moment of the run.
-  hilo_ = std::thread([this, trabajo = std::move(trabajo)] {
+  hilo_ = std::thread([this, trabajo = std::move(trabajo), n = hilos] {
     lote::Seguimiento seguimiento;
     seguimiento.al_empezar_foto = [this](std::size_t i) {
       QMetaObject::invokeMethod(this, [this, i] { foto_empezada(i); }, Qt::QueuedConnection);
@@ -279,7 +280,7 @@ void AppDron::procesar() {
                                 Qt::QueuedConnection);
     };
     seguimiento.parar = &parar_;
-    lote::estampar_en_paralelo(trabajo, lote::nucleos(), seguimiento);
+    lote::estampar_en_paralelo(trabajo, n, seguimiento);
     QMetaObject::invokeMethod(this, [this] { terminar_ejecucion(); }, Qt::QueuedConnection);
   });
 }

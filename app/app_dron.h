@@ -87,6 +87,7 @@ class AppDron : public QObject {
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
   const std::string copyright = lote::kCopyright;  // the credit the captions end with
+  unsigned hilos;  // photos a run stamps at once: the number of cores
 
  signals:
   // A run is over (its closing box, if any, comes right after).

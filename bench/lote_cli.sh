@@ -34,7 +34,7 @@ medir() {
   rm -rf "$trabajo/destino"
   local carga
   carga=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -v -o "$trabajo/tiempo" "$@" >/dev/null
+  /usr/bin/time -v -o "$trabajo/tiempo" "$@" >"$trabajo/salida"
   local pared rss cpu
   pared=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$trabajo/tiempo" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
@@ -64,6 +64,8 @@ for _ in $(seq "$repeticiones"); do
   medir "-j 2" "$cli" -q -j 2 "$trabajo/origen" "$trabajo/destino"
   if [[ -x $ventana ]]; then
     QT_QPA_PLATFORM=offscreen medir "ventana" "$ventana" "$trabajo/origen" "$trabajo/destino" 2>/dev/null
+    grep -h '^ventana' "$trabajo/salida" || true
+    QT_QPA_PLATFORM=offscreen medir "ventana1" "$ventana" "$trabajo/origen" "$trabajo/destino" 1 2>/dev/null
   fi
 done
 
@@ -77,3 +79,9 @@ ref=$(mediana "1 foto") j1=$(mediana "-j 1") j2=$(mediana "-j 2")
 awk -v r="$ref" -v a="$j1" -v b="$j2" 'BEGIN {
   printf "medianas: 1 foto x copias %.2f s, -j 1 %.2f s (%+.1f %%), -j 2 %.2f s (%.2f x -j 1)\n",
     r, a, (a / r - 1) * 100, b, a / b }'
+if [[ -x $ventana ]]; then
+  v=$(mediana "ventana") v1=$(mediana "ventana1")
+  awk -v v="$v" -v u="$v1" -v b="$j2" 'BEGIN {
+    printf "medianas: ventana %.2f s (%.2f x la ventana con 1 hilo, %.2f s; %+.1f %% frente a -j 2)\n",
+      v, u / v, u, (v / b - 1) * 100 }'
+fi
