@@ -5,6 +5,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -92,11 +100,18 @@ std::string bytes_de_ruta(const QString& ruta) {
 }
 QString texto_de_ruta(const std::string& ruta) { return QString::fromStdString(ruta); }
 
+// Where the last session's paths are kept, per user: the platform's own
+// place for settings (~/.config on Linux, the registry on Windows).
+constexpr char kAjusteOrigen[] = "origen";
+constexpr char kAjusteDestino[] = "destino";
+constexpr char kAjusteSubcarpetas[] = "subcarpetas";
+
 }  // namespace
 
 AppDron::AppDron(QWidget* root, Dialogos* dialogos)
     : root(root),
       hilos(lote::nucleos()),
+      abrir_carpeta([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       dialogos_propios_(dialogos ? nullptr : std::make_unique<DialogosQt>(root)),
       dialogos_(dialogos ? *dialogos : *dialogos_propios_) {
   configurar_ventana();
@@ -154,6 +169,7 @@ void AppDron::crear_cuerpo(QBoxLayout* pila) {
   ent_orig->setObjectName("ent_orig");
   ent_dest = crear_fila(rejilla, 1, "Destino", ruta_destino, &AppDron::seleccionar_destino);
   ent_dest->setObjectName("ent_dest");
+  crear_casilla(rejilla);
   apilar(pila, cuerpo, {50, 40, 50, 40});
 }
 
@@ -178,6 +194,33 @@ QLineEdit* AppDron::crear_fila(QGridLayout* rejilla, int fila, const QString& te
   rejilla->addWidget(boton, fila, 2, Qt::AlignCenter);
   (fila == 0 ? btn_buscar_origen_ : btn_buscar_destino_) = boton;
   return campo;
+}
+
+// Under the two fields; its state and the paths come back from the last
+// session, where the platform keeps a user's settings.
+void AppDron::crear_casilla(QGridLayout* rejilla) {
+  chk_subcarpetas = new QCheckBox("Incluir subcarpetas", rejilla->parentWidget());
+  chk_subcarpetas->setObjectName("chk_subcarpetas");
+  auto* hueco = new QHBoxLayout;
+  // Tight under the fields, so the window keeps its 450 px height.
+  hueco->setContentsMargins(15, 4, 15, 0);
+  hueco->addWidget(chk_subcarpetas);
+  rejilla->addLayout(hueco, 2, 1);
+  const QSettings ajustes;
+  ruta_origen.set(ajustes.value(kAjusteOrigen).toString());
+  ruta_destino.set(ajustes.value(kAjusteDestino).toString());
+  chk_subcarpetas->setChecked(ajustes.value(kAjusteSubcarpetas, false).toBool());
+  for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
+    w->installEventFilter(this);
+  }
+  root->setAcceptDrops(true);
+}
+
+void AppDron::recordar_rutas() const {
+  QSettings ajustes;
+  ajustes.setValue(kAjusteOrigen, ruta_origen.get());
+  ajustes.setValue(kAjusteDestino, ruta_destino.get());
+  ajustes.setValue(kAjusteSubcarpetas, chk_subcarpetas->isChecked());
 }
 
 void AppDron::crear_estado(QBoxLayout* pila) {
@@ -238,9 +281,10 @@ void AppDron::procesar() {
     dialogos_.aviso("Faltan carpetas", "Por favor, indica las rutas de origen y destino.");
     return;
   }
+  recordar_rutas();
   lote::Lote trabajo;
   try {
-    trabajo = lote::preparar_lote(origen, destino, /*subcarpetas=*/false);
+    trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -259,8 +303,14 @@ void AppDron::procesar() {
   // which then shows its whole text selected for the whole run.
   root->setFocus(Qt::OtherFocusReason);
   habilitar_formulario(false);
+  carpetas_fallidas_.clear();
+  for (const lote::ErrorCarpeta& e : trabajo.carpetas_fallidas) {
+    std::cerr << lote::linea_carpeta_fallida(e) << '\n';
+    carpetas_fallidas_.push_back(e);
+  }
   archivos_ = trabajo.archivos;
   salidas_ = trabajo.salidas;
+  carpeta_salida_ = trabajo.carpeta_salida;
   resultados_.assign(archivos_.size(), std::nullopt);
   hechas_ = 0;
   cerrar_al_terminar_ = false;
@@ -289,6 +339,7 @@ bool AppDron::en_marcha() const { return hilo_.joinable(); }
 
 void AppDron::habilitar_formulario(bool habilitado) {
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest),
+                     static_cast<QWidget*>(chk_subcarpetas),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_),
                      static_cast<QWidget*>(btn_inicio)}) {
@@ -316,9 +367,13 @@ void AppDron::terminar_ejecucion() {
   hilo_.join();
   // Failures and renamed copies in the listing's order, whichever worker
   // finished first: one line each in the closing box's details.
-  std::vector<std::string> fallidas;
+  std::vector<std::string> fallidas, carpetas;
   std::size_t estampadas = 0;
   QString detalles;
+  for (const lote::ErrorCarpeta& e : carpetas_fallidas_) {
+    carpetas.push_back(e.carpeta());
+    detalles += QString::fromStdString(lote::linea_carpeta_fallida(e)) + '\n';
+  }
   for (std::size_t i = 0; i < archivos_.size(); ++i) {
     if (!resultados_[i]) continue;
     if (resultados_[i]->hecho) ++estampadas;
@@ -341,9 +396,14 @@ void AppDron::terminar_ejecucion() {
   btn_inicio->setFocus(Qt::OtherFocusReason);
   mostrar_estado("¡Proceso terminado!", "#27ae60");
   emit ejecucion_terminada();
-  dialogos_.informacion("Hecho",
-                        QString::fromStdString(lote::texto_cierre(estampadas, archivos_.size(), fallidas)),
-                        detalles);
+  const bool abrir = dialogos_.informacion(
+      "Hecho", QString::fromStdString(
+                  lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas)),
+      detalles, "Abrir carpeta");
+  if (abrir && !abrir_carpeta(QUrl::fromLocalFile(texto_de_ruta(carpeta_salida_)))) {
+    dialogos_.aviso("Abrir carpeta",
+                    "No se pudo abrir la carpeta de salida:\n" + texto_de_ruta(carpeta_salida_));
+  }
 }
 
 void AppDron::mostrar_estado(const QString& texto, const char* color) {
@@ -386,7 +446,34 @@ void AppDron::informar_fallo_carpeta(const QString& que, const lote::ErrorCarpet
                                QString::fromStdString(error.motivo()));
 }
 
+// A folder dragged from the file manager: onto a field it fills that field,
+// anywhere else the source. Only local paths are taken; a file stands for
+// the folder that holds it. Returns whether the event was handled.
+bool AppDron::soltar_carpeta(QObject* objeto, QEvent* evento) {
+  const auto tipo = evento->type();
+  if (tipo != QEvent::DragEnter && tipo != QEvent::DragMove && tipo != QEvent::Drop) return false;
+  auto* arrastre = static_cast<QDropEvent*>(evento);
+  const QList<QUrl> urls = arrastre->mimeData()->urls();
+  const bool local = !urls.isEmpty() && urls.front().isLocalFile() && !en_marcha();
+  if (!local) {
+    evento->ignore();
+    return true;
+  }
+  arrastre->acceptProposedAction();
+  if (tipo != QEvent::Drop) return true;
+  const QFileInfo info(urls.front().toLocalFile());
+  const QString carpeta = QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath()
+                                                                : info.absolutePath());
+  (objeto == ent_dest ? ruta_destino : ruta_origen).set(carpeta);
+  return true;
+}
+
 bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
+  if ((objeto == root || objeto == ent_orig || objeto == ent_dest) &&
+      soltar_carpeta(objeto, evento)) {
+    return true;
+  }
+  if (objeto == root && evento->type() == QEvent::Close && !en_marcha()) recordar_rutas();
   if (objeto == root && evento->type() == QEvent::Close && en_marcha()) {
     // No new photo is started; those in hand are finished, and the window
     // closes when the run is over (terminar_ejecucion).

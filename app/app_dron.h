@@ -27,6 +27,15 @@
 //  - no photos: warning "Sin archivos"; the output folder stays made;
 //  - the output folder can't be made or the source can't be listed: a line on
 //    stderr and an error box; the window stays idle and unchanged;
+//  - "Incluir subcarpetas" on: every photo under the source at any depth,
+//    each copy in the same relative folder under "overlay";
+//  - the last source, destination and checkbox are remembered per user
+//    (QSettings) and filled in at the next start, even a folder gone since;
+//  - a folder dropped from the file manager onto a field fills it, dropped
+//    anywhere else it fills the source; a dropped file stands for its
+//    folder; anything not on this machine (a web link) is refused;
+//  - the closing box offers "Abrir carpeta", which shows the output folder
+//    in the system's file manager (a warning if it can't);
 //  - the window closed during a run (by the user or by a request of the
 //    system's): no new photo is started, the photos in hand are finished,
 //    then the window closes without any message and the program ends.
@@ -38,6 +47,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +60,8 @@
 #include "app/variable_texto.h"
 
 class QBoxLayout;
+class QCheckBox;
+class QUrl;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -83,11 +95,14 @@ class AppDron : public QObject {
   VariableTexto ruta_destino;
   QLineEdit* ent_orig = nullptr;
   QLineEdit* ent_dest = nullptr;
+  QCheckBox* chk_subcarpetas = nullptr;
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
   const std::string copyright = lote::kCopyright;  // the credit the captions end with
   unsigned hilos;  // photos a run stamps at once: the number of cores
+  // Shows a folder in the system's file manager; false if it could not.
+  std::function<bool(const QUrl&)> abrir_carpeta;
 
  signals:
   // A run is over (its closing box, if any, comes right after).
@@ -114,6 +129,9 @@ class AppDron : public QObject {
   QString texto_procesando() const;
   void informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error);
   void habilitar_formulario(bool habilitado);
+  void crear_casilla(QGridLayout* rejilla);
+  void recordar_rutas() const;
+  bool soltar_carpeta(QObject* objeto, QEvent* evento);
   void foto_empezada(std::size_t indice);
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
   void terminar_ejecucion();
@@ -130,6 +148,8 @@ class AppDron : public QObject {
   std::atomic<bool> parar_{false};
   bool cerrar_al_terminar_ = false;
   std::vector<std::string> archivos_, salidas_;
+  std::string carpeta_salida_;
+  std::vector<lote::ErrorCarpeta> carpetas_fallidas_;
   std::vector<std::optional<lote::Resultado>> resultados_;
   std::size_t hechas_ = 0;
 };

@@ -17,7 +17,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -38,7 +44,7 @@ namespace fs = std::filesystem;
 using namespace lote::prueba;  // fixtures: folders and photos made on the fly
 
 struct Caja {
-  QString tipo, titulo, texto, detalles;
+  QString tipo, titulo, texto, detalles, accion;
 };
 
 // Answers the folder chooser from a script (an empty answer is a cancel) and
@@ -46,14 +52,17 @@ struct Caja {
 class DialogosFalsos : public Dialogos {
  public:
   QString elegir_carpeta() override { return respuestas.isEmpty() ? QString() : respuestas.takeFirst(); }
-  void aviso(const QString& t, const QString& x) override { cajas.push_back({"aviso", t, x, {}}); }
-  void informacion(const QString& t, const QString& x, const QString& d) override {
-    cajas.push_back({"informacion", t, x, d});
+  void aviso(const QString& t, const QString& x) override { cajas.push_back({"aviso", t, x, {}, {}}); }
+  bool informacion(const QString& t, const QString& x, const QString& d,
+                   const QString& a) override {
+    cajas.push_back({"informacion", t, x, d, a});
+    return abrir_carpeta;
   }
-  void error(const QString& t, const QString& x) override { cajas.push_back({"error", t, x, {}}); }
+  void error(const QString& t, const QString& x) override { cajas.push_back({"error", t, x, {}, {}}); }
 
   QStringList respuestas;
   std::vector<Caja> cajas;
+  bool abrir_carpeta = false;  // the closing box's answer
 };
 
 // Collects what is written to std::cerr while it lives.
@@ -126,6 +135,18 @@ std::vector<CajaVista> cajas_reales(const std::function<void()>& accion) {
   return vistas;
 }
 
+// Where the system allows (POSIX), a sub-folder of `raiz` that can't be
+// listed; false where none is made.
+bool con_carpeta_ilegible(const std::string& raiz) {
+#ifdef _WIN32
+  (void)raiz;
+  return false;
+#else
+  cadena_ilegible(raiz, "zona_larga");
+  return true;
+#endif
+}
+
 // Presses start and waits for the run to end, as the user waits for the
 // closing box; returns at once when nothing starts (a warning instead).
 void procesar(AppDron& app) {
@@ -140,7 +161,17 @@ class AppDronTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The settings of these tests live in a folder of their own, never in the
+  // user's; each test starts from none.
+  void initTestCase() {
+    QCoreApplication::setOrganizationName("PruebaPeltaron");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(ajustes_.ruta()));
+  }
+
   void init() {
+    QSettings().clear();
     root_ = std::make_unique<QWidget>();
     dialogos_ = DialogosFalsos();
     app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
@@ -163,6 +194,99 @@ class AppDronTest : public QObject {
     QCOMPARE(app_->btn_inicio->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(app_->progreso->size(), QSize(500, 10));
     QCOMPARE(app_->copyright, std::string("© Peltaron"));
+    QVERIFY(!app_->chk_subcarpetas->isChecked());
+    QCOMPARE(app_->chk_subcarpetas->text(), QString("Incluir subcarpetas"));
+  }
+
+  // What was used last comes back at the next start, even a folder that is
+  // gone since (the run's own checks will say so).
+  void LasRutasSeRecuerdanEntreArranques() {
+    app_->ruta_origen.set("/tarjeta/DCIM");
+    app_->ruta_destino.set("/ya/no/existe");
+    app_->chk_subcarpetas->setChecked(true);
+    root_->close();
+    app_.reset();
+    root_ = std::make_unique<QWidget>();
+    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    QCOMPARE(app_->ruta_origen.get(), QString("/tarjeta/DCIM"));
+    QCOMPARE(app_->ent_dest->text(), QString("/ya/no/existe"));
+    QVERIFY(app_->chk_subcarpetas->isChecked());
+  }
+
+  // Dropped from the file manager: a folder fills the field it lands on,
+  // or the source when it lands elsewhere; a file stands for its folder; a
+  // web link is refused and changes nothing.
+  void SoltarCarpetasArchivosYEnlaces() {
+    CarpetaTemporal tmp;
+    fs::create_directory(stamping::prueba::ruta_fs(tmp / "vuelo"));
+    escribir_foto(tmp / "vuelo/a.jpg");
+    const auto soltar = [](QWidget* sobre, const QUrl& url) {
+      QMimeData datos;
+      datos.setUrls({url});
+      QDragEnterEvent entrar(QPoint(2, 2), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(sobre, &entrar);
+      if (!entrar.isAccepted()) return false;
+      QDropEvent dejar(QPointF(2, 2), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(sobre, &dejar);
+      return dejar.isAccepted();
+    };
+    const QString vuelo = QDir::toNativeSeparators(QString::fromStdString(tmp / "vuelo"));
+    QVERIFY(soltar(app_->ent_dest, QUrl::fromLocalFile(vuelo)));
+    QCOMPARE(app_->ruta_destino.get(), vuelo);
+    QVERIFY(app_->ruta_origen.get().isEmpty());
+    QVERIFY(soltar(root_.get(), QUrl::fromLocalFile(QString::fromStdString(tmp / "vuelo/a.jpg"))));
+    QCOMPARE(app_->ruta_origen.get(), vuelo);
+    QVERIFY(!soltar(app_->ent_orig, QUrl("https://example.com/fotos/")));
+    QCOMPARE(app_->ruta_origen.get(), vuelo);
+  }
+
+  // "Abrir carpeta" in the closing box shows the output folder; when the
+  // system can't, a warning says so.
+  void AbrirCarpetaMuestraLaSalida() {
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "a.jpg");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    QList<QUrl> abiertas;
+    bool puede = true;
+    app_->abrir_carpeta = [&](const QUrl& url) {
+      abiertas.push_back(url);
+      return puede;
+    };
+    dialogos_.abrir_carpeta = true;
+    procesar(*app_);
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].accion, QString("Abrir carpeta"));
+    QCOMPARE(abiertas, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(destino / "overlay"))});
+
+    puede = false;
+    procesar(*app_);
+    QCOMPARE(dialogos_.cajas.size(), 3u);
+    QCOMPARE(dialogos_.cajas[2].tipo, QString("aviso"));
+    QVERIFY(dialogos_.cajas[2].texto.startsWith("No se pudo abrir la carpeta de salida:"));
+  }
+
+  // With the box ticked a card's flights are stamped into folders of their
+  // own under "overlay"; a folder that can't be read is named at the end.
+  void SubcarpetasDesdeLaVentana() {
+    CarpetaTemporal dcim, destino;
+    for (const char* nombre : {"100MEDIA/DJI_0001.JPG", "101MEDIA/DJI_0001.JPG"}) {
+      fs::create_directories(stamping::prueba::ruta_fs(dcim / nombre).parent_path());
+      escribir_foto(dcim / nombre);
+    }
+    const bool hay_ilegible = con_carpeta_ilegible(dcim.ruta());
+    app_->ruta_origen.set(ruta(dcim.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->chk_subcarpetas->setChecked(true);
+    CapturaCerr errores;
+    procesar(*app_);
+    QCOMPARE(nombres_en(destino / "overlay/100MEDIA"), std::vector<std::string>{"DJI_0001_overlay.jpg"});
+    QCOMPARE(nombres_en(destino / "overlay/101MEDIA"), std::vector<std::string>{"DJI_0001_overlay.jpg"});
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].texto.startsWith("Se han procesado 2 imágenes."), true);
+    QCOMPARE(dialogos_.cajas[0].texto.contains("No se pudieron leer las carpetas: zona_larga"),
+             hay_ilegible);
+    QCOMPARE(dialogos_.cajas[0].detalles.contains("no se pudo leer la carpeta"), hay_ilegible);
   }
 
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {
@@ -659,6 +783,7 @@ class AppDronTest : public QObject {
   }
 
  private:
+  CarpetaTemporal ajustes_;
   std::unique_ptr<QWidget> root_;
   DialogosFalsos dialogos_;
   std::unique_ptr<AppDron> app_;

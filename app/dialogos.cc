@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace app {
 
@@ -9,12 +10,16 @@ namespace {
 
 // The texts carry file and folder names, which are shown as they are:
 // a photo named "<b>x.jpg" must not turn bold, nor "a&lt;b.jpg" into "a<b.jpg".
-void mostrar_caja(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,
-                  const QString& texto, const QString& detalles = {}) {
+bool mostrar_caja(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,
+                  const QString& texto, const QString& detalles = {},
+                  const QString& accion = {}) {
   QMessageBox caja(icono, titulo, partir_palabras_largas(texto), QMessageBox::Ok, padre);
   caja.setTextFormat(Qt::PlainText);
   if (!detalles.isEmpty()) caja.setDetailedText(detalles);  // always plain text
+  QPushButton* boton = accion.isEmpty() ? nullptr : caja.addButton(accion, QMessageBox::ActionRole);
+  if (boton != nullptr) boton->setObjectName("accion");
   caja.exec();
+  return boton != nullptr && caja.clickedButton() == boton;
 }
 
 }  // namespace
@@ -43,9 +48,9 @@ void DialogosQt::aviso(const QString& titulo, const QString& texto) {
   mostrar_caja(padre_, QMessageBox::Warning, titulo, texto);
 }
 
-void DialogosQt::informacion(const QString& titulo, const QString& texto,
-                             const QString& detalles) {
-  mostrar_caja(padre_, QMessageBox::Information, titulo, texto, detalles);
+bool DialogosQt::informacion(const QString& titulo, const QString& texto,
+                             const QString& detalles, const QString& accion) {
+  return mostrar_caja(padre_, QMessageBox::Information, titulo, texto, detalles, accion);
 }
 
 void DialogosQt::error(const QString& titulo, const QString& texto) {

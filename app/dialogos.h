@@ -20,9 +20,10 @@ class Dialogos {
   virtual void aviso(const QString& titulo, const QString& texto) = 0;
   // `detalles`, when not empty, is offered behind the box's details button:
   // the closing box keeps its short text and still tells why each photo
-  // failed.
-  virtual void informacion(const QString& titulo, const QString& texto,
-                           const QString& detalles) = 0;
+  // failed. `accion`, when not empty, names a second button beside "OK";
+  // returns true when the user closed the box with it.
+  virtual bool informacion(const QString& titulo, const QString& texto,
+                           const QString& detalles, const QString& accion = {}) = 0;
   virtual void error(const QString& titulo, const QString& texto) = 0;
 };
 
@@ -35,8 +36,8 @@ class DialogosQt : public Dialogos {
 
   QString elegir_carpeta() override;
   void aviso(const QString& titulo, const QString& texto) override;
-  void informacion(const QString& titulo, const QString& texto,
-                   const QString& detalles) override;
+  bool informacion(const QString& titulo, const QString& texto, const QString& detalles,
+                   const QString& accion = {}) override;
   void error(const QString& titulo, const QString& texto) override;
 
  private:

@@ -1,4 +1,4 @@
-// Start-up: the window and its main loop. No arguments, no settings; the
+// Start-up: the window and its main loop. No arguments; the
 // program ends when the window is closed, or when the system asks it to end
 // (which closes the window the same way).
 #include <QApplication>
@@ -13,6 +13,9 @@
 
 int main(int argc, char* argv[]) {
   QApplication aplicacion(argc, argv);
+  // Names the place of the user's settings (the last folders used), beside
+  // the program's own name, which also stays the window's class.
+  QCoreApplication::setOrganizationName(QStringLiteral("Peltaron"));
   // The same icon as the menu entry's, rendered at several sizes; the
   // desktop file name lets the desktop tie the window to its menu entry.
   QIcon icono;

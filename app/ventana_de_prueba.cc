@@ -28,8 +28,10 @@ class DialogosMudos : public app::Dialogos {
  public:
   QString elegir_carpeta() override { return {}; }
   void aviso(const QString& titulo, const QString&) override { decir(titulo); }
-  void informacion(const QString& titulo, const QString&, const QString&) override {
+  bool informacion(const QString& titulo, const QString&, const QString&,
+                   const QString&) override {
     decir(titulo);
+    return false;
   }
   void error(const QString& titulo, const QString&) override { decir(titulo); }
 

@@ -26,8 +26,10 @@ class DialogosMudos : public app::Dialogos {
  public:
   QString elegir_carpeta() override { return {}; }
   void aviso(const QString& titulo, const QString& texto) override { mostrar(titulo, texto); }
-  void informacion(const QString& titulo, const QString& texto, const QString&) override {
+  bool informacion(const QString& titulo, const QString& texto, const QString&,
+                   const QString&) override {
     mostrar(titulo, texto);
+    return false;
   }
   void error(const QString& titulo, const QString& texto) override { mostrar(titulo, texto); }
 
