@@ -72,7 +72,7 @@ done
 # This machine's speed drifts from run to run: compare medians over the
 # repetitions, each run beside its neighbours in time.
 mediana() {
-  awk -v e="$1" 'substr($0, 1, 8) == sprintf("%-8s", e) { print $3 }' \
+  awk -v e="$1" 'substr($0, 1, 8) == sprintf("%-8s", e) { split(substr($0, 9), c, " "); print c[1] }' \
     "$trabajo/tiempos" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 ref=$(mediana "1 foto") j1=$(mediana "-j 1") j2=$(mediana "-j 2")
