@@ -322,17 +322,43 @@ void AppDron::procesar() {
   // answers a close request at any moment of the run.
   hilo_ = std::thread([this, trabajo = std::move(trabajo), n = hilos] {
     lote::Seguimiento seguimiento;
-    seguimiento.al_empezar_foto = [this](std::size_t i) {
-      QMetaObject::invokeMethod(this, [this, i] { foto_empezada(i); }, Qt::QueuedConnection);
-    };
+    seguimiento.al_empezar_foto = [this](std::size_t i) { avisar({i, std::nullopt, false}); };
     seguimiento.al_terminar_foto = [this](std::size_t i, const lote::Resultado& r) {
-      QMetaObject::invokeMethod(this, [this, i, r] { foto_terminada(i, r); },
-                                Qt::QueuedConnection);
+      avisar({i, r, false});
     };
     seguimiento.parar = &parar_;
     lote::estampar_en_paralelo(trabajo, n, seguimiento);
-    QMetaObject::invokeMethod(this, [this] { terminar_ejecucion(); }, Qt::QueuedConnection);
+    avisar({0, std::nullopt, true});
   });
+}
+
+// The workers' news cross to the GUI thread through a queue of our own,
+// behind a mutex, and a queued call that only says "look": what a photo
+// brings is never handed over inside the toolkit's event, so the handover
+// is one a thread checker can follow too.
+void AppDron::avisar(Aviso aviso) {
+  {
+    std::lock_guard<std::mutex> guarda(buzon_cerrojo_);
+    buzon_.push_back(std::move(aviso));
+  }
+  QMetaObject::invokeMethod(this, "vaciar_buzon", Qt::QueuedConnection);
+}
+
+void AppDron::vaciar_buzon() {
+  std::vector<Aviso> avisos;
+  {
+    std::lock_guard<std::mutex> guarda(buzon_cerrojo_);
+    avisos.swap(buzon_);
+  }
+  for (Aviso& aviso : avisos) {
+    if (aviso.fin) {
+      terminar_ejecucion();
+    } else if (aviso.resultado) {
+      foto_terminada(aviso.indice, *aviso.resultado);
+    } else {
+      foto_empezada(aviso.indice);
+    }
+  }
 }
 
 bool AppDron::en_marcha() const { return hilo_.joinable(); }

@@ -49,6 +49,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -111,6 +112,9 @@ class AppDron : public QObject {
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
 
+ private slots:
+  void vaciar_buzon();
+
  private:
   void configurar_ventana();
   void crear_cabecera(QBoxLayout* pila);
@@ -135,6 +139,14 @@ class AppDron : public QObject {
   void foto_empezada(std::size_t indice);
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
   void terminar_ejecucion();
+  // What a worker tells the GUI thread: photo `indice` taken (no result) or
+  // done (its result), or the run over (`fin`).
+  struct Aviso {
+    std::size_t indice;
+    std::optional<lote::Resultado> resultado;
+    bool fin;
+  };
+  void avisar(Aviso aviso);
 
   std::unique_ptr<Dialogos> dialogos_propios_;
   Dialogos& dialogos_;
@@ -152,6 +164,8 @@ class AppDron : public QObject {
   std::vector<lote::ErrorCarpeta> carpetas_fallidas_;
   std::vector<std::optional<lote::Resultado>> resultados_;
   std::size_t hechas_ = 0;
+  std::mutex buzon_cerrojo_;
+  std::vector<Aviso> buzon_;  // guarded by buzon_cerrojo_
 };
 
 }  // namespace app

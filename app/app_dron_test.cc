@@ -415,7 +415,7 @@ class AppDronTest : public QObject {
     CarpetaTemporal origen;
     CarpetaTemporal destino;
     escribir_foto(origen / "a.jpg");
-    escribir_foto(origen / "A.JPG");
+    escribir_foto(origen / "a.jpeg");  // "A.JPG" would be the same file on Windows
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     CapturaCerr errores;
@@ -423,7 +423,7 @@ class AppDronTest : public QObject {
     procesar(*app_);
 
     QCOMPARE(nombres_en(destino / "overlay"),
-             (std::vector<std::string>{"A_overlay.jpg", "a_overlay (2).jpg"}));
+             (std::vector<std::string>{"a_overlay (2).jpg", "a_overlay.jpg"}));
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 2 imágenes."));
     QCOMPARE(dialogos_.cajas[0].detalles, QString("a.jpg: guardada como a_overlay (2).jpg\n"));
