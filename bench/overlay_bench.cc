@@ -118,6 +118,28 @@ void BM_obtener_metadatos_10mb(benchmark::State& state) {
 }
 BENCHMARK(BM_obtener_metadatos_10mb)->Unit(benchmark::kMillisecond);
 
+// A memory card of 500 flight folders of 20 photos each, walked as a run
+// with sub-folders does before its first photo.
+void BM_listar_arbol_10000(benchmark::State& state) {
+  const std::string raiz = carpeta() / "tarjeta";
+  if (!fs::exists(raiz)) {
+    for (int v = 0; v < 500; ++v) {
+      const std::string vuelo = raiz + "/DJI_" + std::to_string(100000 + v);
+      fs::create_directories(vuelo);
+      for (int f = 0; f < 20; ++f) {
+        prueba::escribir(vuelo + "/DJI_" + std::to_string(1000 + f) + ".JPG", "");
+      }
+    }
+  }
+  const std::string salida = carpeta() / "salida_tarjeta";
+  fs::create_directories(salida);
+  for (auto _ : state) {
+    const lote::ListadoArbol listado = lote::listar_jpeg_arbol(raiz, salida);
+    if (listado.archivos.size() != 10000) state.SkipWithError("not 10,000 photos");
+  }
+}
+BENCHMARK(BM_listar_arbol_10000)->Unit(benchmark::kMillisecond);
+
 // The step after the reader that fills what it left "N/A" from other XMP
 // forms and EXIF GPS, on bytes already in memory: its own cost per photo.
 void BM_completar_metadatos_en(benchmark::State& state, std::string ruta) {
