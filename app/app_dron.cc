@@ -29,6 +29,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/acerca_de.h"
 #include "app/dialogos.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
@@ -259,8 +260,9 @@ void AppDron::crear_boton(QBoxLayout* pila) {
 }
 
 void AppDron::crear_credito(QBoxLayout* pila) {
-  apilar(pila, etiqueta(QString::fromStdString(copyright), "credito", root), {0, 0, 0, 10},
-         Qt::AlignHCenter);
+  QLabel* credito = etiqueta(QString::fromStdString(copyright), "credito", root);
+  abrir_acerca_de_al_pulsar(credito);
+  apilar(pila, credito, {0, 0, 0, 10}, Qt::AlignHCenter);
 }
 
 void AppDron::seleccionar_origen() { elegir_carpeta_para(ruta_origen); }

@@ -1,6 +1,10 @@
-// Start-up: the window and its main loop. No arguments; the
-// program ends when the window is closed, or when the system asks it to end
-// (which closes the window the same way).
+// Start-up: the window and its main loop. No settings, and one option:
+// `--version` prints the program's name and version and ends, before any
+// display is needed. Otherwise the program ends when the window is closed,
+// or when the system asks it to end (which closes the window the same way).
+#include <cstdio>
+#include <cstring>
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -8,10 +12,15 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "app/acerca_de.h"
 #include "app/app_dron.h"
 #include "app/senales.h"
 
 int main(int argc, char* argv[]) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("generador-overlay %s\n", app::version_programa());
+    return 0;
+  }
   QApplication aplicacion(argc, argv);
   // Names the place of the user's settings (the last folders used), beside
   // the program's own name, which also stays the window's class.

@@ -5,8 +5,10 @@
 # MODE: escritorio, metainfo (validators, which must print no error, warning
 # or info), iconos (each size is what its folder says), lintian (no error or warning left), sin_pantalla (the installed
 # window starts with no display at all), ventana (under Xvfb and a window
-# manager: its title, WM class and icon, then a close by the window
-# manager ends it cleanly), cli (the installed CLI reports VERSION).
+# manager: its title, WM class and icon, a click on its credit line opens
+# the About box, then a close by the window manager ends it cleanly), version
+# (the package, its AppStream release, changelog and manual pages, and both
+# installed programs' --version all give VERSION).
 set -euo pipefail
 modo=$1
 dir=$2
@@ -102,16 +104,38 @@ ventana)
   echo "window icons: $tamanos"
   [[ $tamanos == "Icon (128 x 128) Icon (256 x 256) Icon (48 x 48) " ]] ||
     fallo "the window's icon should come in 48, 128 and 256 px"
+  # The credit line, centred at the window's foot, opens the About box.
+  acerca="Acerca de Generador de Overlay"
+  read -r _ _ _ _ ancho alto _ < <(wmctrl -lG | grep -F " $titulo")  # id, desktop, x, y, w, h
+  xdotool mousemove --window "$id" $((ancho / 2)) $((alto - 16)) click 1
+  esperar sh -c "wmctrl -l | grep -F ' $acerca'" || fallo "a click on the credit line opened no \"$acerca\""
+  echo "credit line clicked: \"$acerca\" open"
+  wmctrl -c "$acerca"
+  esperar sh -c "! wmctrl -l | grep -F ' $acerca'" || fallo "the About box did not close"
   # A close through the window manager, as a user's click on the close
   # button, must end the program with status 0.
   wmctrl -i -c "$id"
   esperar test -s "$trabajo/estado" || fallo "still running after its window was closed"
   [[ $(cat "$trabajo/estado") == 0 ]] || fallo "exited with status $(cat "$trabajo/estado")"
   ;;
-cli)
-  salida=$("$raiz/usr/bin/generador-overlay-cli" --version)
-  echo "$salida"
-  [[ $salida == *"$3"* ]] || fallo "--version does not give $3"
+version)
+  version=$3
+  comprobar() {  # WHAT FOUND: FOUND must be the version
+    echo "$1: $2"
+    [[ $2 == "$version" ]] || fallo "$1 gives $2, not $version"
+  }
+  comprobar "package" "$(dpkg-deb -f "$dir"/*.deb Version)"
+  comprobar "AppStream release" \
+    "$(grep -o -m1 '<release version="[^"]*"' "$raiz"/usr/share/metainfo/*.metainfo.xml | cut -d'"' -f2)"
+  # The changelog is written by hand: its newest entry must be this version.
+  comprobar "changelog" "$(zcat "$raiz"/usr/share/doc/generador-overlay/changelog.gz |
+    sed -nE '1s/^[^ ]+ \(([^)]+)\).*/\1/p')"
+  for programa in "$raiz"/usr/bin/*; do
+    nombre=$(basename "$programa")
+    comprobar "$nombre --version" "$("$programa" --version | sed -n "s/^$nombre //p")"
+    comprobar "$nombre manual page" "$(zcat "$raiz/usr/share/man/man1/$nombre.1.gz" |
+      sed -nE '1s/^\.TH .* "generador-overlay ([^"]+)".*/\1/p')"
+  done
   ;;
 *)
   fallo "unknown mode $modo"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 programs on Debian, as root, from Debian
 # packages only:
-#   1. installs what is missing (MinGW-w64, nasm, ninja, meson, wine64, nsis);
+#   1. installs what is missing (MinGW-w64, nasm, ninja, meson, wine64, nsis,
+#      osslsigncode);
 #   2. enables Debian's source index in a file of its own and fetches the
 #      source packages of libjpeg-turbo, FreeType, HarfBuzz and qtbase;
 #   3. builds them once into a cache outside the work tree, one folder per
-#      library named by its version (reused while the version stands);
+#      library named by its version (reused while the version stands), and
+#      keeps each source package's licence files beside them;
 #   4. builds our programs against them (left out with --bibliotecas) and
-#      packs dist/generador-overlay-<version>-win64.zip and -setup.exe.
+#      packs dist/generador-overlay-<version>-win64.zip and -setup.exe, with
+#      our licence and the third-party notices, and dist/SHA256SUMS.
 #
 # Usage: scripts/build-windows.sh [--bibliotecas | --sin-paquetes | --sin-qt] [BUILD_DIR]
 #   --bibliotecas   stop once the libraries are in the cache
@@ -15,6 +18,10 @@
 #   --sin-qt        leave Qt out: the engine, the batch and the command-line
 #                   program with their tests only, no window and no packages
 # Cache root: $GENERADOR_OVERLAY_CACHE (default /var/cache/generador-overlay-win).
+# Signing: when GENERADOR_OVERLAY_CERTIFICADO names a PKCS#12 certificate and
+# GENERADOR_OVERLAY_CLAVE_CERTIFICADO holds its password, both programs, the
+# uninstaller and the setup are Authenticode-signed (scripts/firmar-windows.sh);
+# otherwise they are left unsigned, which the run says in one line.
 # Each library is built in a scratch folder and renamed into place only when
 # complete, so an interrupted build is never taken for a finished one.
 set -euo pipefail
@@ -46,7 +53,7 @@ instalar_paquetes() {
   local paquetes=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     cmake ninja-build meson nasm pkg-config dpkg-dev python3 perl
-    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs
+    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs osslsigncode openssl
     qt6-base-dev qt6-translations-l10n libgtest-dev googletest
     libcli11-dev nlohmann-json3-dev
     fonts-dejavu-core fonts-liberation2
@@ -111,7 +118,8 @@ traer_fuente() {
 nombre_seguro() { echo "$1" | tr ':~+' '_.-'; }
 
 # Builds library $1 with function $2 unless $cache/$1 is already complete.
-# The function gets a scratch folder and the final prefix; it installs with
+# The function gets a scratch folder, the final prefix and any further
+# arguments given here; it installs with
 # DESTDIR=<scratch>/dest, and only that whole tree is renamed into place. The
 # scratch folder outlives an interrupted run, so the next run of the same
 # version resumes the build instead of starting over.
@@ -129,7 +137,7 @@ asegurar() {
   local inicio=$SECONDS
   mkdir -p "$obra"
   rm -rf "$obra/dest"
-  (cd "$obra" && "$funcion" "$obra" "$final")
+  (cd "$obra" && "$funcion" "$obra" "$final" "${@:3}")
   [[ -d $obra/dest$final ]] || { echo "$nombre no instaló nada" >&2; return 1; }
   touch "$obra/dest$final/.completo"
   rm -rf "$final"
@@ -247,6 +255,17 @@ compilar_qt() {
   DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
 }
 
+# The licence material of source package $3 at version $4, for the notices
+# file: its debian/copyright, the upstream licence files, and for Qt the
+# attribution files of its bundled third-party code with the licences they
+# name. Kept per source version, apart from the builds, so that a build
+# cached before this step existed needs no rebuild.
+guardar_avisos() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente "$3" "$4")
+  python3 "$raiz/scripts/avisos-de-terceros.py" extraer "$src" "$3" "$4" "$obra/dest$final"
+}
+
 # One build at a time: a second run that needs a library waits here, then
 # finds it done. Runs whose libraries are all complete never wait. The
 # first to hold the lock drops the scratch folders of versions no longer
@@ -260,6 +279,7 @@ tomar_cerrojo() {
   for obra in "$cache"/.obra-*; do
     case "${obra#"$cache"/.obra-}" in
       "$n_jpeg" | "$n_freetype" | "$n_harfbuzz" | "$n_gtest" | "$n_cabeceras" | "$n_qt") ;;
+      "$a_jpeg" | "$a_freetype" | "$a_harfbuzz" | "$a_qt") ;;
       *) rm -rf "$obra" ;;
     esac
   done
@@ -287,6 +307,10 @@ bibliotecas() {
   n_gtest=googletest-$(nombre_seguro "$v_gtest")-r$receta
   n_cabeceras=cli11-$(nombre_seguro "$v_cli11")-json-$(nombre_seguro "$v_json")
   n_qt=qtbase-$(nombre_seguro "$v_qt")-r$receta
+  a_jpeg=avisos-libjpeg-turbo-$(nombre_seguro "$v_jpeg")
+  a_freetype=avisos-freetype-$(nombre_seguro "$v_freetype")
+  a_harfbuzz=avisos-harfbuzz-$(nombre_seguro "$v_harfbuzz")
+  a_qt=avisos-qt6-base-$(nombre_seguro "$v_qt")
 
   asegurar "$n_jpeg" compilar_jpeg
   asegurar "$n_freetype" compilar_freetype
@@ -301,6 +325,11 @@ bibliotecas() {
   asegurar "$n_qt" compilar_qt
   { cat "$cache/prefijos-sin-qt.txt"; echo "$cache/$n_qt"; } > "$cache/prefijos.txt.tmp"
   mv "$cache/prefijos.txt.tmp" "$cache/prefijos.txt"
+  # Only the packages need the licence files.
+  asegurar "$a_jpeg" guardar_avisos libjpeg-turbo "$v_jpeg"
+  asegurar "$a_freetype" guardar_avisos freetype "$v_freetype"
+  asegurar "$a_harfbuzz" guardar_avisos harfbuzz "$v_harfbuzz"
+  asegurar "$a_qt" guardar_avisos qt6-base "$v_qt"
 }
 
 programas() {
@@ -329,32 +358,76 @@ programas() {
 
 # ---------------------------------------------------------------- packages
 empaquetar() {
-  version=$(sed -nE 's/^project\(.* VERSION ([0-9.]+).*/\1/p' "$raiz/CMakeLists.txt")
+  # The one version: the CMake project's, as this build tree has it.
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   nombre=generador-overlay-$version-win64
+  setup=generador-overlay-$version-setup.exe
   paquete="$build/paquete/$nombre"
+  origenes="$build/paquete/origenes.txt"
   dist="$raiz/dist"
   paso "empaquetando $nombre"
   rm -rf "$build/paquete"
-  mkdir -p "$paquete/platforms" "$paquete/translations" "$dist"
+  mkdir -p "$paquete" "$dist"
 
-  for exe in app/generador-overlay.exe cli/generador-overlay-cli.exe; do
-    [[ -f $build/$exe ]] && cp "$build/$exe" "$paquete/"
+  # Every file goes in through poner, which notes where it came from: the
+  # notices file finds each one's source package from there.
+  poner() {  # ORIGIN PATH_IN_PACKAGE
+    mkdir -p "$(dirname "$paquete/$2")"
+    cp "$1" "$paquete/$2"
+    printf '%s\t%s\n' "$2" "$1" >> "$origenes"
+  }
+  local f
+  for f in app/generador-overlay.exe cli/generador-overlay-cli.exe; do
+    [[ -f $build/$f ]] && poner "$build/$f" "$(basename "$f")"
   done
-  cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$paquete/"
-  cp "$qt/plugins/platforms/qwindows.dll" "$paquete/platforms/"
+  for f in Qt6Core Qt6Gui Qt6Widgets; do
+    poner "$qt/bin/$f.dll" "$f.dll"
+  done
+  poner "$qt/plugins/platforms/qwindows.dll" platforms/qwindows.dll
   # No styles/ folder: the window draws itself with Fusion, built into Qt6Widgets.
   # Qt's DLLs use the shared GCC runtime; our programs carry their own copy.
-  cp "$runtime_gcc"/{libstdc++-6,libgcc_s_seh-1}.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll \
-    "$paquete/"
-  cp /usr/share/qt6/translations/qtbase_es.qm "$paquete/translations/"
+  for f in "$runtime_gcc"/{libstdc++-6,libgcc_s_seh-1}.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll; do
+    poner "$f" "$(basename "$f")"
+  done
+  poner /usr/share/qt6/translations/qtbase_es.qm translations/qtbase_es.qm
   # Qt looks for its plugins and translations beside the program, wherever
   # the folder is unpacked or installed.
-  printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$paquete/qt.conf"
+  printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$build/qt.conf"
+  poner "$build/qt.conf" qt.conf
   find "$paquete" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
-
   # The icon the window's program file carries, for the shortcut.
-  cp "$build/packaging/generador-overlay.ico" "$paquete/"
-  app_id=$(sed -nE 's/^set\(OVERLAY_APP_ID "([^"]+)"\).*/\1/p' "$raiz/CMakeLists.txt")
+  poner "$build/packaging/generador-overlay.ico" generador-overlay.ico
+  # Our licence with Windows line ends, for Notepad and the installer's page.
+  sed 's/$/\r/' "$raiz/LICENSE" > "$build/LICENSE.txt"
+  poner "$build/LICENSE.txt" LICENSE.txt
+
+  # The notices: every library prefix the programs may be built with, and
+  # where its licence material is. The programs' own build commands say
+  # which of them each one uses; googletest serves the tests only.
+  printf '%s\t%s\n' \
+    "$cache/$n_jpeg" "dir:$cache/$a_jpeg" \
+    "$cache/$n_freetype" "dir:$cache/$a_freetype" \
+    "$cache/$n_harfbuzz" "dir:$cache/$a_harfbuzz" \
+    "$cache/$n_qt" "dir:$cache/$a_qt" \
+    "$cache/$n_cabeceras" dpkg:libcli11-dev \
+    "$cache/$n_cabeceras" dpkg:nlohmann-json3-dev > "$build/avisos-bibliotecas.txt"
+  local gpp=x86_64-w64-mingw32-g++-posix
+  python3 "$raiz/scripts/avisos-de-terceros.py" generar --build "$build" --paquete "$paquete" \
+    --origenes "$origenes" --bibliotecas "$build/avisos-bibliotecas.txt" --version "$version" \
+    --compilado "$(sed -n 's/^OVERLAY_FUENTE_INTEGRADA:[A-Z]*=//p' "$build/CMakeCache.txt")" \
+    --compilado "$($gpp -print-file-name=libstdc++.a)" --compilado "$($gpp -print-libgcc-file-name)" \
+    --compilado "$($gpp -print-file-name=libmingwex.a)" --compilado "$($gpp -print-file-name=libwinpthread.a)" \
+    --salida "$paquete/AVISOS-DE-TERCEROS.txt"
+
+  # Signed before they are packed: the programs here, the uninstaller and
+  # the setup as makensis writes them.
+  local firma=()
+  if [[ -n ${GENERADOR_OVERLAY_CERTIFICADO:-} && -n ${GENERADOR_OVERLAY_CLAVE_CERTIFICADO+x} ]]; then
+    bash "$raiz/scripts/firmar-windows.sh" "$paquete"/*.exe
+    firma=(-DFIRMAR="$raiz/scripts/firmar-windows.sh")
+  else
+    echo "firma omitida: sin GENERADOR_OVERLAY_CERTIFICADO y GENERADOR_OVERLAY_CLAVE_CERTIFICADO"
+  fi
 
   rm -f "$dist/$nombre.zip"
   (cd "$build/paquete" && zip -qr9 "$dist/$nombre.zip" "$nombre")
@@ -380,10 +453,13 @@ empaquetar() {
       d=${d#./}; printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"
     done
   ) > "$build/borrar.nsh"
-  makensis -V2 -DVERSION="$version" -DAPP_ID="$app_id" -DSALIDA="$dist/generador-overlay-$version-setup.exe" \
+  app_id=$(sed -nE 's/^set\(OVERLAY_APP_ID "([^"]+)"\).*/\1/p' "$raiz/CMakeLists.txt")
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DAPP_ID="$app_id" -DSALIDA="$dist/$setup" \
     -DARCHIVOS="$build/archivos.nsh" -DBORRAR="$build/borrar.nsh" -DICONO="$paquete/generador-overlay.ico" \
-    "$raiz/packaging/windows/instalador.nsi"
-  ls -l "$dist/$nombre.zip" "$dist/generador-overlay-$version-setup.exe"
+    -DLICENCIA="$paquete/LICENSE.txt" "${firma[@]}" "$raiz/packaging/windows/instalador.nsi"
+
+  (cd "$dist" && sha256sum "$nombre.zip" "$setup" > SHA256SUMS)
+  ls -l "$dist/$nombre.zip" "$dist/$setup" "$dist/SHA256SUMS"
 }
 
 principal() {

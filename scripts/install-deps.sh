@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   librsvg2-bin dpkg-dev
   lintian desktop-file-utils appstream
-  xvfb openbox wmctrl x11-utils time
+  xvfb openbox wmctrl x11-utils xdotool time
 )
 
 missing=()

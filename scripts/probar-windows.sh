@@ -4,6 +4,11 @@
 # C:\Windows\Fonts\arialbd.ttf (the caption's fixed path is taken) and once
 # without it (the fallback faces). Then stamps the sample photos with the
 # Linux and the Windows command-line programs and compares the results.
+# Last, the packages: their notices, checksums and one version throughout,
+# the setup installed and uninstalled, and the unpacked zip run. When
+# GENERADOR_OVERLAY_CERTIFICADO and GENERADOR_OVERLAY_CLAVE_CERTIFICADO are
+# set (scripts/test.sh makes a throw-away certificate), every signature the
+# packages should carry is checked against that certificate.
 #
 # Usage: scripts/probar-windows.sh BUILD_WIN [BUILD_LINUX]
 # BUILD_WIN comes from scripts/build-windows.sh; BUILD_LINUX (default build)
@@ -75,7 +80,7 @@ desmontar_solo_lectura() {
     solo_lectura=""
   fi
 }
-trap 'cerrar_prefijo; desmontar_solo_lectura' EXIT
+trap 'cerrar_prefijo; desmontar_solo_lectura; rm -f "${certificado:-}"' EXIT
 montar_solo_lectura
 
 pasadas=0
@@ -169,7 +174,64 @@ clave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.peltaron.Mir
 instalado() {
   [[ -f $carpeta_instalada/generador-overlay.exe && -f $carpeta_instalada/Qt6Widgets.dll &&
      -f $carpeta_instalada/platforms/qwindows.dll && -f $carpeta_instalada/translations/qtbase_es.qm &&
+     -f $carpeta_instalada/LICENSE.txt && -f $carpeta_instalada/AVISOS-DE-TERCEROS.txt &&
      -f $acceso ]] && "$wine" reg query "$clave" >/dev/null 2>&1
+}
+# The version the build tree was made with; every package and program must
+# give it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# FILEVERSION, PRODUCTVERSION and the FileVersion and ProductVersion texts
+# of a program's version resource, as "a.b.c.d a.b.c.d texto texto".
+version_recurso() {
+  x86_64-w64-mingw32-windres -J coff -i "$1" -O rc 2>/dev/null | awk '
+    /^ FILEVERSION/ || /^ PRODUCTVERSION/ { sub(/^ [A-Z]+ /, ""); gsub(/, /, "."); printf "%s ", $0 }
+    /VALUE "FileVersion"/ || /VALUE "ProductVersion"/ { split($0, c, "\""); printf "%s ", c[4] }'
+}
+una_version() {
+  local bien=0 exe recurso dicho
+  [[ $(basename "$zip") == "generador-overlay-$version-win64.zip" ]] || { echo "  zip: $(basename "$zip")"; bien=1; }
+  [[ $(basename "$setup") == "generador-overlay-$version-setup.exe" ]] ||
+    { echo "  instalador: $(basename "$setup")"; bien=1; }
+  for exe in "$portable"/*.exe "$setup"; do
+    recurso=$(version_recurso "$exe")
+    [[ $recurso == "$version.0 $version.0 $version $version " ]] ||
+      { echo "  recurso de versión de $(basename "$exe"): $recurso"; bien=1; }
+  done
+  for exe in "$portable"/*.exe; do
+    dicho=$(env -u WINEPATH timeout 60 "$wine" "$exe" --version 2>/dev/null | tr -d '\r')
+    [[ $dicho == "$(basename "$exe" .exe) $version" ]] || { echo "  $(basename "$exe") --version: $dicho"; bien=1; }
+  done
+  return $bien
+}
+version_registro() {
+  "$wine" reg query "$clave" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -qE "DisplayVersion +REG_SZ +$version\$"
+}
+# SHA256SUMS names exactly the zip and the setup, and both match it.
+sumas() {
+  [[ $(awk '{print $2}' dist/SHA256SUMS | sort) == "$(printf '%s\n' "$(basename "$zip")" "$(basename "$setup")" | sort)" ]] &&
+    (cd dist && sha256sum --quiet -c SHA256SUMS)
+}
+avisos() {
+  python3 scripts/avisos-de-terceros.py comprobar --zip "$zip" --build "$build" \
+    --bibliotecas "$build/avisos-bibliotecas.txt"
+}
+# Each signature, against the certificate the packages were signed with.
+certificado=""
+if [[ -n ${GENERADOR_OVERLAY_CERTIFICADO:-} ]]; then
+  certificado=$(mktemp /tmp/generador-overlay-certificado.XXXXXX)
+  openssl pkcs12 -in "$GENERADOR_OVERLAY_CERTIFICADO" -nokeys -passin env:GENERADOR_OVERLAY_CLAVE_CERTIFICADO \
+    -out "$certificado" 2>/dev/null
+fi
+firmado() { osslsigncode verify -CAfile "$certificado" -in "$1" >/dev/null 2>&1; }
+comprobar_firmas() {  # FILE...
+  local f
+  if [[ -z $certificado ]]; then
+    echo "firmas: sin GENERADOR_OVERLAY_CERTIFICADO, no se comprueban"
+    return
+  fi
+  for f in "$@"; do
+    comprobar "firma de ${f#"$prefijo/drive_c/"}" firmado "$f"
+  done
 }
 # A silent uninstaller hands over to a copy of itself and returns at once;
 # wineserver -w waits for that copy to finish.
@@ -196,12 +258,19 @@ setup=$(ls dist/generador-overlay-*-setup.exe 2>/dev/null | head -n1 || true)
 zip=$(ls dist/generador-overlay-*-win64.zip 2>/dev/null | head -n1 || true)
 if [[ -n $setup && -n $zip ]]; then
   echo "== packages: $(basename "$setup"), $(basename "$zip")"
+  comprobar "avisos de terceros: cada archivo y biblioteca con su entrada" avisos
+  comprobar "SHA256SUMS del zip y del instalador" sumas
+  comprobar_firmas "$setup"
   comprobar "instalación silenciosa" timeout 300 "$wine" "$(realpath "$setup")" /S
-  comprobar "instalado, con acceso y entrada de desinstalación" instalado
+  comprobar "instalado, con licencias, acceso y entrada de desinstalación" instalado
+  comprobar "versión $version en la entrada de desinstalación" version_registro
+  comprobar_firmas "$carpeta_instalada"/*.exe
   comprobar "desinstalación silenciosa completa" desinstalar
   mkdir -p "$prefijo/drive_c/portable"
   unzip -q "$zip" -d "$prefijo/drive_c/portable"
   portable=$(find "$prefijo/drive_c/portable" -mindepth 1 -maxdepth 1 -type d)
+  comprobar "versión $version en nombres, recursos y --version" una_version
+  comprobar_firmas "$portable"/*.exe
   comprobar "ventana del zip arranca sola" ventana_del_zip
   comprobar "programa de consola del zip estampa las muestras" cli_del_zip
 fi

@@ -3,7 +3,8 @@
 # the whole suite again under AddressSanitizer and UBSan, then each libFuzzer
 # target for about a minute; then the Windows build of both programs and
 # their packages (libraries, Qt included, cached outside the tree after the
-# first run), their tests under Wine, and the packages installed there.
+# first run), signed with a throw-away certificate, their tests under Wine,
+# and the packages checked and installed there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,6 +30,13 @@ bash scripts/fuzz.sh 60
 objetivos=$(ls fuzz/fuzz_*.cc | wc -l)
 
 echo "== Windows build and tests under Wine"
+# The packages are signed with a throw-away self-signed certificate made
+# here, so that the signing step runs and every signature gets checked.
+firma=build-win/firma-de-prueba
+bash scripts/certificado-de-prueba.sh "$firma"
+export GENERADOR_OVERLAY_CERTIFICADO=$PWD/$firma/certificado.p12
+GENERADOR_OVERLAY_CLAVE_CERTIFICADO=$(cat "$firma/clave")
+export GENERADOR_OVERLAY_CLAVE_CERTIFICADO
 bash scripts/build-windows.sh build-win
 bash scripts/probar-windows.sh build-win build | tee build-win/wine.log
 windows=$(sed -nE 's/^windows: ([0-9]+) passed.*/\1/p' build-win/wine.log)
