@@ -84,11 +84,12 @@ NOTAS = {
 # Qt's bundled code that this qtbase build does not compile, or that no
 # shipped file holds, by attribution Id: kept in step with the options of
 # compilar_qt in scripts/build-windows.sh. Any Id not named here is listed.
+# Every Vulkan-related Id (the memory allocator, the API registry) is left
+# out by one rule, since the build turns Vulkan off as a whole.
+PREFIJOS_NO_INCLUIDOS = {"vulkan": "Vulkan desactivado"}
 QT_NO_INCLUIDO = {
     "extra-cmake-modules": "parte del sistema de compilación",
     "kwin": "parte del sistema de compilación",
-    "VulkanMemoryAllocator": "Vulkan desactivado",
-    "vulkan-xml-spec": "Vulkan desactivado",
     "android-native-style": "solo Android",
     "android-gradle-wrapper": "solo Android",
     "forkfd": "solo Unix",
@@ -415,8 +416,10 @@ def atribuciones_qt(c):
     for ruta in c.atribuciones:
         for entrada in entradas_de_atribucion(ruta):
             ident = entrada.get("Id", "")
-            if ident in QT_NO_INCLUIDO:
-                omitidos.append(f"{entrada.get('Name', ident)} ({QT_NO_INCLUIDO[ident]})")
+            motivo = QT_NO_INCLUIDO.get(ident) or next(
+                (m for p, m in PREFIJOS_NO_INCLUIDOS.items() if ident.lower().startswith(p)), None)
+            if motivo:
+                omitidos.append(f"{entrada.get('Name', ident)} ({motivo})")
                 continue
             partes.append(f"\n* {entrada.get('Name', ident)}"
                           f"{' ' + entrada['Version'] if entrada.get('Version') else ''}\n")
