@@ -49,8 +49,11 @@ TEST(PresupuestoMemoria, EsperaPorTurno) {
     std::this_thread::sleep_for(50ms);
   });
   while (p.en_espera() != 1) std::this_thread::yield();
+  std::atomic<uint64_t> libre_al_servir_pequena{0};
   std::thread t_pequena([&] {
     auto r = p.reservar(10);
+    // Served after the large one, which still holds its 80.
+    libre_al_servir_pequena = p.libre();
     pequena = ++orden;
   });
   while (p.en_espera() != 2) std::this_thread::yield();
@@ -59,8 +62,9 @@ TEST(PresupuestoMemoria, EsperaPorTurno) {
   a.reset();
   t_grande.join();
   t_pequena.join();
-  EXPECT_EQ(grande.load(), 1);
-  EXPECT_EQ(pequena.load(), 2);
+  EXPECT_GT(grande.load(), 0);
+  EXPECT_GT(pequena.load(), 0);
+  EXPECT_EQ(libre_al_servir_pequena.load(), 10u);
   EXPECT_EQ(p.libre(), 100u);
 }
 
