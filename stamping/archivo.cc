@@ -1,7 +1,6 @@
 #include "stamping/archivo.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -107,16 +106,9 @@ FILE* abrir_para_leer(const std::string& ruta) { return plataforma::abrir_regula
 size_t leer_hasta(FILE* f, char* destino, size_t n) {
   size_t leidos = 0;
   while (leidos < n) {
-    errno = 0;
-    const size_t k = std::fread(destino + leidos, 1, n - leidos, f);
+    const size_t k = leer_de(f, destino + leidos, n - leidos);
+    if (k == 0) break;
     leidos += k;
-    if (k > 0) continue;
-    if (!std::ferror(f)) break;
-    if (errno == EINTR) {
-      std::clearerr(f);
-      continue;
-    }
-    throw error_de_sistema("no se pudo leer", errno != 0 ? errno : EIO);
   }
   return leidos;
 }

@@ -46,9 +46,16 @@ namespace stamping {
 // Opens a regular file for binary reading; the caller fcloses it.
 FILE* abrir_para_leer(const std::string& ruta);
 
+// Reads up to `n` bytes of `f`, a file from abrir_para_leer(), into
+// `destino`. Returns how many, 0 only at the end of the file. A read the
+// system fails (a failing card, a stick pulled out, a dropped network share)
+// is not the end of the file: it throws ErrorFoto with the system's reason,
+// whose cause is causa_de_lectura()'s (on Windows, a range another program
+// locked is Causa::kEnUso). Interrupted reads are retried.
+size_t leer_de(FILE* f, void* destino, size_t n);
+
 // Reads up to `n` bytes of `f` into `destino` and returns how many: fewer
-// only at the end of the file. Throws ErrorFoto on a read error (a failing
-// disk is not the end of a file).
+// only at the end of the file. Errors as leer_de().
 size_t leer_hasta(FILE* f, char* destino, size_t n);
 
 // Owns a FILE* and closes it (ignoring errors: nothing was written).

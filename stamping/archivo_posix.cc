@@ -36,6 +36,20 @@ std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::erro
   return entradas;
 }
 
+size_t leer_de(FILE* f, void* destino, size_t n) {
+  for (;;) {
+    errno = 0;
+    const size_t leidos = std::fread(destino, 1, n, f);
+    if (!std::ferror(f)) return leidos;
+    const int e = errno != 0 ? errno : EIO;
+    std::clearerr(f);
+    if (e != EINTR) {
+      throw ErrorFoto(causa_de_lectura(e), con_causa("no se pudo leer", e));
+    }
+    if (leidos > 0) return leidos;
+  }
+}
+
 std::error_code crear_carpetas(const std::string& ruta) {
   std::error_code ec;
   std::filesystem::create_directories(ruta, ec);

@@ -1,7 +1,7 @@
 // What a Linux disk and folder can do to a photo in flight: special files in
-// place of photos, links planted under the output name, a file-size limit, a
-// full or read-only output disk. Each fails the photo with a reason, quickly,
-// and never leaves a partial or temporary file.
+// place of photos, a disk that fails a read, links planted under the output
+// name, a file-size limit, a full or read-only output disk. Each fails the
+// photo with a reason, quickly, and never leaves a partial or temporary file.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -12,12 +12,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "stamping/archivo.h"
 #include "stamping/archivo_prueba.h"
+#include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/overlay.h"
 
@@ -173,6 +179,97 @@ TEST_F(DiscoPequenoTest, DiscoDeSoloLectura) {
   EXPECT_NE(m.find("Read-only file system"), std::string::npos) << m;
   EXPECT_EQ(legible, frase(Causa::kSoloLectura)) << m;
   EXPECT_EQ(prueba::leer(disco_ / "f_overlay.jpg"), "anterior");
+}
+
+// A source whose disk gives `corte` bytes of `bytes` and then fails every
+// read with `error`; error 0 is a file that simply ends there, and EINTR
+// fails one read only, as a signal does.
+struct DiscoAveriado {
+  std::string bytes;
+  size_t corte = 0;
+  int error = 0;
+  size_t posicion = 0;
+  bool interrumpido = false;
+};
+
+extern "C" ssize_t leer_averiado(void* cookie, char* destino, size_t n) {
+  auto* disco = static_cast<DiscoAveriado*>(cookie);
+  const bool superado = disco->error == EINTR && disco->interrumpido;
+  const size_t limite = superado ? disco->bytes.size() : disco->corte;
+  if (disco->posicion == limite && disco->error != 0 && !superado) {
+    disco->interrumpido = true;
+    errno = disco->error;
+    return -1;
+  }
+  const size_t leidos = std::min(n, limite - disco->posicion);
+  std::memcpy(destino, disco->bytes.data() + disco->posicion, leidos);
+  disco->posicion += leidos;
+  return static_cast<ssize_t>(leidos);
+}
+
+// What the decoder makes of the photo on that disk: empty when it decodes,
+// else the reason the user reads; `causa` gets the cause.
+std::string decodificar_desde(DiscoAveriado& disco, Causa& causa) {
+  ArchivoLeido f(fopencookie(&disco, "rb", {leer_averiado, nullptr, nullptr, nullptr}));
+  try {
+    DecodificadorJpeg d(f.get());
+    std::vector<uint8_t> fila(static_cast<size_t>(d.ancho()) * 3);
+    uint8_t* filas[] = {fila.data()};
+    while (d.fila_actual() < d.alto()) d.leer(filas, 1);
+    d.terminar();
+    return "";
+  } catch (const ErrorJpeg& e) {
+    causa = e.causa();
+    return motivo_legible(e.causa(), e.what());
+  }
+}
+
+// A failing card, a stick pulled out or a dropped share fail a read: the
+// photo fails with that reason, never as a cut-off file that a user might
+// throw away. Only the real end of the data is a cut-off file.
+TEST(DiscoAveriadoTest, UnaLecturaFallidaNoEsUnArchivoCortado) {
+  const std::string foto = prueba::codificar_jpeg(prueba::imagen_de_prueba(640, 480));
+  const size_t mitad = foto.size() / 2;
+  const std::string lectura = std::string(frase(Causa::kErrorLectura));
+  const struct {
+    const char* que;
+    size_t corte;
+    int error;
+    Causa causa;
+    std::string motivo;
+  } casos[] = {
+      {"falla la primera lectura", 0, EIO, Causa::kErrorLectura, lectura},
+      {"falla en la cabecera", 100, EIO, Causa::kErrorLectura, lectura},
+      {"falla a mitad de los datos", mitad, EIO, Causa::kErrorLectura, lectura},
+      {"falla antes del último byte", foto.size() - 1, EIO, Causa::kErrorLectura, lectura},
+      {"permiso retirado a medias", mitad, EACCES, Causa::kSinPermiso,
+       std::string(frase(Causa::kSinPermiso))},
+      {"recurso de red que no responde", mitad, ETIMEDOUT, Causa::kOtra,
+       "No se pudo procesar la foto (no se pudo leer: Connection timed out)."},
+      {"archivo que acaba a medias", mitad, 0, Causa::kCortada,
+       std::string(frase(Causa::kCortada))},
+      {"archivo vacío", 0, 0, Causa::kCortada, std::string(frase(Causa::kCortada))},
+      {"lectura interrumpida por una señal", mitad, EINTR, Causa::kOtra, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    DiscoAveriado disco{.bytes = foto, .corte = c.corte, .error = c.error};
+    Causa causa = Causa::kOtra;
+    EXPECT_EQ(decodificar_desde(disco, causa), c.motivo);
+    EXPECT_EQ(causa, c.causa);
+  }
+}
+
+// The same through the whole stamper, on a file whose reads the system
+// fails with an input/output error (/proc/self/mem is unreadable at its
+// start): the photo fails with that reason and nothing is written.
+TEST(DiscoAveriadoTest, LaFotoFallaConElMotivoDeLaLectura) {
+  CarpetaTemporal salida;
+  std::string legible;
+  const std::string m = motivo_de_fallo("/proc/self/mem", salida.ruta(), &legible);
+  EXPECT_EQ(legible, frase(Causa::kErrorLectura)) << m;
+  EXPECT_NE(m.find("Input/output error"), std::string::npos) << m;
+  EXPECT_TRUE(nombres_en(salida.ruta()).empty());
 }
 
 // A failure without a sentence of its own: the general sentence, then the

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -198,6 +199,25 @@ ErrorFoto error_de_windows(std::string_view texto, unsigned long error) {
 }
 
 }  // namespace windows
+
+size_t leer_de(FILE* f, void* destino, size_t n) {
+  errno = 0;
+  _doserrno = 0;
+  const size_t leidos = std::fread(destino, 1, n, f);
+  if (!std::ferror(f)) return leidos;
+  // The C runtime keeps ReadFile's own code in _doserrno; its errno is a
+  // poor guess (EINVAL for a disk's CRC error).
+  const unsigned long error = _doserrno;
+  const int e = errno != 0 ? errno : EIO;
+  std::clearerr(f);
+  constexpr std::string_view kContexto = "no se pudo leer";
+  if (error == 0) throw ErrorFoto(causa_de_lectura(e), con_causa(kContexto, e));
+  const ErrorFoto fallo = windows::error_de_windows(kContexto, error);
+  // A range another program locked keeps its own cause; otherwise a read
+  // the disk fails is told as such.
+  if (fallo.causa() == Causa::kEnUso) throw fallo;
+  throw ErrorFoto(causa_de_lectura(windows::errno_de(error)), fallo.what());
+}
 
 namespace {
 

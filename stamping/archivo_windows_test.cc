@@ -1,7 +1,7 @@
 // What a Windows disk and folder can do to a photo in flight: photos open in
-// other programs, outputs held open without sharing, read-only folders, paths
-// past the old 260-character limit, names Windows once reserved for devices,
-// and pipes or devices in place of photos.
+// other programs, reads that fail half-way, outputs held open without
+// sharing, read-only folders, paths past the old 260-character limit, names
+// Windows once reserved for devices, and pipes or devices in place of photos.
 //
 // These executables carry no UTF-8 manifest, so the process code page stays
 // the ANSI one: any path squeezed through it would lose its "ñ" or "北" and
@@ -111,6 +111,40 @@ TEST_F(SalidaTest, UnaFotoAbiertaEnOtroProgramaSeEstampa) {
   ASSERT_TRUE(visor.abierto());
   EXPECT_EQ(estampar_en(salida_.ruta()), "");
   EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+// A read the system fails gets its own reason, never that of a cut-off file
+// a user might throw away; nothing is written. Two sources of such reads,
+// each where this system has it: a range another program locked (Windows
+// enforces the lock on reads), and a file of the host whose reads fail with
+// an input/output error (Wine shows the host's /proc/self/mem, unreadable at
+// its start, as Z:\proc\self\mem).
+TEST_F(SalidaTest, UnaLecturaFallidaNoEsUnArchivoCortado) {
+  const uint64_t mitad = prueba::leer(foto_).size() / 2;
+  const Abierto otro = Abierto::con_tramo_bloqueado(foto_, mitad);
+  ASSERT_TRUE(otro.abierto());
+  const std::string memoria = "Z:\\proc\\self\\mem";
+  const struct {
+    const char* que;
+    std::string ruta;
+    bool disponible;
+    Causa causa;
+  } casos[] = {
+      {"tramo bloqueado", foto_, prueba::lectura_bloqueada(foto_, mitad), Causa::kEnUso},
+      {"error de entrada/salida", memoria, prueba::es_archivo(memoria), Causa::kErrorLectura},
+  };
+  int probados = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    if (!c.disponible) continue;
+    ++probados;
+    std::string legible;
+    const std::string m = motivo_de_fallo(c.ruta, salida_.ruta(), &legible);
+    EXPECT_EQ(legible, frase(c.causa)) << m;
+    EXPECT_NE(m.find("no se pudo leer"), std::string::npos) << m;
+    EXPECT_TRUE(nombres_en(salida_.ruta()).empty());
+  }
+  if (probados == 0) GTEST_SKIP() << "no read this system fails on purpose";
 }
 
 TEST_F(SalidaTest, UnEnlacePlantadoSeReemplazaSinEscribirSuDestino) {

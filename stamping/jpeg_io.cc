@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
+
+#include "stamping/archivo.h"
 
 namespace stamping {
 namespace {
@@ -111,6 +114,90 @@ extern "C" void vigilar_escaneos(j_common_ptr cinfo) {
   }
 }
 
+// Bytes asked of the file layer at a time: libjpeg's own source reads 4 KiB,
+// a system call each where the C library's buffer is as small.
+constexpr size_t kBufferFuente = 64 * 1024;
+
+// Fills the source's buffer from its file; returns how many bytes, 0 at the
+// end of the file. A read the system fails leaves its reason in the error
+// manager and returns false. Nothing made here outlives it, so the caller
+// may longjmp right after.
+bool leer_bloque(j_decompress_ptr cinfo, size_t& leidos) noexcept {
+  auto* fuente = reinterpret_cast<FuenteJpeg*>(cinfo->src);
+  auto* g = reinterpret_cast<GestorErroresJpeg*>(cinfo->err);
+  try {
+    leidos = leer_de(fuente->archivo, fuente->buffer, kBufferFuente);
+    return true;
+  } catch (const ErrorFoto& e) {
+    std::snprintf(g->mensaje, sizeof g->mensaje, "%s", e.what());
+    g->causa = e.causa();
+  } catch (const std::bad_alloc&) {
+    std::snprintf(g->mensaje, sizeof g->mensaje, "memoria insuficiente");
+    g->causa = Causa::kSinMemoria;
+  } catch (const std::exception& e) {
+    std::snprintf(g->mensaje, sizeof g->mensaje, "%s", e.what());
+    g->causa = Causa::kOtra;
+  }
+  return false;
+}
+
+extern "C" void iniciar_fuente(j_decompress_ptr cinfo) {
+  reinterpret_cast<FuenteJpeg*>(cinfo->src)->empezada = false;
+}
+
+extern "C" boolean llenar_entrada(j_decompress_ptr cinfo) {
+  auto* fuente = reinterpret_cast<FuenteJpeg*>(cinfo->src);
+  size_t leidos = 0;
+  if (!leer_bloque(cinfo, leidos)) {
+    std::longjmp(reinterpret_cast<GestorErroresJpeg*>(cinfo->err)->salto, 1);
+  }
+  if (leidos == 0) {
+    // The real end of the file, as libjpeg's own source treats it: nothing
+    // at all is an error; a file that stops early gets the warning (fatal
+    // here) and a made-up end marker.
+    if (!fuente->empezada) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    fuente->buffer[0] = 0xFF;
+    fuente->buffer[1] = JPEG_EOI;
+    leidos = 2;
+  }
+  fuente->pub.next_input_byte = fuente->buffer;
+  fuente->pub.bytes_in_buffer = leidos;
+  fuente->empezada = true;
+  return TRUE;
+}
+
+extern "C" void saltar_entrada(j_decompress_ptr cinfo, long bytes) {
+  if (bytes <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  size_t resto = static_cast<size_t>(bytes);
+  while (resto > src->bytes_in_buffer) {
+    resto -= src->bytes_in_buffer;
+    llenar_entrada(cinfo);
+  }
+  src->next_input_byte += resto;
+  src->bytes_in_buffer -= resto;
+}
+
+extern "C" void terminar_fuente(j_decompress_ptr) {}
+
+// Points `cinfo` at `fuente`, reading `archivo`. Inside protegido(): the
+// buffer's allocation may fail through libjpeg's error road.
+void preparar_fuente(j_decompress_ptr cinfo, FuenteJpeg& fuente, FILE* archivo) {
+  fuente.archivo = archivo;
+  fuente.buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_large)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kBufferFuente));
+  fuente.empezada = false;
+  fuente.pub.init_source = iniciar_fuente;
+  fuente.pub.fill_input_buffer = llenar_entrada;
+  fuente.pub.skip_input_data = saltar_entrada;
+  fuente.pub.resync_to_restart = jpeg_resync_to_restart;
+  fuente.pub.term_source = terminar_fuente;
+  fuente.pub.bytes_in_buffer = 0;
+  fuente.pub.next_input_byte = nullptr;
+  cinfo->src = &fuente.pub;
+}
+
 void preparar(GestorErroresJpeg& g, bool avisos_fatales) {
   jpeg_std_error(&g.pub);
   g.pub.error_exit = salir_con_error;
@@ -172,7 +259,7 @@ DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
   const bool ok = protegido(errores_, [&] {
     jpeg_create_decompress(&cinfo_);
     cinfo_.progress = &progreso_;
-    jpeg_stdio_src(&cinfo_, entrada);
+    preparar_fuente(&cinfo_, fuente_, entrada);
     jpeg_read_header(&cinfo_, TRUE);
     comprobar_cabecera(&cinfo_);
     if (cinfo_.jpeg_color_space == JCS_CMYK ||

@@ -6,6 +6,9 @@
 // exit() is never called. Every setjmp lives in a leaf with only trivially
 // destructible locals, and the destructors always call jpeg_destroy_*.
 //
+// Reading goes through the file layer, so a read the disk fails is an error
+// with the system's reason (see causa_de_lectura), never a cut-off file.
+//
 // The decoder fails a photo on the libjpeg warnings that mean pixels were
 // lost or made up (the data ends early, a segment is cut short, a bad
 // Huffman code, a resynchronisation): a picture with a grey bottom half is
@@ -51,12 +54,24 @@ struct GestorErroresJpeg {
   bool avisos_fatales;
 };
 
+// libjpeg's source over the file layer (leer_de). libjpeg's own stdio
+// source takes a failed read for the end of the file and calls a good photo
+// on a failing disk cut off; this one stops the decoder with the system's
+// reason instead.
+struct FuenteJpeg {
+  jpeg_source_mgr pub;  // must stay first: libjpeg sees only this part
+  FILE* archivo;
+  JOCTET* buffer;       // from libjpeg's permanent pool
+  bool empezada;        // some byte of the file was read
+};
+
 // Whether the decoder may go on after the warning in `aviso` (its msg_code
 // and msg_parm) with every pixel as the file stores it. Codes this build
 // does not know are not tolerated.
 bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept;
 
-// Decodes a JPEG from an open file into 8-bit RGB rows, whatever the stored
+// Decodes a JPEG from a file opened by abrir_para_leer() (any FILE* open for
+// binary reading serves) into 8-bit RGB rows, whatever the stored
 // colour space: greyscale is spread over three channels, Adobe (inverted)
 // CMYK and YCCK go through C*K/255 per channel. No orientation is applied.
 class DecodificadorJpeg {
@@ -90,6 +105,7 @@ class DecodificadorJpeg {
  private:
   jpeg_decompress_struct cinfo_{};
   GestorErroresJpeg errores_{};
+  FuenteJpeg fuente_{};
   jpeg_progress_mgr progreso_{};
   bool empezado_ = false;
   bool cmyk_ = false;

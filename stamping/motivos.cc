@@ -1,5 +1,6 @@
 #include "stamping/motivos.h"
 
+#include <cerrno>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <system_error>
 
@@ -37,6 +38,8 @@ std::string_view frase(Causa causa) noexcept {
       return "Hay una carpeta con el nombre de la foto o de su copia.";
     case Causa::kNoExiste:
       return "El archivo o su carpeta ya no existe.";
+    case Causa::kErrorLectura:
+      return "No se pudo leer la foto: error de lectura del disco.";
     case Causa::kEnUso:
       return "La foto o su copia está abierta en otro programa que no permite usarla.";
     case Causa::kSinMemoria:
@@ -73,6 +76,10 @@ Causa causa_de_errno(int numero) noexcept {
     default:
       return Causa::kOtra;
   }
+}
+
+Causa causa_de_lectura(int numero) noexcept {
+  return numero == EIO ? Causa::kErrorLectura : causa_de_errno(numero);
 }
 
 Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept {
@@ -142,6 +149,7 @@ Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept {
       return Causa::kSinMemoria;
 
     case JERR_FILE_READ:
+      return causa_de_lectura(errno_guardado);
     case JERR_FILE_WRITE:
       return causa_de_errno(errno_guardado);
 

@@ -33,6 +33,7 @@ enum class Causa {
   kSoloLectura,
   kCarpetaEnMedio,      // a folder where a file was expected (source or copy)
   kNoExiste,            // the file or its folder is gone
+  kErrorLectura,        // the disk failed to give the photo's bytes (not its end)
   kEnUso,               // another program holds the photo or its copy open, unshared
   kSinMemoria,
   kOtra,                // anything else: told with its technical text
@@ -51,10 +52,16 @@ std::string motivo_legible(Causa causa, std::string_view tecnico);
 // of the named causes.
 Causa causa_de_errno(int numero) noexcept;
 
+// The errno value of a read that failed as a cause: an input/output error
+// (a failing card, a stick pulled out, a dropped network share) is
+// kErrorLectura, never a cut-off file; any other value is causa_de_errno's.
+Causa causa_de_lectura(int numero) noexcept;
+
 // A libjpeg message code (J_MESSAGE_CODE: JERR_* or JWRN_*) as a cause;
 // kOtra for codes that name no cause a user could act on (library misuse,
-// codes unknown to this build). JERR_FILE_READ and JERR_FILE_WRITE give the
-// cause of `errno_guardado`, the errno left by the failed read or write.
+// codes unknown to this build). JERR_FILE_READ gives causa_de_lectura and
+// JERR_FILE_WRITE causa_de_errno of `errno_guardado`, the errno left by the
+// failed read or write.
 Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept;
 
 // A failure that knows its cause. what() is the technical text.

@@ -32,6 +32,41 @@ Abierto Abierto::como_visor(const std::string& ruta) {
   return Abierto(abrir(ruta, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ));
 }
 
+Abierto Abierto::con_tramo_bloqueado(const std::string& ruta, uint64_t desde) {
+  Abierto abierto = como_visor(ruta);
+  if (!abierto.abierto()) return abierto;
+  OVERLAPPED posicion{};
+  posicion.Offset = static_cast<DWORD>(desde);
+  posicion.OffsetHigh = static_cast<DWORD>(desde >> 32);
+  // A gibibyte from there: past the end of any test photo (a length that
+  // runs past 2^64 is refused).
+  constexpr DWORD kLargo = 1u << 30;
+  if (!LockFileEx(abierto.h_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kLargo, 0,
+                  &posicion)) {
+    fallar("LockFileEx", ruta);
+  }
+  return abierto;
+}
+
+bool lectura_bloqueada(const std::string& ruta, uint64_t desde) {
+  HANDLE h = abrir(ruta, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (h == INVALID_HANDLE_VALUE) fallar("CreateFileW", ruta);
+  OVERLAPPED posicion{};
+  posicion.Offset = static_cast<DWORD>(desde);
+  posicion.OffsetHigh = static_cast<DWORD>(desde >> 32);
+  char byte;
+  DWORD leidos = 0;
+  const bool ok = ReadFile(h, &byte, 1, &leidos, &posicion);
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  return !ok && error == ERROR_LOCK_VIOLATION;
+}
+
+bool es_archivo(const std::string& ruta) {
+  const DWORD atributos = GetFileAttributesW(ruta_larga(ruta).c_str());
+  return atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 Abierto::Abierto(Abierto&& otro) noexcept : h_(otro.h_) { otro.h_ = INVALID_HANDLE_VALUE; }
 
 Abierto::~Abierto() {

@@ -5,6 +5,7 @@
 #ifndef STAMPING_PRUEBA_WINDOWS_H_
 #define STAMPING_PRUEBA_WINDOWS_H_
 
+#include <cstdint>
 #include <string>
 
 namespace stamping::prueba {
@@ -18,6 +19,9 @@ class Abierto {
   // Open for reading and writing, sharing only reading: a picture viewer
   // or editor.
   static Abierto como_visor(const std::string& ruta);
+  // Open as como_visor, with every byte from `desde` on locked (LockFileEx):
+  // reads of them through other handles fail while it lives.
+  static Abierto con_tramo_bloqueado(const std::string& ruta, uint64_t desde);
 
   Abierto(Abierto&& otro) noexcept;
   Abierto& operator=(Abierto&&) = delete;
@@ -29,6 +33,13 @@ class Abierto {
   explicit Abierto(void* h) : h_(h) {}
   void* h_;
 };
+
+// Whether reading the byte at `desde` of `ruta` through a handle of its own
+// fails as a locked range does (the system enforces such locks).
+bool lectura_bloqueada(const std::string& ruta, uint64_t desde);
+
+// Whether `ruta` names an existing file (not a folder).
+bool es_archivo(const std::string& ruta);
 
 // A named pipe server, "\\\\.\\pipe\\..." while the object lives.
 class Tubo {
