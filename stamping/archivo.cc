@@ -114,7 +114,7 @@ size_t leer_hasta(FILE* f, char* destino, size_t n) {
 }
 
 SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nombre)
-    : ruta_final_(unir_ruta(carpeta, nombre)) {
+    : carpeta_(carpeta), ruta_final_(unir_ruta(carpeta, nombre)) {
   const std::string contexto = "no se pudo crear un archivo en " + carpeta;
   for (int intento = 0; intento < 100; ++intento) {
     ruta_temporal_ = unir_ruta(carpeta, nombre_temporal());
@@ -150,10 +150,14 @@ void SalidaAtomica::confirmar() {
   FILE* f = archivo_;
   archivo_ = nullptr;
   plataforma::volcar_y_cerrar(f, contexto);
-  RegistroTemporales registro;
-  plataforma::reemplazar(ruta_temporal_, ruta_final_, contexto);
-  registro.olvidar(ruta_temporal_);
-  confirmada_ = true;
+  {
+    RegistroTemporales registro;
+    plataforma::reemplazar(ruta_temporal_, ruta_final_, contexto);
+    registro.olvidar(ruta_temporal_);
+    confirmada_ = true;
+  }
+  // Outside the registry: other threads' photos need not wait for the disk.
+  plataforma::sincronizar_carpeta(carpeta_, contexto);
 }
 
 }  // namespace stamping

@@ -8,11 +8,13 @@
 // Output: SalidaAtomica writes to a fresh temporary file in the target folder
 // (created exclusively, so a planted file or link is never followed) and
 // renames it over the final name only in confirmar(), after the data is
-// flushed to disk. Destroying it unconfirmed removes the temporary file, so a
-// failure leaves an earlier file of the final name exactly as it was. Only a
-// process killed mid-photo (SIGKILL, a crash, a power cut) leaves one
-// behind; borrar_temporales_viejos() sweeps those up later. A link under the
-// final name is replaced, its target never written.
+// flushed to disk; on POSIX systems the folder is synced after the rename
+// too, so that a photo reported done survives a power cut. Destroying it
+// unconfirmed removes the temporary file, so a failure leaves an earlier
+// file of the final name exactly as it was. Only a process killed mid-photo
+// (SIGKILL, a crash, a power cut) leaves one behind;
+// borrar_temporales_viejos() sweeps those up later. A link under the final
+// name is replaced, its target never written.
 //
 // Folders: listing one folder and making one with its parents, for the
 // batch; errors come back as std::error_code of the generic (errno)
@@ -76,11 +78,14 @@ class SalidaAtomica {
   FILE* archivo() const { return archivo_; }
   const std::string& ruta_final() const { return ruta_final_; }
 
-  // Flushes, syncs, closes and renames over the final name. Throws on any
-  // failure, after which the destructor still cleans up.
+  // Flushes, syncs, closes and renames over the final name, then makes the
+  // rename itself durable. Throws on any failure, after which the destructor
+  // still cleans up; a failure to make the rename durable leaves the new
+  // file in place, complete, but the photo is reported failed.
   void confirmar();
 
  private:
+  std::string carpeta_;
   std::string ruta_temporal_;
   std::string ruta_final_;
   FILE* archivo_ = nullptr;

@@ -34,6 +34,12 @@ void volcar_y_cerrar(FILE* f, const std::string& contexto);
 void reemplazar(const std::string& origen, const std::string& destino,
                 const std::string& contexto);
 
+// Makes the renames done in `carpeta` last through a power cut, where the
+// system needs telling: POSIX systems sync the folder itself (a folder they
+// can't open for reading, or a file system that can't sync one, is left as
+// it is); Windows renamed with write-through already.
+void sincronizar_carpeta(const std::string& carpeta, const std::string& contexto);
+
 // Removes a file, ignoring failures: only for cleaning up.
 void borrar(const std::string& ruta) noexcept;
 

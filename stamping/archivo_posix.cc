@@ -143,6 +143,23 @@ void reemplazar(const std::string& origen, const std::string& destino,
   if (::rename(origen.c_str(), destino.c_str()) != 0) fallar(contexto, errno);
 }
 
+// A rename lives in the folder's own data, which syncing the file does not
+// write: until the folder is synced a power cut may bring back the earlier
+// file, or none, under a name the program reported done.
+void sincronizar_carpeta(const std::string& carpeta, const std::string& contexto) {
+  const int fd = ::open(carpeta.empty() ? "." : carpeta.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) return;  // writable but not readable
+    fallar(contexto, errno);
+  }
+  const int resultado = ::fsync(fd);
+  const int e = errno;
+  ::close(fd);
+  // Some file systems (and some network ones) can't sync a folder at all.
+  if (resultado != 0 && e != EINVAL && e != ENOTSUP && e != EOPNOTSUPP) fallar(contexto, e);
+}
+
 void borrar(const std::string& ruta) noexcept { ::unlink(ruta.c_str()); }
 
 }  // namespace plataforma

@@ -1,7 +1,8 @@
 // What a Linux disk and folder can do to a photo in flight: special files in
 // place of photos, a disk that fails a read, links planted under the output
-// name, a file-size limit, a full or read-only output disk. Each fails the
-// photo with a reason, quickly, and never leaves a partial or temporary file.
+// name, a file-size limit, a full or read-only output disk, a folder that
+// can't be synced. Each fails the photo with a reason, quickly, and never
+// leaves a partial or temporary file.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -26,6 +27,39 @@
 #include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/overlay.h"
+
+// fsync as the file layer calls it: the test program is linked with
+// --wrap=fsync, so every call lands here first. While `espiando`, each call
+// is noted (a folder with the names it held at that moment), and a folder's
+// sync fails with `fallo_de_carpeta` when it is not 0.
+namespace {
+struct Sincronia {
+  bool carpeta = false;
+  std::vector<std::string> nombres;
+};
+bool espiando = false;
+int fallo_de_carpeta = 0;
+std::vector<Sincronia> sincronias;
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+  struct stat st;
+  if (!espiando || ::fstat(fd, &st) != 0) return __real_fsync(fd);
+  Sincronia s{.carpeta = S_ISDIR(st.st_mode), .nombres = {}};
+  if (s.carpeta) {
+    char ruta[4096];
+    const std::string enlace = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(enlace.c_str(), ruta, sizeof ruta);
+    if (n > 0) s.nombres = stamping::prueba::nombres_en(std::string(ruta, static_cast<size_t>(n)));
+  }
+  sincronias.push_back(std::move(s));
+  if (sincronias.back().carpeta && fallo_de_carpeta != 0) {
+    errno = fallo_de_carpeta;
+    return -1;
+  }
+  return __real_fsync(fd);
+}
 
 namespace stamping {
 namespace {
@@ -134,6 +168,68 @@ TEST_F(SalidaTest, UnaEscrituraFallidaConservaLaSalidaAnterior) {
   EXPECT_NE(motivo, "");
   EXPECT_EQ(prueba::leer(salida_ / "f_overlay.jpg"), "anterior");
   EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+}
+
+// Notes the program's fsync calls while alive.
+class EspiaFsync {
+ public:
+  explicit EspiaFsync(int fallo_de_carpeta_ = 0) {
+    sincronias.clear();
+    fallo_de_carpeta = fallo_de_carpeta_;
+    espiando = true;
+  }
+  ~EspiaFsync() {
+    espiando = false;
+    fallo_de_carpeta = 0;
+  }
+};
+
+// The rename that publishes an output lives in the folder, which syncing the
+// file does not write: the folder is synced after the rename, or a power cut
+// could take back a photo reported done.
+TEST_F(SalidaTest, LaCarpetaSeSincronizaTrasElRenombre) {
+  prueba::escribir(salida_ / "f_overlay.jpg", "anterior");
+  std::vector<Sincronia> vistas;
+  {
+    EspiaFsync espia;
+    ASSERT_EQ(estampar_en(salida_.ruta()), "");
+    vistas = sincronias;
+  }
+  ASSERT_EQ(vistas.size(), 2u);
+  EXPECT_FALSE(vistas[0].carpeta);  // the data, before it gets its name
+  EXPECT_TRUE(vistas[1].carpeta);
+  EXPECT_EQ(vistas[1].nombres, std::vector<std::string>{"f_overlay.jpg"});  // renamed by then
+  EXPECT_EQ(prueba::decodificar_jpeg(prueba::leer(salida_ / "f_overlay.jpg")).ancho, 640);
+}
+
+// A folder's sync that fails: the disk is in trouble and the photo may not
+// survive, so it is reported failed with the system's words, the complete new
+// file left in place. A file system that can't sync folders at all is no
+// failure.
+TEST_F(SalidaTest, SiLaCarpetaNoSePuedeSincronizar) {
+  const struct {
+    const char* que;
+    int error;
+    const char* motivo;  // empty: stamped
+  } casos[] = {
+      {"error del disco", EIO, "Input/output error"},
+      {"sin sincronía de carpetas", EINVAL, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    std::string motivo;
+    {
+      EspiaFsync espia(c.error);
+      motivo = estampar_en(salida_.ruta());
+    }
+    if (*c.motivo == '\0') {
+      EXPECT_EQ(motivo, "");
+    } else {
+      EXPECT_NE(motivo.find(c.motivo), std::string::npos) << motivo;
+    }
+    EXPECT_EQ(nombres_en(salida_.ruta()), std::vector<std::string>{"f_overlay.jpg"});
+    EXPECT_EQ(prueba::decodificar_jpeg(prueba::leer(salida_ / "f_overlay.jpg")).ancho, 640);
+  }
 }
 
 // A small tmpfs of our own, so that a full or read-only disk is real.

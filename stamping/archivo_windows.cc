@@ -492,6 +492,10 @@ void reemplazar(const std::string& origen, const std::string& destino,
   fallar(contexto, error);
 }
 
+// MoveFileExW's MOVEFILE_WRITE_THROUGH returns only once the rename is on
+// the disk.
+void sincronizar_carpeta(const std::string&, const std::string&) {}
+
 void borrar(const std::string& ruta) noexcept {
   try {
     DeleteFileW(ruta_larga(ruta).c_str());
