@@ -25,6 +25,12 @@ inline constexpr int kSalidaTerminar = 143;
 // its own status: the temporary files of photos in flight are removed first
 // (stamping::borrar_temporales_en_curso), nothing else runs.
 //
+// Destroying it waits for a call of `al_parar` in progress; once it is
+// destroyed nothing of it runs, so `al_parar` may refer to whatever outlives
+// the watcher. (On Windows the console runs its handler on a thread of the
+// system's, which may still be running then: that handler touches only
+// what lasts as long as the process.)
+//
 // POSIX: construct it before any other thread is started (the signals are
 // blocked in the constructing thread, and threads inherit that), so that
 // only the watcher ever receives them. Not copyable.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #include "cli/plataforma.h"
@@ -10,35 +11,63 @@
 
 namespace cli {
 
+// The console runs the handler on a thread it starts for each event, at any
+// moment: even while the watcher is being destroyed, as
+// SetConsoleCtrlHandler(..., FALSE) does not wait for a handler already
+// running. So the handler touches only what lasts as long as the process
+// (the atomics below, trivially destroyed, and an event that is never
+// closed) and does nothing but note the event and wake the watcher's own
+// thread, which does the rest and which the destructor joins. Only one
+// watcher exists at a time.
 namespace {
 
-// The console calls the handler on a thread of its own, so it may do what
-// any thread does. Only one watcher exists at a time.
-std::atomic<VigiaInterrupciones::Impl*> vigia_activo{nullptr};
+std::atomic<bool> vigia_vivo{false};
+std::atomic<int> interrupciones{0};   // Ctrl-C and Ctrl-Break since the watcher began
+std::atomic<bool> cierre{false};      // the console closing, or the session ending
+
+// Never closed: a handler still running once the watcher is gone may set it.
+HANDLE despertador() {
+  static const HANDLE evento = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return evento;
+}
+
+BOOL WINAPI manejar(DWORD tipo) {
+  if (!vigia_vivo.load()) return FALSE;  // the system's own handling
+  if (tipo == CTRL_C_EVENT || tipo == CTRL_BREAK_EVENT) {
+    interrupciones.fetch_add(1);
+    SetEvent(despertador());
+    return TRUE;
+  }
+  // The console is closing or the session ending: Windows ends the process
+  // as soon as this returns, or a few seconds later whatever we do. Hold it
+  // here while the watcher removes the temporary files and ends it cleanly.
+  cierre.store(true);
+  SetEvent(despertador());
+  Sleep(INFINITE);
+  return TRUE;
+}
 
 }  // namespace
 
 struct VigiaInterrupciones::Impl {
   std::function<void(int)> al_parar;
-  std::atomic<int> recibidas{0};
+  std::atomic<bool> terminando{false};
+  std::thread hilo;
 
-  static BOOL WINAPI manejar(DWORD tipo) {
-    Impl* vigia = vigia_activo.load();
-    if (vigia == nullptr) return FALSE;
-    switch (tipo) {
-      case CTRL_C_EVENT:
-      case CTRL_BREAK_EVENT:
-        if (vigia->recibidas.fetch_add(1) == 0) {
-          vigia->al_parar(kSalidaCtrlC);
-          return TRUE;
-        }
+  void vigilar() {
+    bool avisado = false;
+    for (;;) {
+      WaitForSingleObject(despertador(), INFINITE);
+      if (terminando.load()) return;
+      const int n = interrupciones.load();
+      if (cierre.load() || n > 1) {
         stamping::borrar_temporales_en_curso();
-        _exit(kSalidaCtrlC);
-      default:
-        // The console is closing, or the session ending: Windows ends the
-        // process within seconds whatever we do, so go now, cleanly.
-        stamping::borrar_temporales_en_curso();
-        _exit(kSalidaTerminar);
+        _exit(cierre.load() ? kSalidaTerminar : kSalidaCtrlC);
+      }
+      if (n == 1 && !avisado) {
+        avisado = true;
+        al_parar(kSalidaCtrlC);
+      }
     }
   }
 };
@@ -46,13 +75,27 @@ struct VigiaInterrupciones::Impl {
 VigiaInterrupciones::VigiaInterrupciones(std::function<void(int)> al_parar)
     : impl_(std::make_unique<Impl>()) {
   impl_->al_parar = std::move(al_parar);
-  vigia_activo.store(impl_.get());
-  SetConsoleCtrlHandler(&Impl::manejar, TRUE);
+  // Without the event nothing is watched: Ctrl-C ends the run as it would
+  // any program.
+  if (despertador() == nullptr) return;
+  interrupciones.store(0);
+  cierre.store(false);
+  ResetEvent(despertador());
+  impl_->hilo = std::thread([this] { impl_->vigilar(); });
+  vigia_vivo.store(true);
+  SetConsoleCtrlHandler(manejar, TRUE);
 }
 
 VigiaInterrupciones::~VigiaInterrupciones() {
-  SetConsoleCtrlHandler(&Impl::manejar, FALSE);
-  vigia_activo.store(nullptr);
+  // A handler that runs from here on, or is running now, finds nothing of
+  // ours to touch but the statics above; the watcher's thread, and any call
+  // of al_parar in it, end before this returns.
+  if (!impl_->hilo.joinable()) return;
+  vigia_vivo.store(false);
+  SetConsoleCtrlHandler(manejar, FALSE);
+  impl_->terminando.store(true);
+  SetEvent(despertador());
+  impl_->hilo.join();
 }
 
 bool es_terminal(std::FILE* flujo) { return _isatty(_fileno(flujo)) != 0; }

@@ -27,6 +27,11 @@ pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
              const std::string& err);
 int esperar(pid_t pid);
 
+// Interrupts this very process as a Ctrl-C at its terminal would: SIGINT on
+// POSIX systems, the console's CTRL_C_EVENT on Windows (through a console of
+// its own if the one it has refuses). False if the system refused.
+bool interrumpir_este_proceso();
+
 }  // namespace cli::prueba
 
 #endif  // CLI_PRUEBA_CLI_H_

@@ -1,6 +1,7 @@
 // The program run as a child process, on POSIX systems: fork and exec, its
-// standard streams sent to files.
+// standard streams sent to files; and a Ctrl-C sent to the test itself.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "stamping/prueba_util.h"
 
 namespace cli::prueba {
+
+bool interrumpir_este_proceso() { return kill(getpid(), SIGINT) == 0; }
 
 pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
              const std::string& err) {
