@@ -33,6 +33,7 @@
 #include "app/dialogos.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
+#include "app/senales.h"
 
 namespace app {
 
@@ -392,7 +393,7 @@ void AppDron::foto_terminada(std::size_t indice, const lote::Resultado& resultad
 }
 
 void AppDron::terminar_ejecucion() {
-  hilo_.join();
+  if (hilo_.joinable()) hilo_.join();  // not if the session's end joined it
   // Failures and renamed copies in the listing's order, whichever worker
   // finished first: one line each in the closing box's details.
   std::vector<std::string> fallidas, carpetas;
@@ -508,6 +509,16 @@ bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
     parar_.store(true);
     cerrar_al_terminar_ = true;
     evento->ignore();
+    return true;
+  }
+  if (objeto == root && evento->type() == evento_fin_de_sesion() && en_marcha()) {
+    // The system may end the process as soon as this returns, so the photos
+    // in hand are finished now and none is begun. The run's last news are
+    // already queued, ahead of the close that follows this event, and the
+    // window closes on them as on any close mid-run.
+    parar_.store(true);
+    cerrar_al_terminar_ = true;
+    hilo_.join();
     return true;
   }
   // A resized window (the user's, or a font change) shortens the name anew.

@@ -38,7 +38,10 @@
 //    in the system's file manager (a warning if it can't);
 //  - the window closed during a run (by the user or by a request of the
 //    system's): no new photo is started, the photos in hand are finished,
-//    then the window closes without any message and the program ends.
+//    then the window closes without any message and the program ends;
+//  - the session ending during a run (evento_fin_de_sesion, see senales.h):
+//    the same, except that the photos in hand are finished before the event
+//    returns, since the system may end the process at any moment after it.
 //
 // The widgets and values are public so that tests can look at them; nothing
 // outside this class reassigns them.

@@ -505,6 +505,45 @@ class AppDronTest : public QObject {
     QCOMPARE(nombres_en(destino / "overlay").size(), 3u);
   }
 
+  // The session ending under a run (Windows' WM_ENDSESSION): the system may
+  // end the program at any moment once the event has been answered, so by
+  // then the photos in hand are finished and no other is begun; the window
+  // then goes, with no box.
+  void ElFinDeSesionTerminaLasFotosEnManoAntesDeVolver() {
+    CarpetaTemporal origen, destino;
+    for (int i = 0; i < 12; ++i) {
+      escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 2000, 1500);
+    }
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    const std::string overlay = destino / "overlay";
+    bool dicho = false, en_marcha_al_volver = true;
+    std::size_t hechas_al_volver = 0;
+    std::vector<std::string> temporales_al_volver;
+    QTimer espia;
+    espia.setInterval(0);
+    connect(&espia, &QTimer::timeout, [&] {
+      if (dicho || app_->progreso->value() < 1) return;  // one photo done, others in hand
+      cerrar_por_fin_de_sesion(root_.get());
+      dicho = true;
+      en_marcha_al_volver = app_->en_marcha();
+      temporales_al_volver = temporales_en(overlay);
+      hechas_al_volver = nombres_en(overlay).size();
+    });
+    espia.start();
+
+    procesar(*app_);
+
+    QVERIFY(dicho);
+    QVERIFY(!en_marcha_al_volver);
+    QVERIFY(temporales_al_volver.empty());
+    QVERIFY(hechas_al_volver >= 1);
+    QCOMPARE(nombres_en(overlay).size(), hechas_al_volver);  // none begun after
+    QVERIFY(hechas_al_volver < 12u);
+    QVERIFY(dialogos_.cajas.empty());
+    QVERIFY(!root_->isVisible());
+  }
+
   // After a long run a shorter one starts with the bar full, not empty; it
   // keeps the last value, clamped to the new maximum, until its first photo
   // is done. A longer run after that starts from the same value.

@@ -1,7 +1,10 @@
 #include "app/senales.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QMetaObject>
 #include <QWidget>
 
 namespace app {
@@ -16,6 +19,21 @@ void cerrar_por_peticion(QWidget* ventana) {
     anterior = dialogo;
   }
   ventana->close();
+}
+
+QEvent::Type evento_fin_de_sesion() {
+  static const auto tipo = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return tipo;
+}
+
+void cerrar_por_fin_de_sesion(QWidget* ventana) {
+  QEvent fin(evento_fin_de_sesion());
+  QCoreApplication::sendEvent(ventana, &fin);
+  // Queued: closing the window inside the window message that reports the
+  // end (WM_ENDSESSION) brings Qt 6.4 down under Wine.
+
+  QMetaObject::invokeMethod(ventana, [ventana] { cerrar_por_peticion(ventana); },
+                            Qt::QueuedConnection);
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
-// The window as the program builds it, with its answer to signals, for
-// senales_test: a process of its own that the test can signal.
+// The window as the program builds it, with its answer to the system's
+// requests to end: a process of its own that senales_test can signal, and
+// whose Wine session scripts/probar-windows.sh ends.
 //
 //   ventana_de_prueba                  stays idle; prints "lista" once its
 //                                      main loop runs

@@ -53,7 +53,7 @@ instalar_paquetes() {
   local paquetes=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     cmake ninja-build meson nasm pkg-config dpkg-dev python3 perl
-    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs osslsigncode openssl
+    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs osslsigncode openssl xvfb
     qt6-base-dev qt6-translations-l10n libgtest-dev googletest
     libcli11-dev nlohmann-json3-dev
     fonts-dejavu-core fonts-liberation2

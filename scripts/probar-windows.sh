@@ -53,6 +53,9 @@ abrir_prefijo() {
   prefijo=$(mktemp -d /tmp/generador-overlay-wine.XXXXXX)
   export WINEPREFIX=$prefijo
   timeout 300 "$wine" wineboot -i >/dev/null 2>&1
+  # On a desktop a crash would wait on Wine's dialog; it should just fail.
+  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1
 }
 
 # Wine running as root can write anywhere, so the read-only output folder
@@ -80,11 +83,53 @@ desmontar_solo_lectura() {
     solo_lectura=""
   fi
 }
-trap 'cerrar_prefijo; desmontar_solo_lectura; rm -f "${certificado:-}"' EXIT
+# A desktop, as Windows always has one: Wine makes no real window without a
+# display, and the session's end is told to real windows only. A virtual X
+# screen stands in for it; where Xvfb can't start, the cases that need real
+# windows skip themselves and say why. (The other window tests draw
+# offscreen either way.)
+pantalla=""
+xvfb=""
+abrir_pantalla() {
+  local archivo
+  archivo=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$archivo" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [[ -s $archivo ]] && break
+    sleep 0.1
+  done
+  if [[ -s $archivo ]]; then
+    pantalla=:$(cat "$archivo")
+    export DISPLAY=$pantalla
+  fi
+  rm -f "$archivo"
+}
+cerrar_pantalla() {
+  if [[ -n $xvfb ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    xvfb=""
+  fi
+}
+trap 'cerrar_prefijo; desmontar_solo_lectura; cerrar_pantalla; rm -f "${certificado:-}"' EXIT
 montar_solo_lectura
+abrir_pantalla
 
 pasadas=0
 fallidas=0
+
+# Runs one check that counts as one test.
+comprobar() {
+  local que=$1
+  shift
+  if "$@"; then
+    echo "$que: ok"
+    pasadas=$((pasadas + 1))
+  else
+    echo "$que: FALLA"
+    fallidas=$((fallidas + 1))
+  fi
+}
 
 # Runs every test program once; adds its cases to the counts. A program
 # that dies before its summary counts as one failure.
@@ -150,24 +195,62 @@ if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
 else
   echo "== comparison of builds skipped: no command-line program or samples"
 fi
+
+# The session's end. The window (the test program, on Windows' own platform,
+# which gives it real windows) stamps copies of a sample photo; once two are
+# done, `wineboot --end-session --shutdown` (end the session, start no new
+# one) sends its windows WM_QUERYENDSESSION and WM_ENDSESSION, then ends the
+# process if it is still there. The photo in hand when the end began is
+# finished, the run stops there, no temporary file is left, and the program
+# is gone.
+ventana_de_prueba="$build/app/ventana_de_prueba.exe"
+foto_sesion="$muestras/dji_fc300s_phantom3std_4000x2250.jpg"
+salidas_en() { find "$1" -maxdepth 1 -name '*_overlay.jpg' 2>/dev/null | wc -l; }
+fin_de_sesion() {
+  local trabajo=$1 total=40 i ventana antes=0 espera=0 estado=0 despues temporales
+  mkdir -p "$trabajo/origen"
+  for ((i = 1; i <= total; i++)); do cp "$foto_sesion" "$trabajo/origen/$i.jpg"; done
+  (cd "$(dirname "$ventana_de_prueba")" &&
+    env -u WINEQT_QPA_PLATFORM timeout 300 "$wine" "$ventana_de_prueba" \
+      "$(ruta_windows "$trabajo/origen")" "$(ruta_windows "$trabajo/destino")" \
+      </dev/null >"$trabajo/ventana.txt" 2>&1) &
+  ventana=$!
+  while (($(salidas_en "$trabajo/destino/overlay") < 2 && espera < 1200)); do
+    sleep 0.1
+    espera=$((espera + 1))
+  done
+  antes=$(salidas_en "$trabajo/destino/overlay")
+  timeout 120 "$wine" wineboot --end-session --shutdown >/dev/null 2>&1 || true
+  wait "$ventana" || estado=$?
+  despues=$(salidas_en "$trabajo/destino/overlay")
+  temporales=$(find "$trabajo/destino/overlay" -maxdepth 1 -type f ! -name '*_overlay.jpg' | wc -l)
+  # wineboot ends a process still there as soon as it has answered
+  # WM_ENDSESSION, which may come before or after its main loop returns.
+  local como="killed by wineboot once told"
+  grep -qx fin "$trabajo/ventana.txt" && como="ended through its main loop"
+  echo "fin de sesión: $antes done when it began, $despues at the end of $total," \
+    "$temporales temporary files, status $estado, $como"
+  ((estado != 124 && antes >= 2 && despues > antes && despues < total && temporales == 0)) ||
+    return 1
+  for f in "$trabajo"/destino/overlay/*_overlay.jpg; do
+    djpeg -ppm "$f" >/dev/null 2>&1 || { echo "$(basename "$f") is not whole"; return 1; }
+  done
+}
+if [[ -f $ventana_de_prueba && -f $foto_sesion && -n $pantalla ]]; then
+  echo "== the session's end during a run"
+  sesion=$(mktemp -d /tmp/generador-overlay-sesion.XXXXXX)
+  comprobar "fin de sesión" fin_de_sesion "$sesion"
+  rm -rf "$sesion"
+else
+  echo "== the session's end skipped: no test window program, sample photo or Xvfb"
+fi
 cerrar_prefijo
 
 echo "== Windows tests without Arial (fallback faces)"
 abrir_prefijo
 correr_pruebas sin-arial
 
-# The packages, in that same prefix. Each check counts as one test.
-comprobar() {
-  local que=$1
-  shift
-  if "$@"; then
-    echo "$que: ok"
-    pasadas=$((pasadas + 1))
-  else
-    echo "$que: FALLA"
-    fallidas=$((fallidas + 1))
-  fi
-}
+# The packages, in that same prefix.
 carpeta_instalada="$prefijo/drive_c/Program Files/Generador de Overlay"
 acceso="$prefijo/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Generador de Overlay.lnk"
 clave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.peltaron.Mirelvo'
