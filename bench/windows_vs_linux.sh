@@ -52,6 +52,7 @@ cerrar() {
   rm -rf "$trabajo"
 }
 trap cerrar EXIT
+trap 'exit 130' INT TERM  # the clean-up runs when stopped too
 
 rutas_dll=""
 while read -r r; do rutas_dll+="$(ruta_windows "$r");"; done < "$win/rutas-dll.txt"
