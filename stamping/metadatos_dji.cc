@@ -101,8 +101,12 @@ MetadatosDji con_los_hallados(Busqueda& b) {
 }
 
 // A file is read in pieces of this size, so that the memory a photo takes
-// doesn't grow with its file (a video renamed .jpg, say).
-constexpr size_t kPieza = 256 * 1024;
+// doesn't grow with its file (a video renamed .jpg, say). Small enough that
+// the scan buffer (a piece and the longest value before it) stays under
+// 100 KB: Wine's heap maps every block of more than about 110 KB afresh and
+// unmaps it when freed, which costs it some 5 ms a photo for a buffer of
+// 320 KB, while a smaller one is reused from the heap.
+constexpr size_t kPieza = 16 * 1024;
 
 }  // namespace
 

@@ -138,7 +138,7 @@ std::string relleno(size_t n) {
 }
 
 // What the reader reads at a time.
-constexpr size_t kPieza = 256 * 1024;
+constexpr size_t kPieza = 16 * 1024;
 
 // A file read in pieces gives what a scan of its bytes in memory gives,
 // wherever the names, quotes and values fall against the pieces' edges,
@@ -202,11 +202,14 @@ TEST(ObtenerMetadatosTest, CorteDelInicio) {
     EXPECT_EQ(obtener_metadatos_dji(tmp / "f.jpg", inicio, c.largo_inicio, c.corte), esperado) << c.que;
     EXPECT_EQ(inicio, bytes.substr(0, c.queda)) << c.que;
   }
-  // A file whose four values are all found early still stops reading there.
+  // A file whose four values are all found early still stops reading there,
+  // short of the start it was asked for.
   std::string inicio;
-  prueba::escribir(tmp / "g.jpg", std::string(kXmpCompleto) + relleno(2 * kPieza));
-  obtener_metadatos_dji(tmp / "g.jpg", inicio, 3 * kPieza, casos[2].corte);
-  EXPECT_EQ(inicio.size(), kPieza);
+  const std::string pronto = kXmpCompleto + relleno(kMaxValorDji + 8 * kPieza);
+  prueba::escribir(tmp / "g.jpg", pronto);
+  obtener_metadatos_dji(tmp / "g.jpg", inicio, pronto.size(), casos[2].corte);
+  EXPECT_LT(inicio.size(), pronto.size());
+  EXPECT_EQ(inicio, pronto.substr(0, inicio.size()));
 }
 
 // The drones' own files, with their quirks (no position on the Phantom 3,
