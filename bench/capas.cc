@@ -52,13 +52,14 @@ double milisegundos_desde(std::chrono::steady_clock::time_point inicio) {
       .count();
 }
 
-// `salida` is kept from photo to photo, as a file's pages are.
-void codec(const std::string& jpeg, std::string& salida) {
+// `salida` and `lote` (room for kFilas rows) are kept from photo to photo,
+// so that only libjpeg's own work is timed.
+void codec(const std::string& jpeg, std::string& salida, std::vector<uint8_t>& lote) {
   DecodificadorJpeg dec(jpeg);
   salida.clear();
   CodificadorJpeg enc(salida, dec.ancho(), dec.alto(), kCalidadJpeg);
   const size_t bytes_fila = static_cast<size_t>(dec.ancho()) * 3;
-  std::vector<uint8_t> lote(bytes_fila * kFilas);
+  lote.resize(bytes_fila * kFilas);
   uint8_t* filas[kFilas];
   for (int i = 0; i < kFilas; ++i) filas[i] = lote.data() + bytes_fila * i;
   while (dec.fila_actual() < dec.alto()) enc.escribir(filas, dec.leer(filas, kFilas));
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     std::string estampada;
     estampar_en_memoria(jpeg, texto, *fuentes, estampada);
     std::string en_memoria;
+    std::vector<uint8_t> filas;
 
     const auto por_copia = [&](auto&& paso) {
       return [&, paso](const prueba::CarpetaTemporal& salida) {
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
       };
     };
     std::vector<Capa> capas = {
-        {"codec", por_copia([&](int, const auto&) { codec(jpeg, en_memoria); }), {}},
+        {"codec", por_copia([&](int, const auto&) { codec(jpeg, en_memoria, filas); }), {}},
         {"estampado", por_copia([&](int, const auto&) {
            estampar_en_memoria(jpeg, texto, *fuentes, en_memoria);
          }),

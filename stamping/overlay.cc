@@ -75,9 +75,15 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
                  CodificadorJpeg& codificador) {
   const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
   const Mascara& mascara = p.mascara;
-  std::vector<uint8_t> lote(bytes_fila * kFilasPorLote);
+  // A block per row rather than one for the batch (190 KB for a 12 MP
+  // photo): Wine's heap maps every block of more than about 110 KB afresh,
+  // for each photo, where a row's is reused from the heap.
+  std::array<std::vector<uint8_t>, kFilasPorLote> lote;
   std::array<uint8_t*, kFilasPorLote> filas;
-  for (int i = 0; i < kFilasPorLote; ++i) filas[i] = lote.data() + bytes_fila * i;
+  for (int i = 0; i < kFilasPorLote; ++i) {
+    lote[i].resize(bytes_fila);
+    filas[i] = lote[i].data();
+  }
 
   while (decodificador.fila_actual() < p.h) {
     const int y0 = decodificador.fila_actual();
