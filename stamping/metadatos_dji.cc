@@ -106,7 +106,7 @@ MetadatosDji con_los_hallados(Busqueda& b) {
 // 100 KB: Wine's heap maps every block of more than about 110 KB afresh and
 // unmaps it when freed, which costs it some 5 ms a photo for a buffer of
 // 320 KB, while a smaller one is reused from the heap.
-constexpr size_t kPieza = 16 * 1024;
+constexpr size_t kPieza = 32 * 1024;
 
 }  // namespace
 

@@ -138,7 +138,7 @@ std::string relleno(size_t n) {
 }
 
 // What the reader reads at a time.
-constexpr size_t kPieza = 16 * 1024;
+constexpr size_t kPieza = 32 * 1024;
 
 // A file read in pieces gives what a scan of its bytes in memory gives,
 // wherever the names, quotes and values fall against the pieces' edges,
