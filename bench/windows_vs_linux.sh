@@ -22,7 +22,8 @@
 # Bold's path, the face fontconfig picks for the Linux build, so that both
 # builds draw the same caption. Its wineserver is started once and kept for
 # the whole run: what a Windows user never pays (starting Wine) is timed on
-# its own, as "arranque" (a run of --version), not inside each batch.
+# its own, as "arranque" (a run of --version with the server up) and
+# "frío" (the same with none up, over a second), not inside each batch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux=$(realpath -m "${1:-build}")
@@ -59,7 +60,22 @@ while read -r r; do rutas_dll+="$(ruta_windows "$r");"; done < "$win/rutas-dll.t
 export WINEPATH=$rutas_dll WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1
 cp "$liberation" "$WINEPREFIX/drive_c/windows/Fonts/arialbd.ttf"
-"$wineserver" -w  # the one wineboot left, gone
+
+arranque() {
+  local inicio fin
+  inicio=$(date +%s.%N)
+  "$wine" "$cli_win" --version >/dev/null 2>&1
+  fin=$(date +%s.%N)
+  awk -v e="$1" -v a="$inicio" -v b="$fin" 'BEGIN { printf "%-12s %7.3f s\n", e, b - a }'
+}
+# Starting Wine itself, with no wineserver up: what the first command after
+# a while costs, and what every run would cost in a prefix that no program
+# keeps up.
+for _ in 1 2 3; do
+  "$wineserver" -w  # the last one gone
+  arranque frío >>"$trabajo/tiempos"
+done
+"$wineserver" -w
 "$wineserver" -p  # persistent: the runs below find it up
 
 mkdir "$trabajo/origen"
@@ -98,14 +114,6 @@ iguales() {
   ((n == copias)) || { echo "solo $n salidas de $copias a -j $1" >&2; return 1; }
 }
 
-arranque() {
-  local inicio fin
-  inicio=$(date +%s.%N)
-  "$wine" "$cli_win" --version >/dev/null 2>&1
-  fin=$(date +%s.%N)
-  awk -v a="$inicio" -v b="$fin" 'BEGIN { printf "%-12s %7.3f s\n", "arranque", b - a }'
-}
-
 # valores FILE LABEL: the label's figures in FILE, sorted; then their
 # median and range.
 valores() {
@@ -118,7 +126,7 @@ rango() { valores "$@" | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.2f�
 echo "== orden: $copias copias de $(basename "$foto"); $(nproc) núcleos"
 echo "linux: $cli_linux"
 echo "wine:  $cli_win ($("$wine" --version))"
-arranque >/dev/null  # the first start loads the prefix: not a fair figure
+arranque arranque >/dev/null  # the first warm start loads the prefix: not a fair figure
 for r in $(seq "$repeticiones"); do
   for j in 1 2; do
     # Which build goes first alternates, so neither always follows the other.
@@ -132,7 +140,7 @@ for r in $(seq "$repeticiones"); do
     done
     iguales "$j"
   done
-  arranque | tee -a "$trabajo/tiempos"
+  arranque arranque | tee -a "$trabajo/tiempos"
 done
 echo "salidas idénticas byte a byte en cada repetición"
 
@@ -160,11 +168,13 @@ for j in 1 2; do
     -v rw="$(rango "$trabajo/tiempos" "wine -j $j")" 'BEGIN {
     printf "orden -j %s: linux %.2f s (%s), wine %.2f s (%s): wine/linux %.3f\n", j, l, rl, w, rw, w / l }'
 done
-a=$(mediana "$trabajo/tiempos" arranque)
-awk -v a="$a" -v w1="$(mediana "$trabajo/tiempos" "wine -j 1")" -v l1="$(mediana "$trabajo/tiempos" "linux -j 1")" \
+a=$(mediana "$trabajo/tiempos" arranque) f=$(mediana "$trabajo/tiempos" frío)
+awk -v a="$a" -v f="$f" -v w1="$(mediana "$trabajo/tiempos" "wine -j 1")" -v l1="$(mediana "$trabajo/tiempos" "linux -j 1")" \
   -v w2="$(mediana "$trabajo/tiempos" "wine -j 2")" -v l2="$(mediana "$trabajo/tiempos" "linux -j 2")" 'BEGIN {
   printf "arranque de wine %.2f s; sin él: wine/linux %.3f a -j 1, %.3f a -j 2\n",
-    a, (w1 - a) / l1, (w2 - a) / l2 }'
+    a, (w1 - a) / l1, (w2 - a) / l2
+  printf "arranque de wine en frío %.2f s; con él en cada orden: wine/linux %.3f a -j 1, %.3f a -j 2\n",
+    f, (w1 - a + f) / l1, (w2 - a + f) / l2 }'
 while read -r capa; do
   l=$(mediana "$trabajo/capas-linux" "$capa") w=$(mediana "$trabajo/capas-wine" "$capa")
   awk -v e="$capa" -v l="$l" -v w="$w" -v rl="$(rango "$trabajo/capas-linux" "$capa")" \
