@@ -104,8 +104,8 @@ MetadatosDji con_los_hallados(Busqueda& b) {
 // doesn't grow with its file (a video renamed .jpg, say). Small enough that
 // the scan buffer (a piece and the longest value before it) stays under
 // 100 KB: Wine's heap maps every block of more than about 110 KB afresh and
-// unmaps it when freed, which costs it some 5 ms a photo for a buffer of
-// 320 KB, while a smaller one is reused from the heap.
+// unmaps it when freed, which costs it 1.5 ms a photo for a buffer of
+// 320 KB (page faults included), while a smaller one is reused from the heap.
 constexpr size_t kPieza = 32 * 1024;
 
 }  // namespace
