@@ -350,7 +350,7 @@ programas() {
   paso "compilando los programas en $build"
   cmake -G Ninja -Wno-dev -S "$raiz" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DOVERLAY_WIN_PREFIJOS="$prefijos" "${opciones[@]}" \
-    -DOVERLAY_BENCH=OFF -DOVERLAY_FUZZ=OFF -DOVERLAY_SANITIZE=OFF >/dev/null
+    -DOVERLAY_BENCH=ON -DOVERLAY_FUZZ=OFF -DOVERLAY_SANITIZE=OFF >/dev/null
   cmake --build "$build" -j"$hilos"
   # Where the test run finds the DLLs the test programs load.
   printf '%s\n' ${qt:+"$qt/bin"} "$runtime_gcc" /usr/x86_64-w64-mingw32/lib > "$build/rutas-dll.txt"

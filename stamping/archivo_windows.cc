@@ -415,13 +415,17 @@ FILE* abrir_regular(const std::string& ruta) {
     }
     fallar("no se pudo abrir", error);
   }
-  // Devices, pipes and consoles are refused before anything is read.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) {
+  // Devices, pipes and consoles are refused before anything is read. Only
+  // the attributes are asked for: GetFileInformationByHandle also wants the
+  // volume's serial number, which costs Wine a trip to its mount manager
+  // (most of a millisecond, twice a photo).
+  FILE_BASIC_INFO info;
+  if (GetFileType(h) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
     CloseHandle(h);
     throw ErrorFoto(Causa::kOtra, "no es un archivo normal");
   }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     CloseHandle(h);
     throw ErrorFoto(Causa::kCarpetaEnMedio, "es una carpeta, no un archivo");
   }

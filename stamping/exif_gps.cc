@@ -10,32 +10,45 @@ namespace {
 // GCC and Clang give 128-bit integers on every 64-bit target we build for.
 __extension__ typedef unsigned __int128 u128;
 
+// Where a segment walk ended (see fin_de_cabecera_jpeg), and whether that is
+// settled by the bytes walked: false when the walk ran out of bytes, so that
+// more of the file could have taken it further.
+struct Recorrido {
+  std::size_t fin;
+  bool fijo;
+};
+
 // Calls `segmento(marcador, carga)` for each marker segment with a length
-// before the first scan, and returns where the walk ended (see
-// fin_de_cabecera_jpeg). Stops early when `segmento` returns false.
+// before the first scan, and returns where the walk ended. Stops early when
+// `segmento` returns false.
 template <typename F>
-std::size_t recorrer_segmentos(std::string_view jpeg, F&& segmento) {
+Recorrido recorrer_segmentos(std::string_view jpeg, F&& segmento) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
-  if (jpeg.size() < 2 || byte(0) != 0xFF || byte(1) != 0xD8) return 0;
+  // Each stop says whether more bytes could have taken the walk further.
+  const auto fijo = [](std::size_t p) { return Recorrido{p, true}; };
+  const auto abierto = [](std::size_t p) { return Recorrido{p, false}; };
+  if (jpeg.size() < 2) return abierto(0);
+  if (byte(0) != 0xFF || byte(1) != 0xD8) return fijo(0);
   std::size_t p = 2;
   while (p + 1 < jpeg.size()) {
-    if (byte(p) != 0xFF) return p;
+    if (byte(p) != 0xFF) return fijo(p);
     std::size_t m = p + 1;
     while (m < jpeg.size() && byte(m) == 0xFF) ++m;  // fill bytes
-    if (m >= jpeg.size()) return p;
+    if (m >= jpeg.size()) return abierto(p);
     const unsigned marcador = byte(m);
-    if (marcador == 0xDA || marcador == 0xD9 || marcador == 0x00) return p;
+    if (marcador == 0xDA || marcador == 0xD9 || marcador == 0x00) return fijo(p);
     if (marcador == 0x01 || (marcador >= 0xD0 && marcador <= 0xD7)) {  // no length
       p = m + 1;
       continue;
     }
-    if (m + 2 >= jpeg.size()) return p;
+    if (m + 2 >= jpeg.size()) return abierto(p);
     const std::size_t largo = (std::size_t{byte(m + 1)} << 8) | byte(m + 2);
-    if (largo < 2 || m + 1 + largo > jpeg.size()) return p;
-    if (!segmento(marcador, jpeg.substr(m + 3, largo - 2))) return p;
+    if (largo < 2) return fijo(p);
+    if (m + 1 + largo > jpeg.size()) return abierto(p);
+    if (!segmento(marcador, jpeg.substr(m + 3, largo - 2))) return fijo(p);
     p = m + 1 + largo;
   }
-  return p;
+  return abierto(p);
 }
 
 // Bounds-checked reads from one TIFF block in its byte order.
@@ -208,7 +221,13 @@ std::string decimal_con_signo(uint64_t numerador, uint64_t denominador, bool neg
 }
 
 std::size_t fin_de_cabecera_jpeg(std::string_view jpeg) noexcept {
-  return recorrer_segmentos(jpeg, [](unsigned, std::string_view) { return true; });
+  return recorrer_segmentos(jpeg, [](unsigned, std::string_view) { return true; }).fin;
+}
+
+std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcept {
+  const Recorrido r = recorrer_segmentos(inicio, [](unsigned, std::string_view) { return true; });
+  if (!r.fijo) return std::nullopt;
+  return r.fin;
 }
 
 GpsExif leer_gps_exif(std::string_view jpeg) {

@@ -61,6 +61,13 @@ std::string decimal_con_signo(uint64_t numerador, uint64_t denominador, bool neg
 // a file that starts with a JPEG SOI marker; 0 in any other file.
 std::size_t fin_de_cabecera_jpeg(std::string_view jpeg) noexcept;
 
+// fin_de_cabecera_jpeg of every file that starts with `inicio`, once these
+// first bytes settle it (more of the file could not move it); nullopt while
+// they don't. The file's first that many bytes are then all that
+// fin_de_cabecera_jpeg and leer_gps_exif look at: on them both give what
+// they give on the whole file.
+std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcept;
+
 }  // namespace stamping
 
 #endif  // STAMPING_EXIF_GPS_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,45 @@ TEST(FinDeCabecera, TerminaEnElPrimerEscaneo) {
   EXPECT_EQ(fin_de_cabecera_jpeg(jpeg), jpeg.size() - 4);
   EXPECT_EQ(fin_de_cabecera_jpeg("no es un JPEG"), 0u);
   EXPECT_EQ(fin_de_cabecera_jpeg(jpeg.substr(0, 30)), 13u);  // cut inside the EXIF segment
+}
+
+// Whatever first bytes of a file it settles on, the end it gives is the
+// whole file's, and those bytes alone give the whole file's end and EXIF
+// position; the whole header and the first scan's marker always settle it.
+TEST(FinDeCabecera, FijoSoloCuandoNadaPosteriorLoMueve) {
+  const std::string seg = Exif::segmento(0xE2, "icc");
+  struct {
+    const char* que;
+    std::string bytes;
+    bool fijo_al_final;  // settled by the whole of `bytes`
+  } casos[] = {
+      {"EXIF y datos de imagen", exif_completo(true).jpeg() + "\x12\x34\xFF\x00\x56", true},
+      {"XMP, EXIF y vista previa",
+       exif_completo(false).jpeg_con_xmp("<x GpsLatitude=\"1\"/>", "datos\xFF\xD9previa"), true},
+      {"relleno y marcadores sin longitud",
+       "\xFF\xD8\xFF\xFF\xFF" + seg + "\xFF\xD0\xFF\x01" + seg +
+           std::string("\xFF\xFF\xDA\x00\x02", 5),
+       true},
+      {"segmento de longitud imposible", "\xFF\xD8" + seg + std::string("\xFF\xE1\x00\x01", 4) + seg,
+       true},
+      {"byte que no es marcador", "\xFF\xD8" + seg + "x" + seg, true},
+      {"fin de imagen sin escaneo", "\xFF\xD8" + seg + "\xFF\xD9", true},
+      {"no es un JPEG", "GIF89a" + seg, true},
+      {"segmento cortado", "\xFF\xD8" + seg + seg.substr(0, 5), false},
+      {"solo relleno al final", "\xFF\xD8" + seg + "\xFF\xFF\xFF", false},
+  };
+  for (const auto& c : casos) {
+    const std::size_t fin = fin_de_cabecera_jpeg(c.bytes);
+    for (std::size_t n = 0; n <= c.bytes.size(); ++n) {
+      const std::optional<std::size_t> fijo = fin_de_cabecera_fijo(std::string_view(c.bytes).substr(0, n));
+      if (!fijo) continue;
+      EXPECT_EQ(*fijo, fin) << c.que << ", " << n << " bytes";
+      const std::string cabecera = c.bytes.substr(0, *fijo);
+      EXPECT_EQ(fin_de_cabecera_jpeg(cabecera), fin) << c.que << ", " << n << " bytes";
+      EXPECT_EQ(leer_gps_exif(cabecera), leer_gps_exif(c.bytes)) << c.que << ", " << n << " bytes";
+    }
+    EXPECT_EQ(fin_de_cabecera_fijo(c.bytes).has_value(), c.fijo_al_final) << c.que;
+  }
 }
 
 }  // namespace

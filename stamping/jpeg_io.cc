@@ -64,6 +64,9 @@ constexpr ClaseAviso kAvisos[] = {
 
 constexpr int kMarcadorFinDeImagen = 0xD9;
 
+// What a memory destination lends libjpeg first, and at least adds after.
+constexpr size_t kPrimerBloque = 64 * 1024;
+
 // Appends ": <the system's reason>" to the message. Its string is gone
 // before the caller longjmps.
 void anotar_razon_del_sistema(GestorErroresJpeg* g, int errno_guardado) {
@@ -251,6 +254,18 @@ bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept {
 }
 
 DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
+  abrir([&] { preparar_fuente(&cinfo_, fuente_, entrada); });
+}
+
+DecodificadorJpeg::DecodificadorJpeg(std::string_view bytes) {
+  abrir([&] {
+    jpeg_mem_src(&cinfo_, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+  });
+}
+
+template <typename Fuente>
+void DecodificadorJpeg::abrir(Fuente&& fuente) {
   preparar(errores_, /*avisos_fatales=*/true);
   cinfo_.err = &errores_.pub;
   progreso_.progress_monitor = vigilar_escaneos;
@@ -259,7 +274,7 @@ DecodificadorJpeg::DecodificadorJpeg(FILE* entrada) {
   const bool ok = protegido(errores_, [&] {
     jpeg_create_decompress(&cinfo_);
     cinfo_.progress = &progreso_;
-    preparar_fuente(&cinfo_, fuente_, entrada);
+    fuente();
     jpeg_read_header(&cinfo_, TRUE);
     comprobar_cabecera(&cinfo_);
     if (cinfo_.jpeg_color_space == JCS_CMYK ||
@@ -359,13 +374,55 @@ void DecodificadorJpeg::terminar() {
   if (!ok) lanzar(errores_);
 }
 
-CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto,
-                                 int calidad) {
+CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad) {
+  abrir([&] { jpeg_stdio_dest(&cinfo_, salida); }, ancho, alto, calidad);
+}
+
+CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad) {
+  // The string grows by doubling; libjpeg fills what it is lent and asks
+  // again.
+  memoria_.salida = &salida;
+  memoria_.pub.init_destination = [](j_compress_ptr c) {
+    auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
+    crecer(c, std::max(d->salida->capacity(), d->salida->size() + kPrimerBloque));
+  };
+  memoria_.pub.empty_output_buffer = [](j_compress_ptr c) -> boolean {
+    auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
+    crecer(c, std::max(d->salida->size() * 2, d->salida->size() + kPrimerBloque));
+    return TRUE;
+  };
+  memoria_.pub.term_destination = [](j_compress_ptr c) {
+    auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
+    d->salida->resize(d->salida->size() - d->pub.free_in_buffer);
+  };
+  abrir([&] { cinfo_.dest = &memoria_.pub; }, ancho, alto, calidad);
+}
+
+void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
+  auto* d = reinterpret_cast<DestinoMemoria*>(cinfo->dest);
+  // Whenever libjpeg asks, it has filled all it was lent (and its count of
+  // what is free may be stale): the whole string is written.
+  const size_t escrito = d->salida->size();
+  // A throw must not cross libjpeg's C frames: it becomes libjpeg's own
+  // out-of-memory error, raised once the exception is gone.
+  bool cabe = true;
+  try {
+    d->salida->resize(tamano);
+  } catch (const std::exception&) {
+    cabe = false;
+  }
+  if (!cabe) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->salida->data()) + escrito;
+  d->pub.free_in_buffer = tamano - escrito;
+}
+
+template <typename Destino>
+void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad) {
   preparar(errores_, /*avisos_fatales=*/false);
   cinfo_.err = &errores_.pub;
   const bool ok = protegido(errores_, [&] {
     jpeg_create_compress(&cinfo_);
-    jpeg_stdio_dest(&cinfo_, salida);
+    destino();
     cinfo_.image_width = static_cast<JDIMENSION>(ancho);
     cinfo_.image_height = static_cast<JDIMENSION>(alto);
     cinfo_.input_components = 3;

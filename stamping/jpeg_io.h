@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -78,6 +80,9 @@ class DecodificadorJpeg {
  public:
   // Reads the header, up to the first scan. Throws ErrorJpeg.
   explicit DecodificadorJpeg(FILE* entrada);
+  // The same from a whole file's bytes in memory, which must outlive the
+  // decoder.
+  explicit DecodificadorJpeg(std::string_view bytes);
   ~DecodificadorJpeg();
   DecodificadorJpeg(const DecodificadorJpeg&) = delete;
   DecodificadorJpeg& operator=(const DecodificadorJpeg&) = delete;
@@ -112,6 +117,10 @@ class DecodificadorJpeg {
   bool cmyk_invertido_ = false;
   std::vector<uint8_t> cmyk_buffer_;
   std::vector<uint8_t*> cmyk_filas_;
+
+  // Both constructors: the header read from the source `fuente` sets up.
+  template <typename Fuente>
+  void abrir(Fuente&& fuente);
 };
 
 // Encodes 8-bit RGB rows into a JPEG at the given quality with libjpeg's
@@ -119,6 +128,11 @@ class DecodificadorJpeg {
 class CodificadorJpeg {
  public:
   CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad);
+  // The same appending the file's bytes to `salida`, which must outlive the
+  // encoder; it holds the whole file once terminar() returns. The string's
+  // spare capacity is used before it grows, so a string kept from photo to
+  // photo costs no new memory.
+  CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad);
   ~CodificadorJpeg();
   CodificadorJpeg(const CodificadorJpeg&) = delete;
   CodificadorJpeg& operator=(const CodificadorJpeg&) = delete;
@@ -127,8 +141,21 @@ class CodificadorJpeg {
   void terminar();
 
  private:
+  // Libjpeg's destination manager over a std::string; `pub` stays first.
+  struct DestinoMemoria {
+    jpeg_destination_mgr pub;
+    std::string* salida;
+  };
+
+  template <typename Destino>
+  void abrir(Destino&& destino, int ancho, int alto, int calidad);
+  // Resizes the string of the memory destination of `cinfo`, all of it
+  // written, to `tamano` bytes and lends libjpeg the new part.
+  static void crecer(j_compress_ptr cinfo, size_t tamano);
+
   jpeg_compress_struct cinfo_{};
   GestorErroresJpeg errores_{};
+  DestinoMemoria memoria_{};
 };
 
 }  // namespace stamping

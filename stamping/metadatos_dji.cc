@@ -101,8 +101,12 @@ MetadatosDji con_los_hallados(Busqueda& b) {
 }
 
 // A file is read in pieces of this size, so that the memory a photo takes
-// doesn't grow with its file (a video renamed .jpg, say).
-constexpr size_t kPieza = 256 * 1024;
+// doesn't grow with its file (a video renamed .jpg, say). Small enough that
+// the scan buffer (a piece and the longest value before it) stays under
+// 100 KB: Wine's heap maps every block of more than about 110 KB afresh and
+// unmaps it when freed, which costs it 1.5 ms a photo for a buffer of
+// 320 KB (page faults included), while a smaller one is reused from the heap.
+constexpr size_t kPieza = 32 * 1024;
 
 }  // namespace
 
@@ -126,22 +130,34 @@ MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept {
 }
 
 MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
-                                   size_t largo_inicio) noexcept {
+                                   size_t largo_inicio,
+                                   std::optional<size_t> (*corte)(std::string_view)) noexcept {
   inicio.clear();
   try {
     ArchivoLeido f(abrir_para_leer(ruta));
     Busqueda b;
-    std::string buf;  // the bytes still to scan, and the few before them
+    // The bytes still to scan, and the few before them. Sized once for the
+    // most it holds, so that no photo reallocates it.
+    std::string buf;
+    buf.reserve(kPieza + kMaxValorDji + kLargoNombreMax + 2);
     size_t desde = 0;
+    bool cortado = false;  // `inicio` holds all the later steps need
+    const auto anadir_al_inicio = [&](std::string_view bytes) {
+      if (cortado || inicio.size() >= largo_inicio) return;
+      inicio.append(bytes.substr(0, largo_inicio - inicio.size()));
+      if (corte == nullptr) return;
+      if (const std::optional<size_t> basta = corte(inicio)) {
+        inicio.resize(std::min(*basta, inicio.size()));
+        cortado = true;
+      }
+    };
     for (bool fin = false; !fin && !b.terminada();) {
       const size_t previo = buf.size();
       buf.resize(previo + kPieza);
       const size_t n = leer_hasta(f.get(), buf.data() + previo, kPieza);
       buf.resize(previo + n);
       fin = n < kPieza;
-      if (inicio.size() < largo_inicio) {
-        inicio.append(buf, previo, std::min(n, largo_inicio - inicio.size()));
-      }
+      anadir_al_inicio(std::string_view(buf).substr(previo));
       desde = buscar_atributos(buf, desde, fin, b);
       const size_t guardar = desde > kLargoNombreMax + 1 ? desde - kLargoNombreMax - 1 : 0;
       buf.erase(0, guardar);
@@ -152,12 +168,11 @@ MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
     // missing; a reading that stopped early must then read it whole.
     const bool falta_alguno = datos.lat == "N/A" || datos.lon == "N/A" ||
                               datos.alt_msl == "N/A" || datos.rel_alt == "N/A";
-    while (falta_alguno && inicio.size() < largo_inicio) {
-      const size_t previo = inicio.size();
-      inicio.resize(largo_inicio);
-      const size_t n = leer_hasta(f.get(), inicio.data() + previo, largo_inicio - previo);
-      inicio.resize(previo + n);
+    while (falta_alguno && !cortado && inicio.size() < largo_inicio) {
+      buf.resize(kPieza);
+      const size_t n = leer_hasta(f.get(), buf.data(), kPieza);
       if (n == 0) break;
+      anadir_al_inicio(std::string_view(buf).substr(0, n));
     }
     return datos;
   } catch (...) {

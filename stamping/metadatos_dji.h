@@ -24,6 +24,7 @@
 #define STAMPING_METADATOS_DJI_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,9 +50,13 @@ MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept;
 // The same, leaving in `inicio` the file's first `largo_inicio` bytes (all of
 // a shorter file) for the steps that complete what this one misses; only the
 // bytes read are guaranteed there when all four values are found. Empty when
-// the file can't be read.
-MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
-                                   std::size_t largo_inicio) noexcept;
+// the file can't be read. When `corte` is given it is asked, each time more
+// bytes join `inicio`, how many of them those steps need whatever follows;
+// once it answers, `inicio` is cut to that many and grows no more, so that
+// a photo whose metadata is short costs no more memory than that.
+MetadatosDji obtener_metadatos_dji(
+    const std::string& ruta, std::string& inicio, std::size_t largo_inicio,
+    std::optional<std::size_t> (*corte)(std::string_view inicio) = nullptr) noexcept;
 
 // The same scan over bytes already in memory.
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept;

@@ -129,18 +129,22 @@ TEST(ObtenerMetadatosTest, LeeArchivoYNoFallaNunca) {
   EXPECT_EQ(obtener_metadatos_dji(""), vacio);
 }
 
+// `n` letters of no meaning, a file's filler between its values.
+std::string relleno(size_t n) {
+  std::string r(n, '\0');
+  uint32_t x = static_cast<uint32_t>(n) | 1;
+  for (char& c : r) c = static_cast<char>('a' + (x = x * 1103515245u + 12345u) % 26);
+  return r;
+}
+
+// What the reader reads at a time.
+constexpr size_t kPieza = 32 * 1024;
+
 // A file read in pieces gives what a scan of its bytes in memory gives,
 // wherever the names, quotes and values fall against the pieces' edges,
 // and its first bytes are handed back whole.
 TEST(ObtenerMetadatosTest, PorPiezasComoEnMemoria) {
   prueba::CarpetaTemporal tmp;
-  const auto relleno = [](size_t n) {
-    std::string r(n, '\0');
-    uint32_t x = static_cast<uint32_t>(n) | 1;
-    for (char& c : r) c = static_cast<char>('a' + (x = x * 1103515245u + 12345u) % 26);
-    return r;
-  };
-  const size_t kPieza = 256 * 1024;
   const std::string largo(kMaxValorDji, '7'), demasiado(kMaxValorDji + 1, '8');
   const struct {
     const char* que;
@@ -169,6 +173,43 @@ TEST(ObtenerMetadatosTest, PorPiezasComoEnMemoria) {
     EXPECT_EQ(extraer_metadatos_dji(c.bytes), c.esperado) << c.que;
     EXPECT_EQ(inicio, c.bytes.substr(0, 1000)) << c.que;
   }
+}
+
+// Asked after each piece, a cut keeps of the file's start what it says and
+// no more, and changes nothing of the values read; one that never answers
+// leaves the start whole.
+TEST(ObtenerMetadatosTest, CorteDelInicio) {
+  prueba::CarpetaTemporal tmp;
+  const std::string bytes = relleno(3 * kPieza) + "AbsoluteAltitude=\"7\"";
+  prueba::escribir(tmp / "f.jpg", bytes);
+  const MetadatosDji esperado = md(NA, NA, "7", NA);
+  struct {
+    const char* que;
+    std::optional<size_t> (*corte)(std::string_view);
+    size_t largo_inicio;
+    size_t queda;
+  } casos[] = {
+      {"tras la segunda pieza",
+       [](std::string_view v) { return v.size() > kPieza ? std::optional<size_t>(1234) : std::nullopt; },
+       2 * kPieza + 10, 1234},
+      {"más de lo leído", [](std::string_view v) { return std::optional<size_t>(v.size() + 5); },
+       kPieza + 10, kPieza},
+      {"nunca", [](std::string_view) { return std::optional<size_t>(); }, 2 * kPieza + 10,
+       2 * kPieza + 10},
+  };
+  for (const auto& c : casos) {
+    std::string inicio;
+    EXPECT_EQ(obtener_metadatos_dji(tmp / "f.jpg", inicio, c.largo_inicio, c.corte), esperado) << c.que;
+    EXPECT_EQ(inicio, bytes.substr(0, c.queda)) << c.que;
+  }
+  // A file whose four values are all found early still stops reading there,
+  // short of the start it was asked for.
+  std::string inicio;
+  const std::string pronto = kXmpCompleto + relleno(kMaxValorDji + 8 * kPieza);
+  prueba::escribir(tmp / "g.jpg", pronto);
+  obtener_metadatos_dji(tmp / "g.jpg", inicio, pronto.size(), casos[2].corte);
+  EXPECT_LT(inicio.size(), pronto.size());
+  EXPECT_EQ(inicio, pronto.substr(0, inicio.size()));
 }
 
 // The drones' own files, with their quirks (no position on the Phantom 3,

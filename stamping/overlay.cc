@@ -39,42 +39,59 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
   }
 }
 
-void estampar(const std::string& ruta_origen, const std::string& texto,
-              const std::string& carpeta_salida, const std::string& archivo_salida,
-              CatalogoFuentes& fuentes) {
-  ArchivoLeido entrada(abrir_para_leer(ruta_origen));
-  DecodificadorJpeg decodificador(entrada.get());
-  const int w = decodificador.ancho();
-  const int h = decodificador.alto();
+// What the rows need once the header is known: the photo's share of the
+// memory allowance, held while they are stamped, and the caption's mask.
+struct Preparado {
+  PresupuestoMemoria::Reserva reserva;
+  int w = 0, h = 0;
+  int inicio_banda = 0;
+  Mascara mascara;
+};
 
-  const int64_t banner_h = calcular_banner_h(h);
+Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
+                   CatalogoFuentes& fuentes) {
+  Preparado p;
+  p.w = decodificador.ancho();
+  p.h = decodificador.alto();
+  const int64_t banner_h = calcular_banner_h(p.h);
   // Nothing large is allocated before the photo's share of the process's
   // memory is granted: big progressive photos wait their turn instead of
   // running side by side, and one that alone would need more fails here.
-  const uint64_t bytes_fila = static_cast<uint64_t>(w) * 3;
-  const PresupuestoMemoria::Reserva reserva = PresupuestoMemoria::del_proceso().reservar(
+  const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
+  p.reserva = PresupuestoMemoria::del_proceso().reservar(
       decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
-      static_cast<uint64_t>(w) * static_cast<uint64_t>(banner_h));
+      static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h));
   decodificador.empezar();
   const LineaTexto linea = fuentes.componer(texto, static_cast<int>(calcular_font_size(banner_h)));
-  const Posicion pos = colocar_texto(w, h, banner_h, linea.caja());
-  const Mascara mascara = linea.rasterizar(pos.tx, pos.ty, w, h);
-  const int inicio_banda = static_cast<int>(h - banner_h);
+  const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
+  p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
+  p.inicio_banda = static_cast<int>(p.h - banner_h);
+  return p;
+}
 
-  SalidaAtomica salida(carpeta_salida, archivo_salida);
-  CodificadorJpeg codificador(salida.archivo(), w, h, kCalidadJpeg);
-
-  std::vector<uint8_t> lote(bytes_fila * kFilasPorLote);
+// Every row from the decoder to the encoder, band and caption drawn on the
+// way; both are finished after the last.
+void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
+                 CodificadorJpeg& codificador) {
+  const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
+  const Mascara& mascara = p.mascara;
+  // A block per row rather than one for the batch (190 KB for a 12 MP
+  // photo): Wine's heap maps every block of more than about 110 KB afresh,
+  // for each photo, where a row's is reused from the heap.
+  std::array<std::vector<uint8_t>, kFilasPorLote> lote;
   std::array<uint8_t*, kFilasPorLote> filas;
-  for (int i = 0; i < kFilasPorLote; ++i) filas[i] = lote.data() + bytes_fila * i;
+  for (int i = 0; i < kFilasPorLote; ++i) {
+    lote[i].resize(bytes_fila);
+    filas[i] = lote[i].data();
+  }
 
-  while (decodificador.fila_actual() < h) {
+  while (decodificador.fila_actual() < p.h) {
     const int y0 = decodificador.fila_actual();
     const int n = decodificador.leer(filas.data(), kFilasPorLote);
     for (int i = 0; i < n; ++i) {
       const int y = y0 + i;
       uint8_t* fila = filas[i];
-      if (y >= inicio_banda) {
+      if (y >= p.inicio_banda) {
         for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
       }
       if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
@@ -88,7 +105,32 @@ void estampar(const std::string& ruta_origen, const std::string& texto,
   }
   decodificador.terminar();
   codificador.terminar();
+}
+
+void estampar(const std::string& ruta_origen, const std::string& texto,
+              const std::string& carpeta_salida, const std::string& archivo_salida,
+              CatalogoFuentes& fuentes) {
+  ArchivoLeido entrada(abrir_para_leer(ruta_origen));
+  DecodificadorJpeg decodificador(entrada.get());
+  const Preparado p = preparar(decodificador, texto, fuentes);
+  SalidaAtomica salida(carpeta_salida, archivo_salida);
+  CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
+  pasar_filas(decodificador, p, codificador);
   salida.confirmar();
+}
+
+// The ErrorOverlay of a failure of `paso` on the photo `ruta`.
+template <typename Paso>
+auto con_errores_de_overlay(const std::string& ruta, Paso&& paso) {
+  try {
+    return paso();
+  } catch (const ErrorFoto& e) {
+    throw ErrorOverlay(ruta, e.causa(), e.what());
+  } catch (const std::bad_alloc&) {
+    throw ErrorOverlay(ruta, Causa::kSinMemoria, "memoria insuficiente");
+  } catch (const std::exception& e) {
+    throw ErrorOverlay(ruta, Causa::kOtra, e.what());
+  }
 }
 
 }  // namespace
@@ -145,15 +187,20 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
 void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
                           const std::string& carpeta_salida, const std::string& archivo_salida,
                           CatalogoFuentes& fuentes) {
-  try {
+  con_errores_de_overlay(ruta_origen, [&] {
     estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes);
-  } catch (const ErrorFoto& e) {
-    throw ErrorOverlay(ruta_origen, e.causa(), e.what());
-  } catch (const std::bad_alloc&) {
-    throw ErrorOverlay(ruta_origen, Causa::kSinMemoria, "memoria insuficiente");
-  } catch (const std::exception& e) {
-    throw ErrorOverlay(ruta_origen, Causa::kOtra, e.what());
-  }
+  });
+}
+
+void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
+                         CatalogoFuentes& fuentes, std::string& salida) {
+  con_errores_de_overlay("(en memoria)", [&] {
+    DecodificadorJpeg decodificador(jpeg);
+    const Preparado p = preparar(decodificador, texto, fuentes);
+    salida.clear();
+    CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
+    pasar_filas(decodificador, p, codificador);
+  });
 }
 
 }  // namespace stamping

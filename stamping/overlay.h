@@ -87,6 +87,14 @@ void generar_overlay_como(const std::string& ruta_origen, const std::string& tex
                           const std::string& carpeta_salida, const std::string& archivo_salida,
                           CatalogoFuentes& fuentes);
 
+// The stamped copy of the photo whose file's bytes are `jpeg`, with the
+// caption `texto`, into `salida` (its contents replaced, its storage reused):
+// the very bytes generar_overlay() writes, no file touched. What the stamper
+// costs apart from the file layer (benchmarks). Throws ErrorOverlay naming
+// "(en memoria)".
+void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
+                         CatalogoFuentes& fuentes, std::string& salida);
+
 }  // namespace stamping
 
 #endif  // STAMPING_OVERLAY_H_

@@ -92,10 +92,14 @@ class EstampadoTest : public ::testing::Test {
     prueba::escribir(ruta, bytes);
     return ruta;
   }
+  // Every stamp is also made in memory, which must give the file's bytes.
   Imagen estampar(const std::string& nombre, const std::string& bytes,
                   const std::string& texto = "LAT: N/A | LON: N/A") {
     generar_overlay(fuente(nombre, bytes), nombre, texto, salida_.ruta(), prueba::fuentes_de_prueba());
-    return prueba::decodificar_jpeg(prueba::leer(salida_ / nombre_salida(nombre)));
+    const std::string escrito = prueba::leer(salida_ / nombre_salida(nombre));
+    estampar_en_memoria(bytes, texto, prueba::fuentes_de_prueba(), en_memoria_);
+    EXPECT_TRUE(escrito == en_memoria_) << nombre << ": en memoria sale otra cosa";
+    return prueba::decodificar_jpeg(escrito);
   }
   // Names in the output folder, temporary files included.
   std::vector<std::string> archivos_salida() const {
@@ -106,6 +110,7 @@ class EstampadoTest : public ::testing::Test {
     return v;
   }
   CarpetaTemporal origen_, salida_;
+  std::string en_memoria_ = "lo que hubiera antes";  // kept from stamp to stamp
 };
 
 TEST_F(EstampadoTest, BandaOscuraYTextoBlancoCentrado) {
@@ -208,6 +213,9 @@ TEST_F(EstampadoTest, FallosNoDejanArchivos) {
     } catch (const ErrorOverlay& e) {
       EXPECT_NE(std::string(e.what()).find(ruta), std::string::npos) << e.what();
     }
+    EXPECT_THROW(estampar_en_memoria(c.bytes, "x", prueba::fuentes_de_prueba(), en_memoria_),
+                 ErrorOverlay)
+        << c.que;
     EXPECT_TRUE(archivos_salida().empty()) << c.que;
   }
   EXPECT_THROW(generar_overlay(origen_.ruta(), "carpeta.jpg", "x", salida_.ruta(),
@@ -266,8 +274,11 @@ TEST_F(EstampadoTest, FotosReales) {
                                     prueba::fuentes_de_prueba()))
         << nombre;
     const std::string bytes = prueba::leer(e.path().string());
+    const std::string escrito = prueba::leer(salida_ / nombre_salida(nombre));
+    estampar_en_memoria(bytes, texto, prueba::fuentes_de_prueba(), en_memoria_);
+    EXPECT_TRUE(escrito == en_memoria_) << nombre << ": en memoria sale otra cosa";
     const Imagen src = prueba::decodificar_jpeg(bytes);
-    const Imagen out = prueba::decodificar_jpeg(prueba::leer(salida_ / nombre_salida(nombre)));
+    const Imagen out = prueba::decodificar_jpeg(escrito);
     EXPECT_EQ(out.ancho, src.ancho) << nombre;
     EXPECT_EQ(out.alto, src.alto) << nombre;
     // The band's left edge, below the caption, is darkened.

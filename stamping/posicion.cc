@@ -164,7 +164,9 @@ MetadatosFoto completar_metadatos(MetadatosDji datos, std::string_view bytes) no
 MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept {
   try {
     std::string inicio;
-    MetadatosDji datos = obtener_metadatos_dji(ruta, inicio, kLargoCabecera);
+    // Only the segments before the image data are looked at: the head is
+    // kept up to their end, not a whole 2 MiB per photo.
+    MetadatosDji datos = obtener_metadatos_dji(ruta, inicio, kLargoCabecera, fin_de_cabecera_fijo);
     return completar_metadatos(std::move(datos), inicio);
   } catch (...) {
     return MetadatosFoto{};
