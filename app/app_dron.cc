@@ -445,8 +445,8 @@ void AppDron::mostrar_estado(const QString& texto, const char* color) {
 void AppDron::mostrar_procesando(const QString& nombre) {
   mostrar_estado({}, "#2c3e50");
   nombre_en_curso_ = nombre;
-  poner_consejo(consejo_para(nombre));  // the whole name
   lbl_estado->setText(texto_procesando());
+  poner_consejo(consejo_para(nombre));  // the whole name
 }
 
 void AppDron::poner_consejo(const QString& consejo) {

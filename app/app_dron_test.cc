@@ -575,9 +575,11 @@ class AppDronTest : public QObject {
   // tooltip, and shortened anew when the user resizes the window mid-run.
   void LongNameKeepsTheWindowSize() {
     CarpetaTemporal origen, destino;
-    const std::string largo = "vuelo_" + std::string(240, 'x') + ".jpg";
-    QCOMPARE(largo.size(), 250u);
-    escribir_foto(origen / largo);
+    // As long as a name can be and still have a copy (255 bytes with
+    // "_overlay"); large, so that the run is still on while it is looked at.
+    const std::string largo = "vuelo_" + std::string(237, 'x') + ".jpg";
+    QCOMPARE(largo.size(), 247u);
+    escribir_foto_grande(origen / largo, 6000, 4000);
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     int ancho_en_marcha = 0, ancho_agrandado = 0;
@@ -599,8 +601,6 @@ class AppDronTest : public QObject {
       texto_900 = app_->lbl_estado->text();
       cabe_900 = cabe();
     });
-    CapturaCerr errores;  // the name is too long for its copy: one failure
-
     procesar(*app_);
 
     QCOMPARE(ancho_en_marcha, 700);
@@ -626,19 +626,28 @@ class AppDronTest : public QObject {
     escribir(origen / "a&lt;b.jpg", "no es una foto");
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
-    QStringList lineas, consejos;
-    QTimer espia;  // one look per pump
-    espia.setInterval(0);
-    connect(&espia, &QTimer::timeout, [&] {
-      lineas << app_->lbl_estado->text();
-      consejos << como_se_ve(app_->lbl_estado->toolTip());
-    });
-    espia.start();
+    // Every status line as it is set (its tooltip follows the text), however
+    // many of the workers' news one pump of the event loop brings.
+    struct Espia : QObject {
+      QLabel* estado = nullptr;
+      QStringList lineas, consejos;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ToolTipChange) {
+          lineas << estado->text();
+          consejos << como_se_ve(estado->toolTip());
+        }
+        return false;
+      }
+    } espia;
+    espia.estado = app_->lbl_estado;
+    app_->lbl_estado->installEventFilter(&espia);
+    const QStringList& lineas = espia.lineas;
+    const QStringList& consejos = espia.consejos;
     CapturaCerr errores;
 
     procesar(*app_);
 
-    espia.stop();
+    app_->lbl_estado->removeEventFilter(&espia);
     QCOMPARE(app_->lbl_estado->textFormat(), Qt::PlainText);
     for (const QString& nombre : {QString::fromStdString(negrita), QString("a&lt;b.jpg")}) {
       QVERIFY2(lineas.contains("Procesando: " + nombre), qPrintable(lineas.join('|')));
