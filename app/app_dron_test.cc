@@ -511,7 +511,7 @@ class AppDronTest : public QObject {
   // then goes, with no box.
   void ElFinDeSesionTerminaLasFotosEnManoAntesDeVolver() {
     CarpetaTemporal origen, destino;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 24; ++i) {
       escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 2000, 1500);
     }
     app_->ruta_origen.set(ruta(origen.ruta()));
@@ -539,7 +539,7 @@ class AppDronTest : public QObject {
     QVERIFY(temporales_al_volver.empty());
     QVERIFY(hechas_al_volver >= 1);
     QCOMPARE(nombres_en(overlay).size(), hechas_al_volver);  // none begun after
-    QVERIFY(hechas_al_volver < 12u);
+    QVERIFY(hechas_al_volver < 24u);
     QVERIFY(dialogos_.cajas.empty());
     QVERIFY(!root_->isVisible());
   }

@@ -51,10 +51,12 @@ class FinDeSesion : public ::testing::TestWithParam<Fin> {};
 
 TEST_P(FinDeSesion, LasFotosEnManoSeTerminanYNingunaOtraEmpieza) {
   const Fin& fin = GetParam();
-  constexpr int kFotos = 12;
+  // Enough work that the run is still on however late, under Wine on a
+  // busy machine, the window gets to the messages.
+  constexpr int kFotos = 60;
   CarpetaTemporal origen, destino;
   for (int i = 1; i <= kFotos; ++i) {
-    escribir_foto_grande(origen / (std::to_string(i) + ".jpg"), 2000, 1500);
+    escribir_foto_grande(origen / (std::to_string(i) + ".jpg"), 3000, 2000);
   }
   const std::string overlay = destino / "overlay";
   QWidget root;
@@ -103,7 +105,7 @@ TEST_P(FinDeSesion, LasFotosEnManoSeTerminanYNingunaOtraEmpieza) {
   for (const std::string& nombre : salidas) {
     EXPECT_TRUE(nombre.ends_with("_overlay.jpg")) << nombre;
     const std::string bytes = stamping::prueba::leer(overlay + "\\" + nombre);
-    EXPECT_EQ(stamping::prueba::decodificar_jpeg(bytes).ancho, 2000) << nombre;
+    EXPECT_EQ(stamping::prueba::decodificar_jpeg(bytes).ancho, 3000) << nombre;
   }
   EXPECT_EQ(dialogos.cajas, 0);
   EXPECT_FALSE(root.isVisible());
