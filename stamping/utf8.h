@@ -1,6 +1,7 @@
 // Strict UTF-8 decoding, shared by the metadata reader (which refuses any
-// invalid value) and the caption layout (which must cut text only at code
-// point boundaries, as HarfBuzz sees them).
+// invalid value), the caption layout (which must cut text only at code
+// point boundaries, as HarfBuzz sees them) and the case folding of file
+// names; and the encoding back, for the folding.
 //
 // Strict means: truncated sequences, stray continuation bytes, overlong
 // forms, surrogates (U+D800..U+DFFF) and code points above U+10FFFF are all
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace stamping {
@@ -45,6 +47,28 @@ inline PuntoCodigo decodificar_utf8(std::string_view s) {
   }
   if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalido;
   return {cp, largo, true};
+}
+
+// Appends the UTF-8 form of `cp` to `destino`. `cp` must be a valid code
+// point (not a surrogate, at most U+10FFFF), as decodificar_utf8() gives.
+inline void codificar_utf8(uint32_t cp, std::string& destino) {
+  if (cp < 0x80) {
+    destino += static_cast<char>(cp);
+    return;
+  }
+  char bytes[4];
+  size_t largo;
+  if (cp < 0x800) {
+    largo = 2, bytes[0] = static_cast<char>(0xC0u | (cp >> 6));
+  } else if (cp < 0x10000) {
+    largo = 3, bytes[0] = static_cast<char>(0xE0u | (cp >> 12));
+  } else {
+    largo = 4, bytes[0] = static_cast<char>(0xF0u | (cp >> 18));
+  }
+  for (size_t i = 1; i < largo; ++i) {
+    bytes[i] = static_cast<char>(0x80u | ((cp >> (6 * (largo - 1 - i))) & 0x3Fu));
+  }
+  destino.append(bytes, largo);
 }
 
 }  // namespace stamping
