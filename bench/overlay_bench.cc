@@ -80,10 +80,12 @@ void BM_generar_overlay_en(benchmark::State& state, std::string ruta) {
 void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
   const fs::path origen(ruta);
   const std::string salida = carpeta().ruta();
+  const std::string nombre = origen.filename().string();
+  const std::string archivo_salida = lote::nombres_de_salida({nombre}, std::nullopt).front();
   for (auto _ : state) {
-    const lote::Resultado r = lote::estampar_foto(origen.parent_path().string(),
-                                                origen.filename().string(), lote::kCopyright, salida,
-                                                  fuentes());
+    const lote::Resultado r = lote::estampar_foto(origen.parent_path().string(), nombre,
+                                                  lote::kCopyright, salida, fuentes(),
+                                                  archivo_salida);
     if (!r.hecho) state.SkipWithError(r.motivo.c_str());
   }
 }

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lote/lote.h"
+#include "lote/paralelo.h"
 #include "lote/prueba_util.h"
 #include "cli/prueba_cli.h"
 #include "stamping/exif_prueba.h"
@@ -134,19 +135,22 @@ TEST(Salidas, IgualesConUnoODosHilosEIgualesALasDeLaVentana) {
                           "-3.98765" + std::to_string(i)));
   }
   escribir_foto(origen / "sin_xmp.JPG");
+  escribir_foto(origen / "Sin_xmp.jpeg");  // the same copy name but for case
 
   const Salida uno = correr({"-j", "1", origen.ruta(), con_uno.ruta()});
   const Salida dos = correr({"-j", "2", origen.ruta(), con_dos.ruta()});
   ASSERT_EQ(uno.estado, 0) << uno.err;
   ASSERT_EQ(dos.estado, 0) << dos.err;
-  const std::string salida_ventana = lote::crear_carpeta_salida(ventana.ruta());
-  for (const std::string& nombre : lote::listar_jpeg(origen.ruta())) {
-    ASSERT_TRUE(lote::estampar_foto(origen.ruta(), nombre, lote::kCopyright, salida_ventana,
-                                    stamping::prueba::fuentes_de_prueba()).hecho);
+  // The window's run: the same set-up and runner, its thread count aside.
+  const lote::Lote trabajo = lote::preparar_lote(origen.ruta(), ventana.ruta(), false);
+  for (const auto& r : lote::estampar_en_paralelo(trabajo, 1, {})) {
+    ASSERT_TRUE(r && r->hecho);
   }
+  const std::string& salida_ventana = trabajo.carpeta_salida;
 
   const auto esperado = contenido(salida_ventana);
-  EXPECT_EQ(esperado.size(), 13u);
+  EXPECT_EQ(esperado.size(), 14u);
+  EXPECT_TRUE(esperado.contains("sin_xmp_overlay (2).jpg"));
   EXPECT_TRUE(contenido(con_uno / "overlay") == esperado);
   EXPECT_TRUE(contenido(con_dos / "overlay") == esperado);
 }

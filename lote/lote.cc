@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 #include "stamping/archivo.h"
 #include "stamping/motivos.h"
 #include "stamping/overlay.h"
+#include "stamping/plegado.h"
 #include "stamping/posicion.h"
 #include "stamping/texto.h"
 
@@ -17,16 +19,14 @@ namespace {
 
 constexpr char kCarpetaSalida[] = "overlay";
 
-bool termina_en_sin_caso(std::string_view nombre, std::string_view sufijo) noexcept {
-  if (nombre.size() < sufijo.size()) return false;
-  const std::string_view cola = nombre.substr(nombre.size() - sufijo.size());
-  for (std::size_t i = 0; i < cola.size(); ++i) {
-    char c = cola[i];
-    // ASCII only: a locale-aware fold could turn other bytes into letters.
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != sufijo[i]) return false;
-  }
-  return true;
+// The suffix is ASCII, so a tail that folds to it is that suffix in some
+// letter case: cutting the tail inside a multi-byte character leaves invalid
+// bytes, which fold to nothing ASCII, and no other character folds to a
+// letter of ".jpeg" (KELVIN SIGN and long s, the only ones that fold to
+// ASCII, give 'k' and 's').
+bool termina_en_sin_caso(std::string_view nombre, std::string_view sufijo) {
+  return nombre.size() >= sufijo.size() &&
+         stamping::plegar_caso(nombre.substr(nombre.size() - sufijo.size())) == sufijo;
 }
 
 // Why a folder could not be made or listed, said in Spanish for the causes
@@ -56,12 +56,41 @@ std::string motivo_de_carpeta(const std::error_code& causa) {
   return causa.message();
 }
 
-// The output a listed photo gets when nothing clashes: a relative path keeps
-// its folders, and its last part gets stamping::nombre_salida().
-std::string salida_propia(const std::string& archivo) {
-  const std::size_t corte = archivo.rfind(stamping::kSeparadorRuta);
-  const std::size_t inicio = corte == std::string::npos ? 0 : corte + 1;
-  return archivo.substr(0, inicio) + stamping::nombre_salida(std::string_view(archivo).substr(inicio));
+// How many levels a source folder is looked for above itself: beyond any
+// real tree, a bound in case a system's ".." never settles at a root.
+constexpr int kMaxNivelesArriba = 4096;
+
+// The path of `carpeta_origen` relative to `carpeta_salida` (parts joined by
+// the separator; empty when they are the same folder) when the source lies
+// inside the output folder, at any depth; nothing otherwise. The folders are
+// compared as the system finds them (stamping::es_misma_carpeta), climbing
+// from the source by "..", and the parts' names are read from the listings,
+// so no spelling of either path (links, "..", another letter case) hides it.
+// Nothing too when a folder in between can't be listed: then its names are
+// unknown.
+std::optional<std::string> origen_dentro_de_salida(const std::string& carpeta_origen,
+                                                   const std::string& carpeta_salida) {
+  std::vector<std::string> subida{carpeta_origen};  // the source and its parents
+  while (!stamping::es_misma_carpeta(subida.back(), carpeta_salida)) {
+    std::string padre = unir_ruta(subida.back(), "..");
+    // At the root, ".." is the root itself; an unreachable parent ends it too.
+    if (subida.size() > kMaxNivelesArriba || !stamping::es_misma_carpeta(padre, padre) ||
+        stamping::es_misma_carpeta(padre, subida.back())) {
+      return std::nullopt;
+    }
+    subida.push_back(std::move(padre));
+  }
+  std::string relativa;
+  for (std::size_t k = subida.size() - 1; k > 0; --k) {
+    std::error_code ec;
+    const std::vector<stamping::EntradaCarpeta> entradas = stamping::listar_carpeta(subida[k], ec);
+    const auto hija = std::find_if(entradas.begin(), entradas.end(), [&](const auto& e) {
+      return e.carpeta && stamping::es_misma_carpeta(unir_ruta(subida[k], e.nombre), subida[k - 1]);
+    });
+    if (hija == entradas.end()) return std::nullopt;
+    relativa = relativa.empty() ? hija->nombre : unir_ruta(relativa, hija->nombre);
+  }
+  return relativa;
 }
 
 void anadir_lista(std::string& texto, const std::vector<std::string>& nombres) {
@@ -155,16 +184,13 @@ std::string linea_carpeta_fallida(const ErrorCarpeta& error) {
 }
 
 std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archivos,
-                                           bool salida_es_origen) {
-  const auto plegar = [](std::string nombre) {
-    for (char& c : nombre) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return nombre;
-  };
+                                           const std::optional<std::string>& origen_en_salida) {
+  using stamping::plegar_caso;
   std::unordered_set<std::string> ocupados;
-  if (salida_es_origen) {
-    for (const std::string& a : archivos) ocupados.insert(plegar(a));
+  if (origen_en_salida) {
+    for (const std::string& a : archivos) {
+      ocupados.insert(plegar_caso(origen_en_salida->empty() ? a : unir_ruta(*origen_en_salida, a)));
+    }
   }
   // Whichever photo sorts first keeps the plain name, so the choice depends
   // neither on the listing's order nor on which worker finishes first.
@@ -174,12 +200,12 @@ std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archi
                    [&](std::size_t a, std::size_t b) { return archivos[a] < archivos[b]; });
   std::vector<std::string> salidas(archivos.size());
   for (const std::size_t i : orden) {
-    std::string salida = salida_propia(archivos[i]);
+    std::string salida = stamping::nombre_salida(archivos[i]);
     const std::string tallo = salida.substr(0, salida.size() - 4);  // less ".jpg"
-    for (int n = 2; ocupados.contains(plegar(salida)); ++n) {
+    for (int n = 2; ocupados.contains(plegar_caso(salida)); ++n) {
       salida = tallo + " (" + std::to_string(n) + ").jpg";
     }
-    ocupados.insert(plegar(salida));
+    ocupados.insert(plegar_caso(salida));
     salidas[i] = std::move(salida);
   }
   return salidas;
@@ -188,19 +214,12 @@ std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archi
 std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
                                            const std::vector<std::string>& archivos,
                                            const std::string& carpeta_salida) {
-  return nombres_de_salida(archivos, stamping::es_misma_carpeta(carpeta_origen, carpeta_salida));
+  return nombres_de_salida(archivos, origen_dentro_de_salida(carpeta_origen, carpeta_salida));
 }
 
 std::string nota_de_salida(const std::string& nombre, const std::string& archivo_salida) {
-  if (archivo_salida == salida_propia(nombre)) return {};
+  if (archivo_salida == stamping::nombre_salida(nombre)) return {};
   return nombre + ": guardada como " + archivo_salida;
-}
-
-Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
-                        std::string_view copyright, const std::string& carpeta_salida,
-                        stamping::CatalogoFuentes& fuentes) {
-  return estampar_foto(carpeta_origen, nombre, copyright, carpeta_salida, fuentes,
-                       stamping::nombre_salida(nombre));
 }
 
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,

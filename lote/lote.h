@@ -11,6 +11,7 @@
 #define LOTE_LOTE_H_
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,8 +54,8 @@ class ErrorCarpeta : public std::runtime_error {
   std::string_view paso_;
 };
 
-// True when `nombre` ends in ".jpg" or ".jpeg", ASCII letters compared
-// without case. A name that is only the extension (".jpg") counts; a name
+// True when `nombre` ends in ".jpg" or ".jpeg", letters compared without
+// case (stamping::plegar_caso; only ASCII letters can match). A name that is only the extension (".jpg") counts; a name
 // without the dot ("jpg") does not, nor do ".jpe", ".jfif" or ".png".
 bool es_nombre_jpeg(std::string_view nombre) noexcept;
 
@@ -97,19 +98,26 @@ ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen, const std::string
 std::string linea_carpeta_fallida(const ErrorCarpeta& error);
 
 // The output file name of each of `archivos` (the names a run listed, or
-// paths relative to the source), in the same order, a relative path keeping
-// its folders. Each gets stamping::nombre_salida() unless that name is
-// taken, compared without ASCII letter case so that the result is the same
-// on every disk: by the output of a name that sorts before it (by bytes),
-// or, when `salida_es_origen` (the output folder is the source folder), by
-// one of `archivos` itself. It then gets the first free
-// "<stem>_overlay (2).jpg", "(3)", ... So no output of a run replaces
-// another, or one of its sources, whatever the order the photos are done in.
+// paths relative to the source), in the same order, as a path relative to
+// the output folder: the one place where a run's outputs are named. Each
+// gets stamping::nombre_salida() (a relative path keeps its folders) unless
+// that name is taken: by the output of a name that sorts before it (by
+// bytes), or by one of the run's own photos, when the source folder lies in
+// the output folder (`origen_en_salida` is then its path relative to the
+// output folder, empty for the output folder itself). It then gets the
+// first free "<stem>_overlay (2).jpg", "(3)", ... Names are compared as
+// case-insensitive disks (exFAT, NTFS) compare them, whole relative paths
+// with stamping::plegar_caso(), so that "Ñandú.jpg" and "ñandú.jpg", or
+// "VUELO_É/a.jpg" and "vuelo_é/a.jpg", get two files on every disk. So no
+// output of a run replaces another, or one of its photos, whatever the
+// order the photos are done in.
 std::vector<std::string> nombres_de_salida(const std::vector<std::string>& archivos,
-                                           bool salida_es_origen);
+                                           const std::optional<std::string>& origen_en_salida);
 
 // The same for `archivos` listed in `carpeta_origen`, written into
-// `carpeta_salida`, whichever way the two folders are spelt.
+// `carpeta_salida`: whether, and where, the source lies in the output
+// folder is found on disk, whichever way the two folders are spelt (a
+// folder between them that can't be listed hides it).
 std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
                                            const std::vector<std::string>& archivos,
                                            const std::string& carpeta_salida);
@@ -131,19 +139,15 @@ struct Resultado {
   stamping::Procedencias procedencia;
 };
 
-// Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida`: reads
-// its flight metadata (stamping::leer_metadatos_foto), builds the caption
-// ending in `copyright` with the faces of `fuentes` and writes the stamped
-// copy. Every failure of the stamper is caught and returned with its
-// reason; none leaves this function. Threads that each pass their own
-// catalogue may stamp at the same time, and the outputs are byte for byte
-// the same whatever the thread.
-Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
-                        std::string_view copyright, const std::string& carpeta_salida,
-                        stamping::CatalogoFuentes& fuentes);
-
-// The same, writing the output as `archivo_salida` (see nombres_de_salida),
-// which may name sub-folders of `carpeta_salida`: they are made as needed.
+// Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida` as
+// `archivo_salida`, the name nombres_de_salida() chose for it (it may name
+// sub-folders of `carpeta_salida`: they are made as needed): reads its
+// flight metadata (stamping::leer_metadatos_foto), builds the caption ending
+// in `copyright` with the faces of `fuentes` and writes the stamped copy.
+// Every failure of the stamper is caught and returned with its reason; none
+// leaves this function. Threads that each pass their own catalogue may
+// stamp at the same time, and the outputs are byte for byte the same
+// whatever the thread.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida);

@@ -39,9 +39,12 @@ TEST(Lote, HostileNamesAndVanishingPhotos) {
   ASSERT_EQ(archivos, (std::vector<std::string>{largo, demasiado, "se_va.jpg", latin1}));
   fs::remove(origen / "se_va.jpg");
 
+  const std::vector<std::string> salidas = nombres_de_salida(archivos, std::nullopt);
   std::vector<std::string> motivos;
-  for (const std::string& nombre : archivos) {
-    motivos.push_back(estampar_foto(origen.ruta(), nombre, "© Peltaron", salida.ruta(), fuentes_de_prueba()).motivo);
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    motivos.push_back(estampar_foto(origen.ruta(), archivos[i], "© Peltaron", salida.ruta(),
+                                    fuentes_de_prueba(), salidas[i])
+                          .motivo);
   }
   EXPECT_EQ(motivos[0], "");
   // No sentence of its own: the system's words are kept for a bug report.

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "lote/paralelo.h"
 #include "lote/prueba_util.h"
+#include "stamping/plegado.h"
 
 namespace lote {
 namespace {
@@ -114,11 +119,13 @@ TEST(EstamparFoto, WritesTheCopyOrReportsWhy) {
   escribir_foto(origen / "bien.jpg");
   escribir(origen / "roto.jpg", "\x01\x02 no es una foto");
 
-  const Resultado bien = estampar_foto(origen.ruta(), "bien.jpg", "© Peltaron", salida.ruta(), fuentes_de_prueba());
+  const Resultado bien = estampar_foto(origen.ruta(), "bien.jpg", "© Peltaron", salida.ruta(),
+                                       fuentes_de_prueba(), "bien_overlay.jpg");
   EXPECT_TRUE(bien.hecho) << bien.motivo;
   EXPECT_EQ(bien.salida, salida / "bien_overlay.jpg");
   EXPECT_EQ(bien.datos, stamping::MetadatosDji{});  // the fixture carries no XMP
-  const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta(), fuentes_de_prueba());
+  const Resultado roto = estampar_foto(origen.ruta(), "roto.jpg", "© Peltaron", salida.ruta(),
+                                       fuentes_de_prueba(), "roto_overlay.jpg");
   EXPECT_FALSE(roto.hecho);
   EXPECT_EQ(roto.motivo, "El archivo no es una foto JPEG.");
   EXPECT_EQ(roto.salida, "");
@@ -132,8 +139,11 @@ TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
 
   const std::string salida = crear_carpeta_salida(carpeta.ruta());
   const std::vector<std::string> archivos = listar_jpeg(carpeta.ruta());
-  for (const std::string& nombre : archivos) {
-    EXPECT_TRUE(estampar_foto(carpeta.ruta(), nombre, "© Peltaron", salida, fuentes_de_prueba()).hecho);
+  const std::vector<std::string> salidas = nombres_de_salida(carpeta.ruta(), archivos, salida);
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    EXPECT_TRUE(estampar_foto(carpeta.ruta(), archivos[i], "© Peltaron", salida,
+                              fuentes_de_prueba(), salidas[i])
+                    .hecho);
   }
 
   EXPECT_EQ(salida, carpeta / "overlay");
@@ -143,33 +153,78 @@ TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
 
 TEST(NombresDeSalida, ChoquesResueltosPorOrdenDeBytesSinDistinguirMayusculas) {
   using V = std::vector<std::string>;
+  const std::optional<std::string> aparte;     // the source is not in the output folder
+  const std::optional<std::string> misma("");  // the output folder is the source
   const struct {
     const char* que;
     V archivos;
-    bool salida_es_origen;
+    std::optional<std::string> origen_en_salida;
     V salidas;
   } casos[] = {
-      {"sin choques: los nombres de siempre", {"DJI_0002.JPG", "DJI_0001.JPG", ".jpg"}, false,
+      {"sin choques: los nombres de siempre", {"DJI_0002.JPG", "DJI_0001.JPG", ".jpg"}, aparte,
        {"DJI_0002_overlay.jpg", "DJI_0001_overlay.jpg", ".jpg_overlay.jpg"}},
-      {"tres extensiones, un nombre", {"a.jpg", "a.JPG", "a.jpeg"}, false,
+      {"tres extensiones, un nombre", {"a.jpg", "a.JPG", "a.jpeg"}, aparte,
        {"a_overlay (3).jpg", "a_overlay.jpg", "a_overlay (2).jpg"}},
-      {"otra letra de caja", {"a.jpg", "A.jpg"}, false, {"a_overlay (2).jpg", "A_overlay.jpg"}},
-      {"en otra carpeta una fuente no choca", {"x.jpg", "x_overlay.jpg"}, false,
+      {"otra letra de caja", {"a.jpg", "A.jpg"}, aparte, {"a_overlay (2).jpg", "A_overlay.jpg"}},
+      {"en otra carpeta una fuente no choca", {"x.jpg", "x_overlay.jpg"}, aparte,
        {"x_overlay.jpg", "x_overlay_overlay.jpg"}},
-      {"en la misma carpeta no se pisa una fuente", {"x_overlay.jpg", "x.jpg"}, true,
+      {"en la misma carpeta no se pisa una fuente", {"x_overlay.jpg", "x.jpg"}, misma,
        {"x_overlay_overlay.jpg", "x_overlay (2).jpg"}},
-      {"se salta también un (2) que es fuente", {"b.jpg", "B_OVERLAY (2).JPG", "b.jpeg"}, true,
+      {"se salta también un (2) que es fuente", {"b.jpg", "B_OVERLAY (2).JPG", "b.jpeg"}, misma,
        {"b_overlay (3).jpg", "B_OVERLAY (2)_overlay.jpg", "b_overlay.jpg"}},
+      // Beyond ASCII, as exFAT and NTFS fold names.
+      {"Ñandú y ñandú", {"\xC3\xB1" "and\xC3\xBA.jpg", "\xC3\x91" "and\xC3\xBA.jpg"}, aparte,
+       {"\xC3\xB1" "and\xC3\xBA_overlay (2).jpg", "\xC3\x91" "and\xC3\xBA_overlay.jpg"}},
+      {"carpetas VUELO_É y vuelo_é: toda la ruta se pliega",
+       {"vuelo_\xC3\xA9/a.jpg", "VUELO_\xC3\x89/a.jpg", "VUELO_\xC3\x89/b.jpg"}, aparte,
+       {"vuelo_\xC3\xA9/a_overlay (2).jpg", "VUELO_\xC3\x89/a_overlay.jpg",
+        "VUELO_\xC3\x89/b_overlay.jpg"}},
+      {"griego: ΟΔΟΣ y οδος, la sigma final también",
+       {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82.jpg", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3.jpg"},
+       aparte,
+       {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82_overlay (2).jpg",
+        "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3_overlay.jpg"}},
+      {"cirílico: Жук y жук", {"\xD0\xB6\xD1\x83\xD0\xBA.jpg", "\xD0\x96\xD1\x83\xD0\xBA.jpg"},
+       aparte,
+       {"\xD0\xB6\xD1\x83\xD0\xBA_overlay (2).jpg", "\xD0\x96\xD1\x83\xD0\xBA_overlay.jpg"}},
+      {"turco: I e i chocan; ı e İ no se pliegan",
+       {"\xC4\xB1.jpg", "I.jpg", "i.jpg", "\xC4\xB0.jpg"}, aparte,
+       {"\xC4\xB1_overlay.jpg", "I_overlay.jpg", "i_overlay (2).jpg", "\xC4\xB0_overlay.jpg"}},
+      {"ß no es ss; ẞ es ß",
+       {"stra\xC3\x9F" "e.jpg", "STRASSE.jpg", "strasse.jpg", "STRA\xE1\xBA\x9E" "E.jpg"}, aparte,
+       {"stra\xC3\x9F" "e_overlay (2).jpg", "STRASSE_overlay.jpg", "strasse_overlay (2).jpg",
+        "STRA\xE1\xBA\x9E" "E_overlay.jpg"}},
+      {"bytes que no son UTF-8 se comparan tal cual",
+       {"\xF1" "and\xFA.jpg", "\xD1" "and\xFA.jpg", "\xD1" "A.jpg", "\xD1" "a.jpg"}, aparte,
+       {"\xF1" "and\xFA_overlay.jpg", "\xD1" "and\xFA_overlay.jpg", "\xD1" "A_overlay.jpg",
+        "\xD1" "a_overlay (2).jpg"}},
+      {"un nombre que es solo la extensión, en una carpeta", {"sub/.jpg", "sub/.JPG", "sub/x.jpg"},
+       aparte, {"sub/.jpg_overlay (2).jpg", "sub/.JPG_overlay.jpg", "sub/x_overlay.jpg"}},
+      // The source folder "Fotos" inside the output folder: its photos'
+      // paths from the output folder are taken, whatever their case.
+      {"origen dentro de la salida", {"A_OVERLAY.JPG", "fotos/a.jpg", "FOTOS/B.JPG"},
+       std::optional<std::string>("Fotos"),
+       {"A_OVERLAY_overlay.jpg", "fotos/a_overlay (2).jpg", "FOTOS/B_overlay.jpg"}},
+  };
+  const auto con_separador = [](V v) {
+    for (std::string& s : v) s = stamping::prueba::con_separador(s);
+    return v;
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(nombres_de_salida(c.archivos, c.salida_es_origen), c.salidas) << c.que;
+    const V archivos = con_separador(c.archivos);
+    const V salidas = con_separador(c.salidas);
+    std::optional<std::string> origen_en_salida = c.origen_en_salida;
+    if (origen_en_salida) *origen_en_salida = stamping::prueba::con_separador(*origen_en_salida);
+    EXPECT_EQ(nombres_de_salida(archivos, origen_en_salida), salidas) << c.que;
     // The same choice whatever the listing's order.
-    V al_reves(c.archivos.rbegin(), c.archivos.rend());
-    V esperado(c.salidas.rbegin(), c.salidas.rend());
-    EXPECT_EQ(nombres_de_salida(al_reves, c.salida_es_origen), esperado) << c.que;
+    V al_reves(archivos.rbegin(), archivos.rend());
+    V esperado(salidas.rbegin(), salidas.rend());
+    EXPECT_EQ(nombres_de_salida(al_reves, origen_en_salida), esperado) << c.que;
   }
   EXPECT_EQ(nota_de_salida("a.jpeg", "a_overlay (2).jpg"), "a.jpeg: guardada como a_overlay (2).jpg");
   EXPECT_EQ(nota_de_salida("a.jpeg", "a_overlay.jpg"), "");
+  const std::string punto_jpg = stamping::prueba::con_separador("sub/.jpg");
+  EXPECT_EQ(nota_de_salida(punto_jpg, stamping::prueba::con_separador("sub/.jpg_overlay.jpg")), "");
 }
 
 TEST(NombresDeSalida, ReconoceLaMismaCarpetaAunqueSeEscribaDistinto) {
@@ -181,6 +236,89 @@ TEST(NombresDeSalida, ReconoceLaMismaCarpetaAunqueSeEscribaDistinto) {
   EXPECT_EQ(nombres_de_salida(carpeta / "no-existe", archivos, carpeta.ruta()), separadas);
   EXPECT_EQ(nombres_de_salida(carpeta.ruta(), archivos, unir_ruta(carpeta / "sub", "..")),
             (std::vector<std::string>{"x_overlay (2).jpg", "x_overlay_overlay.jpg"}));
+}
+
+// The source two folders down in the output folder: the outputs of its
+// photos must steer clear of the photos themselves, however either folder
+// is spelt; a source beside the output folder takes nothing.
+TEST(NombresDeSalida, OrigenDentroDeLaSalidaAHonduraCualquiera) {
+  CarpetaTemporal tmp;
+  const std::string salida = tmp / "overlay";
+  const std::string origen = unir_ruta(unir_ruta(salida, "S"), "T");
+  fs::create_directories(ruta_fs(origen));
+  fs::create_directory(ruta_fs(tmp / "aparte"));
+  // Source-relative "S/T/a.jpg" goes out as "S/T/a_overlay.jpg", which is
+  // the source's own "a_overlay.jpg".
+  const std::vector<std::string> archivos = {"a_overlay.jpg",
+                                             stamping::prueba::con_separador("S/T/a.jpg")};
+  const std::vector<std::string> apartadas = {
+      "a_overlay_overlay.jpg", stamping::prueba::con_separador("S/T/a_overlay (2).jpg")};
+  const std::string origen_con_vuelta = unir_ruta(unir_ruta(unir_ruta(origen, ".."), ".."),
+                                                  stamping::prueba::con_separador("S/T"));
+  for (const auto& [o, s] : {std::pair{origen, salida}, std::pair{origen_con_vuelta, salida},
+                             std::pair{origen, unir_ruta(unir_ruta(salida, "S"), "..")}}) {
+    EXPECT_EQ(nombres_de_salida(o, archivos, s), apartadas) << o << " en " << s;
+  }
+  EXPECT_EQ(nombres_de_salida(tmp / "aparte", archivos, salida),
+            (std::vector<std::string>{"a_overlay_overlay.jpg",
+                                      stamping::prueba::con_separador("S/T/a_overlay.jpg")}));
+}
+
+// The whole set-up and a real run over a card whose photos, and folders,
+// differ only in letter case beyond ASCII: each gets a copy whose name no
+// case-insensitive disk takes for another's.
+TEST(PrepararLote, NombresQueSoloDifierenEnMayusculasNoAsciiDanCopiasDistintas) {
+  CarpetaTemporal origen, destino;
+  const std::vector<std::string> fotos = {
+      "\xC3\x91" "and\xC3\xBA.jpg", "\xC3\xB1" "and\xC3\xBA.jpg",
+      stamping::prueba::con_separador("VUELO_\xC3\x89/a.jpg"),
+      stamping::prueba::con_separador("vuelo_\xC3\xA9/a.jpg")};
+  for (const std::string& f : fotos) {
+    fs::create_directories(ruta_fs(origen / f).parent_path());
+    escribir_foto(origen / f);
+  }
+  const Lote lote = preparar_lote(origen.ruta(), destino.ruta(), true);
+  ASSERT_EQ(lote.archivos.size(), fotos.size());
+  std::set<std::string> plegadas;
+  for (const auto& r : estampar_en_paralelo(lote, 2, {})) {
+    ASSERT_TRUE(r && r->hecho) << (r ? r->motivo : "sin tomar");
+    EXPECT_TRUE(fs::is_regular_file(ruta_fs(r->salida))) << r->salida;
+    plegadas.insert(stamping::plegar_caso(r->salida));
+  }
+  EXPECT_EQ(plegadas.size(), fotos.size());
+  EXPECT_EQ(nombres_en(lote.carpeta_salida),
+            (std::vector<std::string>{"VUELO_\xC3\x89", "vuelo_\xC3\xA9",
+                                      "\xC3\x91" "and\xC3\xBA_overlay.jpg",
+                                      "\xC3\xB1" "and\xC3\xBA_overlay (2).jpg"}));
+  EXPECT_EQ(nombres_en(unir_ruta(lote.carpeta_salida, "vuelo_\xC3\xA9")),
+            std::vector<std::string>{"a_overlay (2).jpg"});
+}
+
+// A source folder inside this run's output folder, sub-folders on: one of
+// its photos sits where another's copy would go. The run stamps every photo
+// and leaves every source's bytes as they were.
+TEST(PrepararLote, UnOrigenDentroDeLaSalidaNoPierdeNingunaFoto) {
+  CarpetaTemporal x;
+  const std::string origen = unir_ruta(x / "overlay", "s");
+  const std::vector<std::string> fotos = {"a_overlay.jpg", stamping::prueba::con_separador("s/a.jpg"),
+                                          stamping::prueba::con_separador("t/b.jpg")};
+  std::map<std::string, std::string> antes;
+  for (std::size_t i = 0; i < fotos.size(); ++i) {
+    const std::string ruta = unir_ruta(origen, fotos[i]);
+    fs::create_directories(ruta_fs(ruta).parent_path());
+    escribir(ruta, foto_con_xmp(64 + static_cast<int>(i), 48, std::to_string(i), "0"));
+    antes[ruta] = stamping::prueba::leer(ruta);
+  }
+  const Lote lote = preparar_lote(origen, x.ruta(), true);
+  ASSERT_EQ(lote.carpeta_salida, x / "overlay");
+  ASSERT_EQ(lote.archivos.size(), fotos.size());
+  for (const auto& r : estampar_en_paralelo(lote, 2, {})) {
+    ASSERT_TRUE(r && r->hecho) << (r ? r->motivo : "sin tomar");
+    EXPECT_FALSE(antes.contains(r->salida)) << r->salida;
+  }
+  for (const auto& [ruta, bytes] : antes) {
+    EXPECT_TRUE(stamping::prueba::leer(ruta) == bytes) << ruta << " was written over";
+  }
 }
 
 TEST(TextoCierre, CountsAndListsTheFailures) {

@@ -57,11 +57,13 @@ TEST(LoteWindows, NombresYCarpetasEnCualquierEscritura) {
   std::sort(esperados.begin(), esperados.end());
   ASSERT_EQ(archivos, esperados);
 
+  const std::vector<std::string> elegidas = nombres_de_salida(origen, archivos, salida);
   std::vector<std::string> salidas;
-  for (const std::string& nombre : archivos) {
-    const Resultado r = estampar_foto(origen, nombre, "\xC2\xA9 Peltaron", salida, fuentes_de_prueba());
-    EXPECT_TRUE(r.hecho) << nombre << ": " << r.motivo;
-    salidas.push_back(salida_de(nombre));
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    const Resultado r = estampar_foto(origen, archivos[i], "\xC2\xA9 Peltaron", salida,
+                                      fuentes_de_prueba(), elegidas[i]);
+    EXPECT_TRUE(r.hecho) << archivos[i] << ": " << r.motivo;
+    salidas.push_back(salida_de(archivos[i]));
   }
   std::sort(salidas.begin(), salidas.end());
   EXPECT_EQ(nombres_en(salida), salidas);
@@ -78,10 +80,13 @@ TEST(LoteWindows, UnaSalidaRetenidaFallaSoloEsaFoto) {
   ASSERT_TRUE(retenida.abierto());
 
   std::vector<std::string> fallidas;
-  for (const std::string& nombre : listar_jpeg(origen.ruta())) {
-    const Resultado r = estampar_foto(origen.ruta(), nombre, "c", salida, fuentes_de_prueba());
+  const std::vector<std::string> archivos = listar_jpeg(origen.ruta());
+  const std::vector<std::string> salidas = nombres_de_salida(origen.ruta(), archivos, salida);
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    const Resultado r =
+        estampar_foto(origen.ruta(), archivos[i], "c", salida, fuentes_de_prueba(), salidas[i]);
     if (r.hecho) continue;
-    fallidas.push_back(nombre);
+    fallidas.push_back(archivos[i]);
     EXPECT_EQ(r.motivo, stamping::frase(stamping::Causa::kEnUso));
   }
   EXPECT_EQ(fallidas, std::vector<std::string>{"b.jpg"});

@@ -27,7 +27,7 @@ Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int f
     lote.archivos.push_back(nombre);
   }
   lote.archivos.push_back("falta.jpg");  // listed, then gone
-  lote.salidas = nombres_de_salida(lote.archivos, false);
+  lote.salidas = nombres_de_salida(lote.archivos, std::nullopt);
   return lote;
 }
 

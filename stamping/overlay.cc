@@ -153,13 +153,17 @@ std::string componer_texto(const MetadatosDji& datos, std::string_view copyright
 }
 
 std::string nombre_salida(std::string_view nombre) {
+  // Only the last part of a relative path: a dot in a folder's name, or a
+  // last part that is only an extension, must not cut into the folders.
+  const size_t corte = nombre.rfind(kSeparadorRuta);
+  const size_t inicio = corte == std::string_view::npos ? 0 : corte + 1;
+  const std::string_view ultima = nombre.substr(inicio);
   std::string_view tallo = nombre;
-  const size_t punto = nombre.rfind('.');
+  const size_t punto = ultima.rfind('.');
   // A name that is only dots before its last dot (".jpg", "..jpg") has no
   // extension to drop.
-  if (punto != std::string_view::npos &&
-      nombre.find_first_not_of('.') < punto) {
-    tallo = nombre.substr(0, punto);
+  if (punto != std::string_view::npos && ultima.find_first_not_of('.') < punto) {
+    tallo = nombre.substr(0, inicio + punto);
   }
   std::string salida(tallo);
   salida += kSufijoSalida;

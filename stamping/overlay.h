@@ -60,6 +60,11 @@ std::string componer_texto(const MetadatosDji& datos, std::string_view copyright
 
 // The output file name for a listed source name: its stem (the name less its
 // last extension, unless only dots precede that dot) plus "_overlay.jpg".
+// For a path relative to the source (parts joined by kSeparadorRuta) the
+// folders are kept and only the last part is renamed, as if alone:
+// "sub/.jpg" -> "sub/.jpg_overlay.jpg", as ".jpg" -> ".jpg_overlay.jpg". A
+// batch names its outputs with lote::nombres_de_salida(), which starts from
+// this and settles clashes.
 std::string nombre_salida(std::string_view nombre);
 
 int64_t calcular_banner_h(int64_t h);

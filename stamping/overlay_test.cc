@@ -50,6 +50,24 @@ TEST(NombreSalidaTest, QuitaSoloLaUltimaExtension) {
   }
 }
 
+// A path relative to the source: the folders stay as they are and the last
+// part is named as it would be alone, so the odd names agree with the
+// top-level ones.
+TEST(NombreSalidaTest, EnUnaRutaSoloCambiaLaUltimaParte) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"sub/.jpg", "sub/.jpg_overlay.jpg"},
+      {"sub/..jpg", "sub/..jpg_overlay.jpg"},
+      {"v.1/DJI_0001.JPG", "v.1/DJI_0001_overlay.jpg"},
+      {"v.1/sin_punto", "v.1/sin_punto_overlay.jpg"},
+      {"a.b/c.d/x.jpeg", "a.b/c.d/x_overlay.jpg"},
+      {".ocultas/.jpg", ".ocultas/.jpg_overlay.jpg"},
+  };
+  for (const auto& [entrada, salida] : casos) {
+    EXPECT_EQ(nombre_salida(prueba::con_separador(entrada)), prueba::con_separador(salida))
+        << entrada;
+  }
+}
+
 TEST(GeometriaTest, BandaYTamanoDeLetra) {
   const struct { int64_t h, banner, letra; } casos[] = {
       {3000, 150, 60}, {3648, 182, 72}, {2250, 112, 44}, {512, 25, 10},

@@ -223,6 +223,11 @@ CarpetaTemporal::~CarpetaTemporal() {
   std::filesystem::remove_all(ruta_fs(ruta_), ec);
 }
 
+std::string con_separador(std::string ruta) {
+  std::replace(ruta.begin(), ruta.end(), '/', kSeparadorRuta);
+  return ruta;
+}
+
 std::string CarpetaTemporal::operator/(const std::string& nombre) const {
   return unir_ruta(ruta_, nombre);
 }

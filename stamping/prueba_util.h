@@ -71,6 +71,10 @@ CatalogoFuentes& fuentes_de_prueba();
 std::filesystem::path ruta_fs(const std::string& ruta);
 std::string texto_de(const std::filesystem::path& ruta);
 
+// `ruta` with every '/' made the platform's separator: a relative path as the
+// batch joins its parts (kSeparadorRuta), written once for both systems.
+std::string con_separador(std::string ruta);
+
 std::string leer(const std::string& ruta);
 void escribir(const std::string& ruta, const std::string& bytes);
 
