@@ -11,7 +11,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  librsvg2-bin dpkg-dev
+  librsvg2-bin dpkg-dev unicode-data
   lintian desktop-file-utils appstream
   xvfb openbox wmctrl x11-utils xdotool time
 )
