@@ -261,7 +261,7 @@ void AppDron::crear_boton(QBoxLayout* pila) {
 }
 
 void AppDron::crear_credito(QBoxLayout* pila) {
-  QLabel* credito = etiqueta(QString::fromStdString(copyright), "credito", root);
+  QLabel* credito = etiqueta(QString::fromUtf8(lote::kCopyright), "credito", root);
   abrir_acerca_de_al_pulsar(credito);
   apilar(pila, credito, {0, 0, 0, 10}, Qt::AlignHCenter);
 }
@@ -323,16 +323,29 @@ void AppDron::procesar() {
   // The photos are stamped on every core, off the GUI thread, which only
   // hears of them through queued calls: the window repaints, moves and
   // answers a close request at any moment of the run.
-  hilo_ = std::thread([this, trabajo = std::move(trabajo), n = hilos] {
+  // A failure ends the run with its reason, told by the GUI thread: none
+  // leaves a thread.
+  auto correr = [this, trabajo = std::move(trabajo), n = hilos] {
     lote::Seguimiento seguimiento;
     seguimiento.al_empezar_foto = [this](std::size_t i) { avisar({i, std::nullopt, false}); };
     seguimiento.al_terminar_foto = [this](std::size_t i, const lote::Resultado& r) {
       avisar({i, r, false});
     };
     seguimiento.parar = &parar_;
-    lote::estampar_en_paralelo(trabajo, n, seguimiento);
-    avisar({0, std::nullopt, true});
-  });
+    std::string error;
+    try {
+      lote::estampar_en_paralelo(trabajo, n, seguimiento);
+    } catch (const lote::ErrorEjecucion& e) {
+      error = e.what();
+    }
+    avisar({0, std::nullopt, true, std::move(error)});
+  };
+  try {
+    hilo_ = lote::arrancar_hilo(std::move(correr));
+  } catch (...) {
+    informar_fallo_ejecucion(
+        QString::fromUtf8(lote::ErrorEjecucion::de(std::current_exception()).what()));
+  }
 }
 
 // The workers' news cross to the GUI thread through a queue of our own,
@@ -355,7 +368,7 @@ void AppDron::vaciar_buzon() {
   }
   for (Aviso& aviso : avisos) {
     if (aviso.fin) {
-      terminar_ejecucion();
+      terminar_ejecucion(aviso.error);
     } else if (aviso.resultado) {
       foto_terminada(aviso.indice, *aviso.resultado);
     } else {
@@ -392,7 +405,7 @@ void AppDron::foto_terminada(std::size_t indice, const lote::Resultado& resultad
   progreso->setValue(static_cast<int>(++hechas_));
 }
 
-void AppDron::terminar_ejecucion() {
+void AppDron::terminar_ejecucion(const std::string& error) {
   if (hilo_.joinable()) hilo_.join();  // not if the session's end joined it
   // Failures and renamed copies in the listing's order, whichever worker
   // finished first: one line each in the closing box's details.
@@ -415,20 +428,25 @@ void AppDron::terminar_ejecucion() {
       detalles += texto_de_ruta(nota) + '\n';
     }
   }
+  const QString cierre = QString::fromStdString(
+      lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas));
   habilitar_formulario(true);
   if (cerrar_al_terminar_) {
-    // Closed mid-run: the photos in hand are done, the program is ending.
+    // Closed mid-run: the photos in hand are done, the program is ending;
+    // a failure is said on stderr only.
+    if (!error.empty()) std::cerr << error << '\n';
     emit ejecucion_terminada();
     root->close();
     return;
   }
+  if (!error.empty()) {
+    emit ejecucion_terminada();
+    return informar_fallo_ejecucion(QString::fromStdString(error) + '\n' + cierre);
+  }
   btn_inicio->setFocus(Qt::OtherFocusReason);
   mostrar_estado("¡Proceso terminado!", "#27ae60");
   emit ejecucion_terminada();
-  const bool abrir = dialogos_.informacion(
-      "Hecho", QString::fromStdString(
-                  lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas)),
-      detalles, "Abrir carpeta");
+  const bool abrir = dialogos_.informacion("Hecho", cierre, detalles, "Abrir carpeta");
   if (abrir && !abrir_carpeta(QUrl::fromLocalFile(texto_de_ruta(carpeta_salida_)))) {
     dialogos_.aviso("Abrir carpeta",
                     "No se pudo abrir la carpeta de salida:\n" + texto_de_ruta(carpeta_salida_));
@@ -467,6 +485,16 @@ QString AppDron::texto_procesando() const {
   const QFontMetrics medidas = lbl_estado->fontMetrics();
   const int ancho = lbl_estado->contentsRect().width() - medidas.horizontalAdvance(prefijo);
   return prefijo + medidas.elidedText(nombre_en_curso_, Qt::ElideMiddle, std::max(ancho, 0));
+}
+
+// The run could not go on: the form works again, and an error box says why
+// (and, past its first line, what was done).
+void AppDron::informar_fallo_ejecucion(const QString& texto) {
+  std::cerr << texto.toStdString() << '\n';
+  habilitar_formulario(true);
+  btn_inicio->setFocus(Qt::OtherFocusReason);
+  mostrar_estado("Proceso detenido por un error", "#c0392b");
+  dialogos_.error("Error", texto);
 }
 
 void AppDron::informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error) {

@@ -27,6 +27,9 @@
 //  - no photos: warning "Sin archivos"; the output folder stays made;
 //  - the output folder can't be made or the source can't be listed: a line on
 //    stderr and an error box; the window stays idle and unchanged;
+//  - the run can't go on (no thread to be had, memory running out): the
+//    photos in hand are finished, then a line on stderr and an error box
+//    say why and what was done, and the form works again;
 //  - "Incluir subcarpetas" on: every photo under the source at any depth,
 //    each copy in the same relative folder under "overlay";
 //  - the last source, destination and checkbox are remembered per user
@@ -103,7 +106,6 @@ class AppDron : public QObject {
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
-  const std::string copyright = lote::kCopyright;  // the credit the captions end with
   unsigned hilos;  // photos a run stamps at once: the number of cores
   // Shows a folder in the system's file manager; false if it could not.
   std::function<bool(const QUrl&)> abrir_carpeta;
@@ -141,13 +143,16 @@ class AppDron : public QObject {
   bool soltar_carpeta(QObject* objeto, QEvent* evento);
   void foto_empezada(std::size_t indice);
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
-  void terminar_ejecucion();
+  // `error`: why the run could not go on (lote::ErrorEjecucion), or empty.
+  void terminar_ejecucion(const std::string& error);
+  void informar_fallo_ejecucion(const QString& texto);
   // What a worker tells the GUI thread: photo `indice` taken (no result) or
-  // done (its result), or the run over (`fin`).
+  // done (its result), or the run over (`fin`), with its error if it failed.
   struct Aviso {
     std::size_t indice;
     std::optional<lote::Resultado> resultado;
     bool fin;
+    std::string error = {};
   };
   void avisar(Aviso aviso);
 

@@ -193,7 +193,8 @@ class AppDronTest : public QObject {
     QCOMPARE(fondo(app_->btn_inicio), QColor("#27ae60"));
     QCOMPARE(app_->btn_inicio->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(app_->progreso->size(), QSize(500, 10));
-    QCOMPARE(app_->copyright, std::string("© Peltaron"));
+    QCOMPARE(root_->findChild<QLabel*>("credito")->text(), QString::fromUtf8(lote::kCopyright));
+    QCOMPARE(QString::fromUtf8(lote::kCopyright), QString("© Peltaron"));
     QVERIFY(!app_->chk_subcarpetas->isChecked());
     QCOMPARE(app_->chk_subcarpetas->text(), QString("Incluir subcarpetas"));
   }
@@ -441,6 +442,7 @@ class AppDronTest : public QObject {
     }
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->hilos = 2;  // fewer than the photos, whatever the machine
     QTimer::singleShot(0, root_.get(), [this] { root_->close(); });
     bool visible_en_marcha = false;
     QTimer::singleShot(0, root_.get(), [&] { visible_en_marcha = root_->isVisible(); });
@@ -450,7 +452,7 @@ class AppDronTest : public QObject {
     QVERIFY(visible_en_marcha);  // the close waited for the photos in hand
     const std::size_t hechas = nombres_en(destino / "overlay").size();
     QCOMPARE(static_cast<std::size_t>(app_->progreso->value()), hechas);
-    QVERIFY(hechas <= lote::nucleos());
+    QVERIFY2(hechas <= app_->hilos, qPrintable(QString::number(hechas)));
     QVERIFY(temporales_en(destino / "overlay").empty());
     QVERIFY(dialogos_.cajas.empty());
     QVERIFY(!root_->isVisible());
@@ -516,14 +518,16 @@ class AppDronTest : public QObject {
     }
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->hilos = 2;  // fewer than the photos, whatever the machine
     const std::string overlay = destino / "overlay";
     bool dicho = false, en_marcha_al_volver = true;
-    std::size_t hechas_al_volver = 0;
+    std::size_t hechas_al_decir = 0, hechas_al_volver = 0;
     std::vector<std::string> temporales_al_volver;
     QTimer espia;
     espia.setInterval(0);
     connect(&espia, &QTimer::timeout, [&] {
       if (dicho || app_->progreso->value() < 1) return;  // one photo done, others in hand
+      hechas_al_decir = nombres_en(overlay).size();
       cerrar_por_fin_de_sesion(root_.get());
       dicho = true;
       en_marcha_al_volver = app_->en_marcha();
@@ -539,7 +543,10 @@ class AppDronTest : public QObject {
     QVERIFY(temporales_al_volver.empty());
     QVERIFY(hechas_al_volver >= 1);
     QCOMPARE(nombres_en(overlay).size(), hechas_al_volver);  // none begun after
-    QVERIFY(hechas_al_volver < 24u);
+    // Each worker finishes the photo it has in hand, and at most one more it
+    // may have taken between the count and the end of the session.
+    QVERIFY2(hechas_al_volver <= hechas_al_decir + 2 * app_->hilos,
+             qPrintable(QString("%1 %2").arg(hechas_al_decir).arg(hechas_al_volver)));
     QVERIFY(dialogos_.cajas.empty());
     QVERIFY(!root_->isVisible());
   }
@@ -788,6 +795,47 @@ class AppDronTest : public QObject {
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
     QCOMPARE(dialogos_.cajas[0].texto, QString("Se han procesado 1 imágenes."));
+  }
+
+  // A run that can't go on (here the system gives no thread: to the
+  // window's run, or to its first worker) is told in an error box, never a
+  // crash, and the form works again: the next run goes ahead.
+  void UnFalloDeLaEjecucionSeDiceYElFormularioVuelve_data() {
+    QTest::addColumn<int>("hilos_permitidos");
+    QTest::newRow("ninguno para la ventana") << 0;
+    QTest::newRow("ninguno para los trabajadores") << 1;
+  }
+
+  void UnFalloDeLaEjecucionSeDiceYElFormularioVuelve() {
+    QFETCH(int, hilos_permitidos);
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "a.jpg");
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    CapturaCerr errores;
+    {
+      const HilosLimitados limite(hilos_permitidos);
+      procesar(*app_);
+    }
+
+    const QString motivo = "La ejecución se detuvo: el sistema no dejó crear un hilo de trabajo";
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].tipo, QString("error"));
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Error"));
+    QVERIFY2(dialogos_.cajas[0].texto.startsWith(motivo), qPrintable(dialogos_.cajas[0].texto));
+    QVERIFY2(errores.texto().find(motivo.toStdString()) != std::string::npos, errores.texto().c_str());
+    QVERIFY(!app_->en_marcha());
+    for (QWidget* w : root_->findChildren<QWidget*>()) {
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+      }
+    }
+    QVERIFY(nombres_en(destino / "overlay").empty());
+
+    procesar(*app_);
+    QCOMPARE(dialogos_.cajas.size(), 2u);
+    QCOMPARE(dialogos_.cajas[1].titulo, QString("Hecho"));
+    QCOMPARE(nombres_en(destino / "overlay"), std::vector<std::string>{"a_overlay.jpg"});
   }
 
   void SetUpFailureShowsAnErrorAndStaysIdle_data() {

@@ -100,8 +100,16 @@ int ejecutar(int argc, const char* const* argv) {
   };
   seguimiento.latido = [&] { consola.latido(); };
   seguimiento.parar = &parar;
-  const std::vector<std::optional<lote::Resultado>> resultados =
-      lote::estampar_en_paralelo(lote, opciones.hilos, seguimiento);
+  std::vector<std::optional<lote::Resultado>> resultados;
+  try {
+    resultados = lote::estampar_en_paralelo(lote, opciones.hilos, seguimiento);
+  } catch (const lote::ErrorEjecucion& e) {
+    // The photos in hand were finished; the report is not written, as it
+    // could not tell what became of the rest.
+    consola.terminar();
+    std::fprintf(stderr, "%s\n", e.what());
+    return kSalidaUso;
+  }
   consola.terminar();
 
   std::size_t hechas = 0;

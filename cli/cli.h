@@ -8,6 +8,9 @@
 //   1    some photo failed, or the report could not be written;
 //   2    usage error, or a set-up failure: the output folder can't be made,
 //        the source folder can't be listed, the report can't be created;
+//        or the run could not go on (no thread to be had, memory running
+//        out: lote::ErrorEjecucion, its reason on stderr, no report
+//        written; the copies already made stay);
 //   130  stopped by Ctrl-C, 143 by SIGTERM (the photos in hand are
 //        finished, the closing line tells what was done). A second one
 //        ends the program at once, leaving no temporary file.

@@ -229,6 +229,26 @@ TEST(Fallos, UnaFotoRotaEntreBuenasFallaSolaYSeInforma) {
   }
 }
 
+// The run itself failing (here the system gives no thread to its workers)
+// ends the program with status 2 and the reason on stderr, not in a crash;
+// neither a temporary file nor the report is left behind.
+TEST(Fallos, LaEjecucionQueNoPuedeSeguirTerminaConEstado2YElMotivo) {
+  CarpetaTemporal origen, destino;
+  escribir_foto(origen / "a.jpg");
+  escribir_foto(origen / "b.jpg");
+  Salida s;
+  {
+    const lote::prueba::HilosLimitados sin_hilos(0);
+    s = correr_aqui({"-j", "2", "--informe", destino / "informe.json", origen.ruta(),
+                     destino.ruta()});
+  }
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_TRUE(contiene(s.err, "La ejecución se detuvo: el sistema no dejó crear un hilo de trabajo"))
+      << s.err;
+  EXPECT_EQ(nombres_en(destino.ruta()), std::vector<std::string>{"overlay"});
+  EXPECT_TRUE(nombres_en(destino / "overlay").empty());
+}
+
 // Names that meet after case folding each get an output of their own, the
 // same whatever the number of workers; a source in the output folder is
 // never written over.

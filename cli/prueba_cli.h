@@ -21,6 +21,11 @@ struct Salida {
 // (not a terminal), and waits for it.
 Salida correr(const std::vector<std::string>& argumentos);
 
+// The same in this very process (cli::ejecutar), so that a test may change
+// what the batch layer does (lote::prueba::HilosLimitados); the process's
+// stdout and stderr go to files meanwhile. POSIX only.
+Salida correr_aqui(const std::vector<std::string>& argumentos);
+
 // The same, started and left running: stdout and stderr go to the files
 // `out` and `err`. esperar() reaps it.
 pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,

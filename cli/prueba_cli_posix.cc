@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
+#include "cli/cli.h"
 #include "cli/prueba_cli.h"
 #include "stamping/prueba_util.h"
 
@@ -48,6 +51,54 @@ Salida correr(const std::vector<std::string>& argumentos) {
   stamping::prueba::CarpetaTemporal capturas;
   Salida s;
   s.estado = esperar(lanzar(argumentos, capturas / "out", capturas / "err"));
+  s.out = stamping::prueba::leer(capturas / "out");
+  s.err = stamping::prueba::leer(capturas / "err");
+  return s;
+}
+
+namespace {
+
+// Sends descriptor `fd` to the file `ruta` while it lives, then back where it
+// went before; what the streams buffered goes to the side it was written on.
+class Desvio {
+ public:
+  Desvio(int fd, const std::string& ruta) : fd_(fd) {
+    vaciar();
+    anterior_ = dup(fd);
+    const int archivo = open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (anterior_ < 0 || archivo < 0 || dup2(archivo, fd) < 0) throw std::runtime_error("dup2");
+    close(archivo);
+  }
+  ~Desvio() {
+    vaciar();
+    dup2(anterior_, fd_);
+    close(anterior_);
+  }
+  Desvio(const Desvio&) = delete;
+  Desvio& operator=(const Desvio&) = delete;
+
+ private:
+  static void vaciar() {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+  int fd_;
+  int anterior_ = -1;
+};
+
+}  // namespace
+
+Salida correr_aqui(const std::vector<std::string>& argumentos) {
+  stamping::prueba::CarpetaTemporal capturas;
+  std::vector<const char*> argv = {OVERLAY_CLI};
+  for (const std::string& a : argumentos) argv.push_back(a.c_str());
+  Salida s;
+  {
+    const Desvio out(1, capturas / "out");
+    const Desvio err(2, capturas / "err");
+    s.estado = cli::ejecutar(static_cast<int>(argv.size()), argv.data());
+  }
   s.out = stamping::prueba::leer(capturas / "out");
   s.err = stamping::prueba::leer(capturas / "err");
   return s;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -36,17 +39,78 @@ Lote preparar_lote(const std::string& origen, const std::string& destino, bool s
   return lote;
 }
 
+namespace {
+
+std::thread arrancar_con_std(std::function<void()> cuerpo) { return std::thread(std::move(cuerpo)); }
+
+std::atomic<ArrancadorHilos> arrancador{arrancar_con_std};
+
+}  // namespace
+
+ErrorEjecucion::ErrorEjecucion(const std::string& motivo)
+    : std::runtime_error("La ejecución se detuvo: " + motivo + ".") {}
+
+ErrorEjecucion ErrorEjecucion::de(std::exception_ptr fallo) {
+  try {
+    std::rethrow_exception(fallo);
+  } catch (const ErrorEjecucion& e) {
+    return e;
+  } catch (const std::bad_alloc&) {
+    return ErrorEjecucion("no hay memoria suficiente");
+  } catch (const std::exception& e) {
+    return ErrorEjecucion(std::string("error inesperado (") + e.what() + ")");
+  } catch (...) {
+    return ErrorEjecucion("error inesperado");
+  }
+}
+
+std::thread arrancar_hilo(std::function<void()> cuerpo) {
+  try {
+    return arrancador.load()(std::move(cuerpo));
+  } catch (const std::system_error& e) {
+    throw ErrorEjecucion(std::string("el sistema no dejó crear un hilo de trabajo (") + e.what() +
+                         ")");
+  }
+}
+
+ArrancadorHilos poner_arrancador_de_hilos(ArrancadorHilos nuevo) { return arrancador.exchange(nuevo); }
+
 unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
-                                                                const Seguimiento& seguimiento) {
+namespace {
+
+// estampar_en_paralelo, whose failures are not yet worded as a run's.
+std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned hilos,
+                                                     const Seguimiento& seguimiento) {
   const std::size_t total = lote.archivos.size();
   std::vector<std::optional<Resultado>> resultados(total);
   std::atomic<std::size_t> siguiente{0};
-  std::mutex cerrojo;  // guards `activos`, the callbacks and the results
+  std::mutex cerrojo;  // guards `activos`, `error`, the callbacks and the results
   std::condition_variable fin;
+  // The run's first failure, kept until every worker is joined; once there
+  // is one, no worker takes another photo.
+  std::exception_ptr error;
+  std::atomic<bool> fallida{false};
+  const auto fallar = [&](std::exception_ptr e) {  // with cerrojo held
+    if (!error) error = std::move(e);
+    fallida.store(true, std::memory_order_relaxed);
+  };
   const auto parado = [&] {
-    return seguimiento.parar != nullptr && seguimiento.parar->load(std::memory_order_relaxed);
+    return fallida.load(std::memory_order_relaxed) ||
+           (seguimiento.parar != nullptr && seguimiento.parar->load(std::memory_order_relaxed));
+  };
+  // Runs `paso` with the lock held; false if it threw. The failure is kept
+  // before the lock is let go, so that a worker reporting after it sees it
+  // and takes no new photo.
+  const auto en_exclusiva = [&](const auto& paso) {
+    std::lock_guard<std::mutex> guarda(cerrojo);
+    try {
+      paso();
+      return true;
+    } catch (...) {
+      fallar(std::current_exception());
+      return false;
+    }
   };
 
   const auto trabajar = [&](stamping::CatalogoFuentes* fuentes) {
@@ -54,16 +118,18 @@ std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, uns
       if (parado()) return;
       const std::size_t i = siguiente.fetch_add(1);
       if (i >= total) return;
-      if (seguimiento.al_empezar_foto) {
-        std::lock_guard<std::mutex> guarda(cerrojo);
-        seguimiento.al_empezar_foto(i);
+      if (seguimiento.al_empezar_foto &&
+          !en_exclusiva([&] { seguimiento.al_empezar_foto(i); })) {
+        return;
       }
       Resultado r = estampar_foto(lote.carpeta_origen, lote.archivos[i],
                                             lote.copyright, lote.carpeta_salida, *fuentes,
                                             lote.salidas[i]);
-      std::lock_guard<std::mutex> guarda(cerrojo);
-      if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
-      resultados[i] = std::move(r);
+      const bool dicho = en_exclusiva([&] {
+        if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
+        resultados[i] = std::move(r);
+      });
+      if (!dicho) return;
     }
   };
 
@@ -78,15 +144,23 @@ std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, uns
   trabajadores.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     try {
-      trabajadores.emplace_back([&, fuentes = catalogos[k].get()] {
-        trabajar(fuentes);
+      trabajadores.push_back(arrancar_hilo([&, fuentes = catalogos[k].get()] {
+        // Nothing may leave a thread (that would end the program): a
+        // failure stops the others and waits for the caller.
+        std::exception_ptr fallo;
+        try {
+          trabajar(fuentes);
+        } catch (...) {
+          fallo = std::current_exception();
+        }
         std::lock_guard<std::mutex> guarda(cerrojo);
+        if (fallo) fallar(fallo);
         if (--activos == 0) fin.notify_all();
-      });
-    } catch (const std::system_error&) {
+      }));
+    } catch (...) {
       // The system gave fewer threads than asked: go on with those, if any.
-      if (k == 0) throw;
       std::lock_guard<std::mutex> guarda(cerrojo);
+      if (k == 0) fallar(std::current_exception());
       activos -= n - k;
       break;
     }
@@ -97,13 +171,31 @@ std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, uns
       if (fin.wait_for(espera, seguimiento.intervalo, [&] { return activos == 0; })) break;
       if (seguimiento.latido) {
         espera.unlock();
-        seguimiento.latido();
+        std::exception_ptr fallo;
+        try {
+          seguimiento.latido();
+        } catch (...) {
+          fallo = std::current_exception();
+        }
         espera.lock();
+        if (fallo) fallar(fallo);
       }
     }
   }
   for (std::thread& t : trabajadores) t.join();
+  if (error) std::rethrow_exception(error);
   return resultados;
+}
+
+}  // namespace
+
+std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
+                                                                const Seguimiento& seguimiento) {
+  try {
+    return estampar_todas(lote, hilos, seguimiento);
+  } catch (...) {
+    throw ErrorEjecucion::de(std::current_exception());
+  }
 }
 
 }  // namespace lote

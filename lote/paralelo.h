@@ -13,8 +13,11 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lote/lote.h"
@@ -56,10 +59,41 @@ struct Seguimiento {
   const std::atomic<bool>* parar = nullptr;
 };
 
+// A run that could not go on: no thread could be started for it, memory ran
+// out, or a report of the caller's failed. what() is Spanish, for the user:
+// "La ejecución se detuvo: <motivo>."
+class ErrorEjecucion : public std::runtime_error {
+ public:
+  explicit ErrorEjecucion(const std::string& motivo);
+
+  // `fallo` as a run's error: itself when it is one already, a lack of
+  // memory or any other exception worded in Spanish.
+  static ErrorEjecucion de(std::exception_ptr fallo);
+};
+
+// Starts a thread running `cuerpo`, through the starter in place (see
+// poner_arrancador_de_hilos). Throws ErrorEjecucion when the system refuses
+// the thread, and std::bad_alloc.
+std::thread arrancar_hilo(std::function<void()> cuerpo);
+
+// How threads are started: std::thread's own unless a test puts in one that
+// fails, to see a run end cleanly when the system gives no more threads.
+// Returns the one it replaces. Set it only while no run goes on.
+using ArrancadorHilos = std::thread (*)(std::function<void()> cuerpo);
+ArrancadorHilos poner_arrancador_de_hilos(ArrancadorHilos arrancador);
+
 // Stamps `lote` with up to `hilos` workers (at least 1, never more than
 // there are photos) and returns once every worker is done. The result of
 // each listed name, in the listing's order; empty for a name never taken
-// because the run was stopped.
+// because the run was stopped. When the system gives fewer threads than
+// asked, the run goes on with those.
+//
+// Throws ErrorEjecucion, and only that, when the run can't go on: no
+// thread at all, memory running out, or a callback of `seguimiento`
+// throwing (the error says why). Nothing then leaves a worker thread: the
+// first failure stops every worker as a stop request would (no photo is
+// taken after it, those in hand are finished), and the error is thrown
+// once all of them are joined. The copies already made stay.
 std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
                                                                 const Seguimiento& seguimiento);
 

@@ -1,9 +1,13 @@
 // The threaded run in process, where the sanitizers see its threads: each
 // photo taken once, results in the listing's order, reports never
-// overlapping, and a stop that lets the photos in hand finish.
+// overlapping, a stop that lets the photos in hand finish, and a failure
+// that ends the run with its reason instead of ending the program.
 #include "lote/paralelo.h"
 
 #include <atomic>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,85 @@ TEST(EstamparEnParalelo, ParadoNoTomaNingunaFotoMas) {
 
   parar.store(true);
   for (const auto& r : estampar_en_paralelo(lote, 2, seguimiento)) EXPECT_FALSE(r);
+}
+
+// Whatever fails (no thread to be had, memory running out in a report, the
+// caller's heartbeat), the run ends with ErrorEjecucion and its reason, never
+// with std::terminate; it reaches the caller once every photo taken is
+// finished (no worker is left running, no temporary file is left), no
+// photo is taken after the failure, and the copies already made stay.
+TEST(EstamparEnParalelo, UnFalloTerminaLaEjecucionConSuMotivo) {
+  enum class Fallo { kNingunHilo, kAlEmpezar, kAlTerminar, kLatido };
+  constexpr unsigned kHilos = 3;
+  const struct {
+    const char* nombre;
+    Fallo fallo;
+    const char* motivo;
+    std::size_t min_hechas, max_hechas;
+  } casos[] = {
+      {"ningún hilo", Fallo::kNingunHilo,
+       "La ejecución se detuvo: el sistema no dejó crear un hilo de trabajo", 0, 0},
+      // The third photo is not taken; the others in hand are finished.
+      {"memoria al empezar", Fallo::kAlEmpezar,
+       "La ejecución se detuvo: no hay memoria suficiente.", 2, 2 + kHilos - 1},
+      // The third photo is made, its report fails.
+      {"memoria al terminar", Fallo::kAlTerminar,
+       "La ejecución se detuvo: no hay memoria suficiente.", 3, 3 + kHilos - 1},
+      {"latido", Fallo::kLatido, "La ejecución se detuvo: error inesperado (latido roto).", 0, 25},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    CarpetaTemporal origen, salida;
+    Lote lote = lote_de(origen, salida, 24);
+    if (caso.fallo == Fallo::kLatido) {
+      // A long first photo: the caller's loop is surely waiting by then.
+      prueba::escribir_foto_grande(origen / "grande.jpg", 3000, 2000);
+      lote.archivos.insert(lote.archivos.begin(), "grande.jpg");
+      lote.salidas = nombres_de_salida(lote.archivos, false);
+    }
+    std::optional<prueba::HilosLimitados> sin_hilos;
+    if (caso.fallo == Fallo::kNingunHilo) sin_hilos.emplace(0);
+    int empezadas = 0, en_mano = 0, terminadas = 0;
+    Seguimiento seguimiento;
+    seguimiento.al_empezar_foto = [&](std::size_t) {
+      if (++empezadas == 3 && caso.fallo == Fallo::kAlEmpezar) throw std::bad_alloc();
+      ++en_mano;
+    };
+    seguimiento.al_terminar_foto = [&](std::size_t, const Resultado&) {
+      --en_mano;
+      if (++terminadas == 3 && caso.fallo == Fallo::kAlTerminar) throw std::bad_alloc();
+    };
+    seguimiento.intervalo = std::chrono::milliseconds(0);
+    seguimiento.latido = [&] {
+      if (caso.fallo == Fallo::kLatido) throw std::runtime_error("latido roto");
+    };
+
+    std::string motivo;
+    try {
+      estampar_en_paralelo(lote, kHilos, seguimiento);
+    } catch (const ErrorEjecucion& e) {
+      motivo = e.what();
+      EXPECT_EQ(en_mano, 0);  // every photo taken was finished first
+    }
+    sin_hilos.reset();
+
+    EXPECT_TRUE(motivo.starts_with(caso.motivo)) << motivo;
+    const std::size_t hechas = nombres_en(salida.ruta()).size();
+    EXPECT_GE(hechas, caso.min_hechas);
+    EXPECT_LE(hechas, caso.max_hechas);
+    EXPECT_TRUE(prueba::temporales_en(salida.ruta()).empty());
+  }
+}
+
+// The system giving fewer threads than asked is no failure: the run goes on
+// with those it has.
+TEST(EstamparEnParalelo, ConMenosHilosDeLosPedidosSigue) {
+  CarpetaTemporal origen, salida;
+  const Lote lote = lote_de(origen, salida, 6);
+  prueba::HilosLimitados uno(1);
+  const auto resultados = estampar_en_paralelo(lote, 4, Seguimiento{});
+  EXPECT_EQ(nombres_en(salida.ruta()).size(), 6u);
+  for (std::size_t i = 0; i + 1 < resultados.size(); ++i) EXPECT_TRUE(resultados[i] && resultados[i]->hecho);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "lote/prueba_util.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "stamping/jpeg_io.h"
@@ -56,5 +58,26 @@ std::vector<std::string> temporales_en(const std::string& carpeta) {
   }
   return nombres;
 }
+
+namespace {
+
+std::atomic<int> hilos_que_quedan{0};
+
+std::thread arrancar_si_queda(std::function<void()> cuerpo) {
+  if (hilos_que_quedan.fetch_sub(1) <= 0) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "pthread_create");
+  }
+  return std::thread(std::move(cuerpo));
+}
+
+}  // namespace
+
+HilosLimitados::HilosLimitados(int cuantos) {
+  hilos_que_quedan.store(cuantos);
+  anterior_ = poner_arrancador_de_hilos(arrancar_si_queda);
+}
+
+HilosLimitados::~HilosLimitados() { poner_arrancador_de_hilos(anterior_); }
 
 }  // namespace lote::prueba

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lote/paralelo.h"
 #include "stamping/prueba_util.h"
 
 namespace lote::prueba {
@@ -32,6 +33,21 @@ std::map<std::string, std::string> contenido(const std::string& carpeta);
 
 // Names in `carpeta` that are the stamper's temporary files.
 std::vector<std::string> temporales_en(const std::string& carpeta);
+
+// While it lives, the threads started through lote::arrancar_hilo are
+// limited to the first `cuantos`: every later one is refused as the system
+// refuses a thread it has no room for (std::system_error, EAGAIN). For one
+// test at a time, set up while no run goes on.
+class HilosLimitados {
+ public:
+  explicit HilosLimitados(int cuantos);
+  ~HilosLimitados();
+  HilosLimitados(const HilosLimitados&) = delete;
+  HilosLimitados& operator=(const HilosLimitados&) = delete;
+
+ private:
+  ArrancadorHilos anterior_;
+};
 
 // Makes, under `raiz`, a folder `primero` and inside it a chain of folders
 // whose full path is longer than the system allows: a sub-folder that can't

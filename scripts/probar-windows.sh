@@ -12,8 +12,9 @@
 #
 # Usage: scripts/probar-windows.sh BUILD_WIN [BUILD_LINUX]
 # BUILD_WIN comes from scripts/build-windows.sh; BUILD_LINUX (default build)
-# from scripts/build.sh. The last line is "windows: N passed, M failed"; the
-# exit status is 0 only when nothing failed.
+# from scripts/build.sh. The last line is "windows: N passed, M failed,
+# K skipped" (skipped cases are named where they are counted); the exit
+# status is 0 only when nothing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "$1")
@@ -117,6 +118,7 @@ abrir_pantalla
 
 pasadas=0
 fallidas=0
+omitidas=0  # skipped cases and checks: never counted as passed
 
 # Runs one check that counts as one test.
 comprobar() {
@@ -131,10 +133,12 @@ comprobar() {
   fi
 }
 
-# Runs every test program once; adds its cases to the counts. A program
-# that dies before its summary counts as one failure.
+# Runs every test program once; adds its cases to the counts, the skipped
+# ones apart and named (a program is one test to CTest here, which would
+# call it passed with every case skipped). A program that dies before its
+# summary counts as one failure.
 correr_pruebas() {
-  local etiqueta=$1 exe log p f
+  local etiqueta=$1 exe log p f k caso cuenta
   while read -r exe; do
     log="$build/wine-$etiqueta-$(basename "$exe" .exe).log"
     local estado=0 salida=()
@@ -147,19 +151,15 @@ correr_pruebas() {
     (cd "$(dirname "$exe")" && timeout 900 "$wine" "$exe" "${salida[@]}") >"$log.consola" 2>&1 ||
       estado=$?
     cat "$log.consola" >>"$log" && rm "$log.consola"
-    if p=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$'); then
-      f=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?, listed' "$log" | grep -oE '[0-9]+' || echo 0)
-    elif grep -qE '^Totals: [0-9]+ passed' "$log"; then
-      p=$(sed -nE 's/^Totals: ([0-9]+) passed, ([0-9]+) failed.*/\1/p' "$log")
-      f=$(sed -nE 's/^Totals: ([0-9]+) passed, ([0-9]+) failed.*/\2/p' "$log")
-    else
-      p=0 f=1
-    fi
+    mapfile -t cuenta < <(bash scripts/contar-casos.sh "$log")
+    read -r p f k <<<"${cuenta[0]}"
     ((estado == 0)) || ((f > 0)) || f=1
-    echo "$etiqueta $(basename "$exe"): $p passed, $f failed"
+    echo "$etiqueta $(basename "$exe"): $p passed, $f failed, $k skipped"
+    for caso in "${cuenta[@]:1}"; do echo "  skipped: $caso"; done
     ((f == 0)) || tail -n 40 "$log"
     pasadas=$((pasadas + p))
     fallidas=$((fallidas + f))
+    omitidas=$((omitidas + k))
   done < <(find "$build" -name '*_test.exe' -not -path '*/_deps/*' | sort)
 }
 
@@ -194,6 +194,7 @@ if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
   rm -rf "$comparacion"
 else
   echo "== comparison of builds skipped: no command-line program or samples"
+  omitidas=$((omitidas + 1))
 fi
 
 # The session's end. The window (the test program, on Windows' own platform,
@@ -243,6 +244,7 @@ if [[ -f $ventana_de_prueba && -f $foto_sesion && -n $pantalla ]]; then
   rm -rf "$sesion"
 else
   echo "== the session's end skipped: no test window program, sample photo or Xvfb"
+  omitidas=$((omitidas + 1))
 fi
 cerrar_prefijo
 
@@ -310,6 +312,7 @@ comprobar_firmas() {  # FILE...
   local f
   if [[ -z $certificado ]]; then
     echo "firmas: sin GENERADOR_OVERLAY_CERTIFICADO, no se comprueban"
+    omitidas=$((omitidas + 1))
     return
   fi
   for f in "$@"; do
@@ -359,5 +362,5 @@ if [[ -n $setup && -n $zip ]]; then
 fi
 cerrar_prefijo
 
-echo "windows: $pasadas passed, $fallidas failed"
+echo "windows: $pasadas passed, $fallidas failed, $omitidas skipped"
 ((fallidas == 0))
