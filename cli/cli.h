@@ -9,8 +9,9 @@
 //   2    usage error, or a set-up failure: the output folder can't be made,
 //        the source folder can't be listed, the report can't be created;
 //   130  stopped by Ctrl-C, 143 by SIGTERM (the photos in hand are
-//        finished, the closing line tells what was done). A second one
-//        ends the program at once, leaving no temporary file.
+//        finished, those still waiting for memory are not begun, and the
+//        closing line tells what was done). A second one ends the program
+//        at once, leaving no temporary file.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "stamping/posicion.h"
+#include "stamping/presupuesto_memoria.h"
 
 namespace stamping {
 class CatalogoFuentes;
@@ -144,9 +145,14 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
 
 // The same, writing the output as `archivo_salida` (see nombres_de_salida),
 // which may name sub-folders of `carpeta_salida`: they are made as needed.
+// The photo waits for its memory as `espera` says (stamping/
+// presupuesto_memoria.h). When `espera.parar` is set while it waits, the
+// photo is not begun: stamping::EsperaAbandonada, the one exception that
+// leaves this function, says so, and nothing was written.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
-                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida);
+                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
+                        const stamping::EsperaMemoria& espera = {});
 
 // The closing report of a run over `total` kept names, UTF-8:
 //   no failure:  "Se han procesado <total> imágenes."

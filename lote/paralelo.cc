@@ -38,6 +38,11 @@ Lote preparar_lote(const std::string& origen, const std::string& destino, bool s
 
 unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presupuesto) {
+  parar.store(true);
+  presupuesto.despertar();
+}
+
 std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, unsigned hilos,
                                                                 const Seguimiento& seguimiento) {
   const std::size_t total = lote.archivos.size();
@@ -58,9 +63,14 @@ std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, uns
         std::lock_guard<std::mutex> guarda(cerrojo);
         seguimiento.al_empezar_foto(i);
       }
-      Resultado r = estampar_foto(lote.carpeta_origen, lote.archivos[i],
-                                            lote.copyright, lote.carpeta_salida, *fuentes,
-                                            lote.salidas[i]);
+      Resultado r;
+      try {
+        r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
+                          lote.carpeta_salida, *fuentes, lote.salidas[i],
+                          {seguimiento.presupuesto, seguimiento.parar});
+      } catch (const stamping::EsperaAbandonada&) {
+        return;  // stopped while waiting for memory: not begun, its result stays empty
+      }
       std::lock_guard<std::mutex> guarda(cerrojo);
       if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
       resultados[i] = std::move(r);
@@ -95,6 +105,7 @@ std::vector<std::optional<Resultado>> estampar_en_paralelo(const Lote& lote, uns
     std::unique_lock<std::mutex> espera(cerrojo);
     while (activos > 0) {
       if (fin.wait_for(espera, seguimiento.intervalo, [&] { return activos == 0; })) break;
+      if (parado()) seguimiento.presupuesto->despertar();  // in case no one woke the waits
       if (seguimiento.latido) {
         espera.unlock();
         seguimiento.latido();

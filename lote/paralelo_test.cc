@@ -1,10 +1,15 @@
 // The threaded run in process, where the sanitizers see its threads: each
 // photo taken once, results in the listing's order, reports never
-// overlapping, and a stop that lets the photos in hand finish.
+// overlapping, and a stop that lets the photos in hand finish and leaves
+// those still waiting for memory not begun.
 #include "lote/paralelo.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +85,64 @@ TEST(EstamparEnParalelo, ParadoNoTomaNingunaFotoMas) {
 
   parar.store(true);
   for (const auto& r : estampar_en_paralelo(lote, 2, seguimiento)) EXPECT_FALSE(r);
+}
+
+// Photos queued for memory when the run is stopped are not begun: no
+// report, an empty result, nothing written, and the run returns while the
+// memory they waited for is still held elsewhere. The stop's own wake ends
+// the waits (the heartbeat is an hour away); a flag set without it is
+// caught by the heartbeat.
+TEST(EstamparEnParalelo, ParadoConFotosEsperandoMemoriaNoLasEmpieza) {
+  constexpr uint64_t kCapacidad = uint64_t{64} << 20;
+  const struct {
+    const char* que;
+    bool con_pedir_parada;
+    std::chrono::milliseconds intervalo;
+  } casos[] = {
+      {"pedir_parada despierta a los que esperan", true, std::chrono::hours(1)},
+      {"solo la bandera: despierta el latido", false, std::chrono::milliseconds(1)},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    CarpetaTemporal origen, salida;
+    const Lote lote = lote_de(origen, salida, 6);
+    stamping::PresupuestoMemoria presupuesto(kCapacidad, 0);
+    // Held by someone else all along: every photo taken waits for memory.
+    std::optional<stamping::PresupuestoMemoria::Reserva> ajena = presupuesto.reservar(kCapacidad);
+    std::atomic<bool> parar{false};
+    std::atomic<int> avisadas{0};
+    Seguimiento seguimiento;
+    seguimiento.parar = &parar;
+    seguimiento.presupuesto = &presupuesto;
+    seguimiento.intervalo = c.intervalo;
+    seguimiento.al_terminar_foto = [&](std::size_t, const Resultado&) { ++avisadas; };
+    auto ejecucion = std::async(std::launch::async,
+                                [&] { return estampar_en_paralelo(lote, 3, seguimiento); });
+    while (presupuesto.en_espera() != 3) std::this_thread::yield();
+
+    if (c.con_pedir_parada) {
+      pedir_parada(parar, presupuesto);
+    } else {
+      parar.store(true);
+    }
+    // Only a missed wake could keep the run going: a minute turns that hang
+    // into a failure, and the memory given back lets the run end; it
+    // decides nothing else.
+    if (ejecucion.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+      ADD_FAILURE() << "the stop did not end the waits for memory";
+      ajena.reset();
+      presupuesto.despertar();
+    }
+    const auto resultados = ejecucion.get();
+    EXPECT_EQ(presupuesto.libre(), 0u) << "the run ended while its memory was still held elsewhere";
+    ASSERT_EQ(resultados.size(), lote.archivos.size());
+    for (const auto& r : resultados) EXPECT_FALSE(r) << "a photo counted as done or failed";
+    EXPECT_EQ(avisadas.load(), 0);
+    EXPECT_TRUE(nombres_en(salida.ruta()).empty()) << "no copy, no temporary file";
+    EXPECT_EQ(presupuesto.en_espera(), 0u);
+    ajena.reset();
+    EXPECT_EQ(presupuesto.libre(), kCapacidad);
+  }
 }
 
 }  // namespace
