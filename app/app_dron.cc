@@ -133,7 +133,7 @@ AppDron::~AppDron() {
   // A window destroyed mid-run (the program ending) lets the photos in hand
   // finish; their queued reports die with this object.
   if (hilo_.joinable()) {
-    parar_.store(true);
+    lote::pedir_parada(parar_);
     hilo_.join();
   }
 }
@@ -533,8 +533,9 @@ bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto == root && evento->type() == QEvent::Close && !en_marcha()) recordar_rutas();
   if (objeto == root && evento->type() == QEvent::Close && en_marcha()) {
     // No new photo is started; those in hand are finished, and the window
-    // closes when the run is over (terminar_ejecucion).
-    parar_.store(true);
+    // closes when the run is over (terminar_ejecucion). Photos still
+    // waiting for memory are not begun.
+    lote::pedir_parada(parar_);
     cerrar_al_terminar_ = true;
     evento->ignore();
     return true;
@@ -543,8 +544,9 @@ bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
     // The system may end the process as soon as this returns, so the photos
     // in hand are finished now and none is begun. The run's last news are
     // already queued, ahead of the close that follows this event, and the
-    // window closes on them as on any close mid-run.
-    parar_.store(true);
+    // window closes on them as on any close mid-run. Photos still waiting
+    // for memory are not begun: the wait would outlast the system's grace.
+    lote::pedir_parada(parar_);
     cerrar_al_terminar_ = true;
     hilo_.join();
     return true;

@@ -40,8 +40,9 @@
 //  - the closing box offers "Abrir carpeta", which shows the output folder
 //    in the system's file manager (a warning if it can't);
 //  - the window closed during a run (by the user or by a request of the
-//    system's): no new photo is started, the photos in hand are finished,
-//    then the window closes without any message and the program ends;
+//    system's): no new photo is started, the photos in hand are finished
+//    (those still waiting for memory are not begun), then the window
+//    closes without any message and the program ends;
 //  - the session ending during a run (evento_fin_de_sesion, see senales.h):
 //    the same, except that the photos in hand are finished before the event
 //    returns, since the system may end the process at any moment after it.

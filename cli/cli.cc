@@ -55,7 +55,7 @@ int ejecutar(int argc, const char* const* argv) {
   // Before any worker exists, so that they never receive the signals.
   VigiaInterrupciones vigia([&](int salida) {
     salida_interrumpida.store(salida);
-    parar.store(true);
+    lote::pedir_parada(parar);  // photos still waiting for memory give up now
     consola.aviso(kAvisoInterrupcion);
   });
 

@@ -12,8 +12,9 @@
 //        out: lote::ErrorEjecucion, its reason on stderr, no report
 //        written; the copies already made stay);
 //   130  stopped by Ctrl-C, 143 by SIGTERM (the photos in hand are
-//        finished, the closing line tells what was done). A second one
-//        ends the program at once, leaving no temporary file.
+//        finished, those still waiting for memory are not begun, and the
+//        closing line tells what was done). A second one ends the program
+//        at once, leaving no temporary file.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 

@@ -224,7 +224,8 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
 
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
-                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida) {
+                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
+                        const stamping::EsperaMemoria& espera) {
   Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
@@ -240,9 +241,11 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                                      stamping::con_causa("no se pudo crear la carpeta", ec.value()));
       }
     }
-    stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes);
+    stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes, espera);
     resultado.salida = std::move(salida);
     resultado.hecho = true;
+  } catch (const stamping::EsperaAbandonada&) {
+    throw;  // not begun, which only the batch can say
   } catch (const stamping::ErrorOverlay& e) {
     resultado.motivo = e.motivo();
   } catch (const std::exception& e) {

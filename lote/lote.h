@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "stamping/posicion.h"
+#include "stamping/presupuesto_memoria.h"
 
 namespace stamping {
 class CatalogoFuentes;
@@ -148,9 +149,15 @@ struct Resultado {
 // leaves this function. Threads that each pass their own catalogue may
 // stamp at the same time, and the outputs are byte for byte the same
 // whatever the thread.
+//
+// The photo waits for its memory as `espera` says (stamping/
+// presupuesto_memoria.h). When `espera.parar` is set while it waits, the
+// photo is not begun: stamping::EsperaAbandonada, the one exception that
+// leaves this function, says so, and nothing was written.
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
-                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida);
+                        stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
+                        const stamping::EsperaMemoria& espera = {});
 
 // The closing report of a run over `total` kept names, UTF-8:
 //   no failure:  "Se han procesado <total> imágenes."

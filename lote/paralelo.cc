@@ -77,6 +77,11 @@ ArrancadorHilos poner_arrancador_de_hilos(ArrancadorHilos nuevo) { return arranc
 
 unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presupuesto) {
+  parar.store(true);
+  presupuesto.despertar();
+}
+
 namespace {
 
 // estampar_en_paralelo, whose failures are not yet worded as a run's.
@@ -122,9 +127,14 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
           !en_exclusiva([&] { seguimiento.al_empezar_foto(i); })) {
         return;
       }
-      Resultado r = estampar_foto(lote.carpeta_origen, lote.archivos[i],
-                                            lote.copyright, lote.carpeta_salida, *fuentes,
-                                            lote.salidas[i]);
+      Resultado r;
+      try {
+        r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
+                          lote.carpeta_salida, *fuentes, lote.salidas[i],
+                          {seguimiento.presupuesto, seguimiento.parar});
+      } catch (const stamping::EsperaAbandonada&) {
+        return;  // stopped while waiting for memory: not begun, its result stays empty
+      }
       const bool dicho = en_exclusiva([&] {
         if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
         resultados[i] = std::move(r);
@@ -169,6 +179,7 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
     std::unique_lock<std::mutex> espera(cerrojo);
     while (activos > 0) {
       if (fin.wait_for(espera, seguimiento.intervalo, [&] { return activos == 0; })) break;
+      if (parado()) seguimiento.presupuesto->despertar();  // in case no one woke the waits
       if (seguimiento.latido) {
         espera.unlock();
         std::exception_ptr fallo;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lote/lote.h"
+#include "stamping/presupuesto_memoria.h"
 
 namespace lote {
 
@@ -55,8 +56,14 @@ struct Seguimiento {
   // Called every `intervalo` from the calling thread while the run goes on.
   std::function<void()> latido;
   std::chrono::milliseconds intervalo{100};
-  // Once true, no worker takes a new photo; those in hand are finished.
+  // Once true, no worker takes a new photo; those in hand are finished,
+  // except those still waiting for their memory, which are not begun (no
+  // al_terminar_foto, an empty result) once the waits are woken: set it
+  // with pedir_parada(), which wakes them.
   const std::atomic<bool>* parar = nullptr;
+  // The allowance the photos take their memory from: the process's, or
+  // another one (a test's own small one).
+  stamping::PresupuestoMemoria* presupuesto = &stamping::PresupuestoMemoria::del_proceso();
 };
 
 // A run that could not go on: no thread could be started for it, memory ran
@@ -82,11 +89,21 @@ std::thread arrancar_hilo(std::function<void()> cuerpo);
 using ArrancadorHilos = std::thread (*)(std::function<void()> cuerpo);
 ArrancadorHilos poner_arrancador_de_hilos(ArrancadorHilos arrancador);
 
+// Stops the runs that watch `parar` (Seguimiento::parar): sets it and wakes
+// their photos waiting for memory in `presupuesto`, which give up at once
+// rather than being stamped one after another. From any thread but a signal
+// handler (it locks); the heartbeat of a run also wakes them, as a safety
+// net for a flag set by other means.
+void pedir_parada(std::atomic<bool>& parar,
+                  stamping::PresupuestoMemoria& presupuesto =
+                      stamping::PresupuestoMemoria::del_proceso());
+
 // Stamps `lote` with up to `hilos` workers (at least 1, never more than
 // there are photos) and returns once every worker is done. The result of
-// each listed name, in the listing's order; empty for a name never taken
-// because the run was stopped. When the system gives fewer threads than
-// asked, the run goes on with those.
+// each listed name, in the listing's order; empty for a name not begun
+// because the run was stopped: never taken, or given up while waiting for
+// memory. When the system gives fewer threads than asked, the run goes on
+// with those.
 //
 // Throws ErrorEjecucion, and only that, when the run can't go on: no
 // thread at all, memory running out, or a callback of `seguimiento`

@@ -1,14 +1,18 @@
 // The threaded run in process, where the sanitizers see its threads: each
 // photo taken once, results in the listing's order, reports never
-// overlapping, a stop that lets the photos in hand finish, and a failure
-// that ends the run with its reason instead of ending the program.
+// overlapping, a stop that lets the photos in hand finish and leaves those
+// still waiting for memory not begun, and a failure that ends the run with
+// its reason instead of ending the program.
 #include "lote/paralelo.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,7 +122,7 @@ TEST(EstamparEnParalelo, UnFalloTerminaLaEjecucionConSuMotivo) {
       // A long first photo: the caller's loop is surely waiting by then.
       prueba::escribir_foto_grande(origen / "grande.jpg", 3000, 2000);
       lote.archivos.insert(lote.archivos.begin(), "grande.jpg");
-      lote.salidas = nombres_de_salida(lote.archivos, false);
+      lote.salidas = nombres_de_salida(lote.archivos, std::nullopt);
     }
     std::optional<prueba::HilosLimitados> sin_hilos;
     if (caso.fallo == Fallo::kNingunHilo) sin_hilos.emplace(0);
@@ -163,6 +167,64 @@ TEST(EstamparEnParalelo, ConMenosHilosDeLosPedidosSigue) {
   const auto resultados = estampar_en_paralelo(lote, 4, Seguimiento{});
   EXPECT_EQ(nombres_en(salida.ruta()).size(), 6u);
   for (std::size_t i = 0; i + 1 < resultados.size(); ++i) EXPECT_TRUE(resultados[i] && resultados[i]->hecho);
+}
+
+// Photos queued for memory when the run is stopped are not begun: no
+// report, an empty result, nothing written, and the run returns while the
+// memory they waited for is still held elsewhere. The stop's own wake ends
+// the waits (the heartbeat is an hour away); a flag set without it is
+// caught by the heartbeat.
+TEST(EstamparEnParalelo, ParadoConFotosEsperandoMemoriaNoLasEmpieza) {
+  constexpr uint64_t kCapacidad = uint64_t{64} << 20;
+  const struct {
+    const char* que;
+    bool con_pedir_parada;
+    std::chrono::milliseconds intervalo;
+  } casos[] = {
+      {"pedir_parada despierta a los que esperan", true, std::chrono::hours(1)},
+      {"solo la bandera: despierta el latido", false, std::chrono::milliseconds(1)},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    CarpetaTemporal origen, salida;
+    const Lote lote = lote_de(origen, salida, 6);
+    stamping::PresupuestoMemoria presupuesto(kCapacidad, 0);
+    // Held by someone else all along: every photo taken waits for memory.
+    std::optional<stamping::PresupuestoMemoria::Reserva> ajena = presupuesto.reservar(kCapacidad);
+    std::atomic<bool> parar{false};
+    std::atomic<int> avisadas{0};
+    Seguimiento seguimiento;
+    seguimiento.parar = &parar;
+    seguimiento.presupuesto = &presupuesto;
+    seguimiento.intervalo = c.intervalo;
+    seguimiento.al_terminar_foto = [&](std::size_t, const Resultado&) { ++avisadas; };
+    auto ejecucion = std::async(std::launch::async,
+                                [&] { return estampar_en_paralelo(lote, 3, seguimiento); });
+    while (presupuesto.en_espera() != 3) std::this_thread::yield();
+
+    if (c.con_pedir_parada) {
+      pedir_parada(parar, presupuesto);
+    } else {
+      parar.store(true);
+    }
+    // Only a missed wake could keep the run going: a minute turns that hang
+    // into a failure, and the memory given back lets the run end; it
+    // decides nothing else.
+    if (ejecucion.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+      ADD_FAILURE() << "the stop did not end the waits for memory";
+      ajena.reset();
+      presupuesto.despertar();
+    }
+    const auto resultados = ejecucion.get();
+    EXPECT_EQ(presupuesto.libre(), 0u) << "the run ended while its memory was still held elsewhere";
+    ASSERT_EQ(resultados.size(), lote.archivos.size());
+    for (const auto& r : resultados) EXPECT_FALSE(r) << "a photo counted as done or failed";
+    EXPECT_EQ(avisadas.load(), 0);
+    EXPECT_TRUE(nombres_en(salida.ruta()).empty()) << "no copy, no temporary file";
+    EXPECT_EQ(presupuesto.en_espera(), 0u);
+    ajena.reset();
+    EXPECT_EQ(presupuesto.libre(), kCapacidad);
+  }
 }
 
 }  // namespace

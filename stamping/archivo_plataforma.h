@@ -1,7 +1,8 @@
 // The few file operations that differ between Linux and Windows, behind
-// which archivo.cc keeps one logic for both. Exactly one of
-// archivo_posix.cc and archivo_windows.cc is built. Internal to the file
-// layer: callers use stamping/archivo.h.
+// which archivo.cc keeps one logic for both, and the size of the machine's
+// memory, on which the memory allowance (presupuesto_memoria.cc) bounds a
+// photo. Exactly one of archivo_posix.cc and archivo_windows.cc is built.
+// Internal to the engine: callers use stamping/archivo.h.
 //
 // Failures throw ErrorFoto whose what() is "<contexto>: <system's reason>"
 // and whose causa() classifies it. The folder calls declared in archivo.h
@@ -42,6 +43,9 @@ void sincronizar_carpeta(const std::string& carpeta, const std::string& contexto
 
 // Removes a file, ignoring failures: only for cleaning up.
 void borrar(const std::string& ruta) noexcept;
+
+// The machine's total physical memory in bytes; 0 when the system won't say.
+uint64_t memoria_fisica() noexcept;
 
 }  // namespace stamping::plataforma
 

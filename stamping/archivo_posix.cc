@@ -162,5 +162,12 @@ void sincronizar_carpeta(const std::string& carpeta, const std::string& contexto
 
 void borrar(const std::string& ruta) noexcept { ::unlink(ruta.c_str()); }
 
+uint64_t memoria_fisica() noexcept {
+  const long paginas = ::sysconf(_SC_PHYS_PAGES);
+  const long tamano = ::sysconf(_SC_PAGESIZE);
+  if (paginas <= 0 || tamano <= 0) return 0;
+  return static_cast<uint64_t>(paginas) * static_cast<uint64_t>(tamano);
+}
+
 }  // namespace plataforma
 }  // namespace stamping

@@ -507,5 +507,12 @@ void borrar(const std::string& ruta) noexcept {
   }
 }
 
+uint64_t memoria_fisica() noexcept {
+  MEMORYSTATUSEX estado = {};
+  estado.dwLength = sizeof estado;
+  if (!GlobalMemoryStatusEx(&estado)) return 0;
+  return estado.ullTotalPhys;
+}
+
 }  // namespace plataforma
 }  // namespace stamping

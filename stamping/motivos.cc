@@ -24,8 +24,8 @@ std::string_view frase(Causa causa) noexcept {
       return "La foto es demasiado grande (más de 300 megapíxeles o de 65500 píxeles por "
              "lado).";
     case Causa::kDemasiadaMemoria:
-      return "La foto es demasiado grande: necesita más memoria de la que este programa usa "
-             "(768 MiB).";
+      return "La foto es demasiado grande: necesita más de la mitad de la memoria de este "
+             "equipo.";
     case Causa::kDemasiadosEscaneos:
       return "La foto es un JPEG progresivo con demasiados escaneos (más de 500).";
     case Causa::kDiscoLleno:

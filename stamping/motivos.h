@@ -26,7 +26,7 @@ enum class Causa {
   kDanada,              // the picture's data is corrupt
   kNoSoportada,         // a kind of JPEG we don't decode (12 bits, lossless...)
   kDemasiadoGrande,     // over our pixel cap or libjpeg's dimension limit
-  kDemasiadaMemoria,    // would need more memory than a whole batch may hold
+  kDemasiadaMemoria,    // would need more memory than one photo may take (PresupuestoMemoria)
   kDemasiadosEscaneos,  // a progressive file with more scans than we allow
   kDiscoLleno,
   kSinPermiso,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "stamping/overlay.h"
+#include "stamping/presupuesto_memoria.h"
 #include "stamping/prueba_util.h"
 
 namespace stamping {
@@ -62,7 +63,7 @@ TEST(MotivosTest, CadaFalloComunTieneSuFrase) {
        [&] { prueba::escribir(foto, prueba::con_dimensiones(base, 65500, 65500));
              return salida.ruta(); },
        Causa::kDemasiadoGrande},
-      {"progresivo de 20000 x 14000: no cabe en la memoria del programa",
+      {"progresivo de 20000 x 14000: no cabe en un equipo de 1 GiB",
        [&] { prueba::escribir(foto, prueba::con_dimensiones(progresivo, 20000, 14000));
              return salida.ruta(); },
        Causa::kDemasiadaMemoria},
@@ -79,13 +80,17 @@ TEST(MotivosTest, CadaFalloComunTieneSuFrase) {
       {"la carpeta de salida ya no está",
        [&] { prueba::escribir(foto, base); return salida / "borrada"; }, Causa::kNoExiste},
   };
+  // The memory a photo may take depends on the machine's: these photos are
+  // stamped as on a machine of 1 GiB, where one may take 768 MiB.
+  PresupuestoMemoria un_gigabyte(PresupuestoMemoria::kCapacidadDelProceso, uint64_t{1} << 30);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
     fs::remove_all(foto);
     fs::remove_all(salida / "f_overlay.jpg");
     const std::string carpeta_salida = c.preparar();
     try {
-      generar_overlay(foto, "f.jpg", "x", carpeta_salida, prueba::fuentes_de_prueba());
+      generar_overlay_como(foto, "x", carpeta_salida, "f_overlay.jpg",
+                           prueba::fuentes_de_prueba(), {.presupuesto = &un_gigabyte});
       ADD_FAILURE() << "no error";
     } catch (const ErrorOverlay& e) {
       EXPECT_EQ(e.causa(), c.causa) << e.what();

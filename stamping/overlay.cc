@@ -49,18 +49,21 @@ struct Preparado {
 };
 
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
-                   CatalogoFuentes& fuentes) {
+                   CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   Preparado p;
   p.w = decodificador.ancho();
   p.h = decodificador.alto();
   const int64_t banner_h = calcular_banner_h(p.h);
-  // Nothing large is allocated before the photo's share of the process's
-  // memory is granted: big progressive photos wait their turn instead of
-  // running side by side, and one that alone would need more fails here.
+  // Nothing large is allocated before the photo's share of the allowance
+  // is granted: big progressive photos wait their turn instead of
+  // running side by side, one that alone needs more than the allowance
+  // waits to be alone, one the machine can't hold fails here, and one whose
+  // run is stopped while it waits gives up before anything is written.
   const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
-  p.reserva = PresupuestoMemoria::del_proceso().reservar(
+  p.reserva = espera.presupuesto->reservar(
       decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
-      static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h));
+          static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
+      espera.parar);
   decodificador.empezar();
   const LineaTexto linea = fuentes.componer(texto, static_cast<int>(calcular_font_size(banner_h)));
   const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
@@ -109,21 +112,24 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
 
 void estampar(const std::string& ruta_origen, const std::string& texto,
               const std::string& carpeta_salida, const std::string& archivo_salida,
-              CatalogoFuentes& fuentes) {
+              CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   ArchivoLeido entrada(abrir_para_leer(ruta_origen));
   DecodificadorJpeg decodificador(entrada.get());
-  const Preparado p = preparar(decodificador, texto, fuentes);
+  const Preparado p = preparar(decodificador, texto, fuentes, espera);
   SalidaAtomica salida(carpeta_salida, archivo_salida);
   CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
   pasar_filas(decodificador, p, codificador);
   salida.confirmar();
 }
 
-// The ErrorOverlay of a failure of `paso` on the photo `ruta`.
+// The ErrorOverlay of a failure of `paso` on the photo `ruta`. A wait given
+// up is no failure, and passes as it is.
 template <typename Paso>
 auto con_errores_de_overlay(const std::string& ruta, Paso&& paso) {
   try {
     return paso();
+  } catch (const EsperaAbandonada&) {
+    throw;
   } catch (const ErrorFoto& e) {
     throw ErrorOverlay(ruta, e.causa(), e.what());
   } catch (const std::bad_alloc&) {
@@ -190,9 +196,9 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
 
 void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
                           const std::string& carpeta_salida, const std::string& archivo_salida,
-                          CatalogoFuentes& fuentes) {
+                          CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   con_errores_de_overlay(ruta_origen, [&] {
-    estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes);
+    estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes, espera);
   });
 }
 
@@ -200,7 +206,7 @@ void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
                          CatalogoFuentes& fuentes, std::string& salida) {
   con_errores_de_overlay("(en memoria)", [&] {
     DecodificadorJpeg decodificador(jpeg);
-    const Preparado p = preparar(decodificador, texto, fuentes);
+    const Preparado p = preparar(decodificador, texto, fuentes, EsperaMemoria{});
     salida.clear();
     CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
     pasar_filas(decodificador, p, codificador);

@@ -31,6 +31,7 @@
 
 #include "stamping/metadatos_dji.h"
 #include "stamping/motivos.h"
+#include "stamping/presupuesto_memoria.h"
 #include "stamping/texto.h"
 
 namespace stamping {
@@ -87,10 +88,13 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      CatalogoFuentes& fuentes);
 
 // The same, writing `carpeta_salida`/`archivo_salida`: a batch whose names
-// would clash chooses other output names.
+// would clash chooses other output names. The photo takes its memory as
+// `espera` says (by default from the process's allowance, never giving
+// up); when its run is stopped while it waits, it throws
+// EsperaAbandonada: the photo was not begun and nothing was written.
 void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
                           const std::string& carpeta_salida, const std::string& archivo_salida,
-                          CatalogoFuentes& fuentes);
+                          CatalogoFuentes& fuentes, const EsperaMemoria& espera = {});
 
 // The stamped copy of the photo whose file's bytes are `jpeg`, with the
 // caption `texto`, into `salida` (its contents replaced, its storage reused):

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "stamping/prueba_util.h"
 
@@ -260,6 +263,49 @@ TEST_F(EstampadoTest, SinArialNiFontconfigUsaLaIntegrada) {
                   solo_integrada);
   const Imagen out = prueba::decodificar_jpeg(prueba::leer(salida_ / "f_overlay.jpg"));
   EXPECT_GT(tinta_blanca(out, prueba::decodificar_jpeg(jpeg), 570, 600), 10);
+}
+
+// A photo that needs more than the whole allowance is stamped alone when the
+// machine has twice what it needs, and refused as too large otherwise. A
+// photo whose run was stopped before its memory was granted is not begun:
+// no failure of its own, and nothing written.
+TEST_F(EstampadoTest, LaMemoriaDeUnaFotoSegunElEquipo) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  // Needs the decoder's 1 MiB of slack and its rows: a little over 1 MiB.
+  const std::string ruta = fuente("f.jpg", prueba::codificar_jpeg(prueba::imagen_de_prueba(300, 200)));
+  const struct {
+    const char* que;
+    uint64_t fisica;
+    bool estampada;
+  } casos[] = {
+      {"equipo de 64 MiB", 64 * kMiB, true},
+      {"equipo de 2 MiB", 2 * kMiB, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    fs::remove_all(salida_ / "f_overlay.jpg");
+    PresupuestoMemoria p(1 * kMiB, c.fisica);
+    try {
+      generar_overlay_como(ruta, "x", salida_.ruta(), "f_overlay.jpg", prueba::fuentes_de_prueba(),
+                           {.presupuesto = &p});
+      EXPECT_TRUE(c.estampada);
+      EXPECT_EQ(archivos_salida(), std::vector<std::string>{"f_overlay.jpg"});
+    } catch (const ErrorOverlay& e) {
+      EXPECT_FALSE(c.estampada) << e.what();
+      EXPECT_EQ(e.causa(), Causa::kDemasiadaMemoria) << e.what();
+      EXPECT_TRUE(archivos_salida().empty());
+    }
+    EXPECT_EQ(p.libre(), 1 * kMiB);
+  }
+
+  fs::remove_all(salida_ / "f_overlay.jpg");
+  PresupuestoMemoria p(64 * kMiB, 0);
+  const std::atomic<bool> parar{true};
+  EXPECT_THROW(generar_overlay_como(ruta, "x", salida_.ruta(), "f_overlay.jpg",
+                                    prueba::fuentes_de_prueba(), {.presupuesto = &p, .parar = &parar}),
+               EsperaAbandonada);
+  EXPECT_TRUE(archivos_salida().empty());
+  EXPECT_EQ(p.libre(), 64 * kMiB);
 }
 
 // The caption comes from the file, so it can be anything: each of these

@@ -1,14 +1,21 @@
 #include "stamping/presupuesto_memoria.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "stamping/archivo_plataforma.h"
 #include "stamping/motivos.h"
 
 namespace stamping {
 
+PresupuestoMemoria::PresupuestoMemoria(uint64_t capacidad, uint64_t memoria_fisica)
+    : capacidad_(capacidad),
+      limite_(std::max(capacidad, memoria_fisica / 2)),
+      libre_(capacidad) {}
+
 PresupuestoMemoria& PresupuestoMemoria::del_proceso() {
-  static PresupuestoMemoria presupuesto(kCapacidadDelProceso);
+  static PresupuestoMemoria presupuesto(kCapacidadDelProceso, plataforma::memoria_fisica());
   return presupuesto;
 }
 
@@ -29,20 +36,37 @@ PresupuestoMemoria::Reserva::~Reserva() {
   if (presupuesto_ != nullptr) presupuesto_->devolver(bytes_);
 }
 
-PresupuestoMemoria::Reserva PresupuestoMemoria::reservar(uint64_t bytes) {
-  if (bytes > capacidad_) {
+PresupuestoMemoria::Reserva PresupuestoMemoria::reservar(uint64_t bytes,
+                                                         const std::atomic<bool>* parar) {
+  if (bytes > limite_) {
     throw ErrorFoto(Causa::kDemasiadaMemoria,
                     "la foto necesita " + std::to_string(bytes >> 20) +
-                        " MiB de memoria, más de los " + std::to_string(capacidad_ >> 20) +
-                        " MiB permitidos");
+                        " MiB de memoria, más de los " + std::to_string(limite_ >> 20) +
+                        " MiB que una foto puede usar en este equipo");
   }
+  // A request past the allowance takes all of it: served only when nothing
+  // else is held, and nothing else is served while it runs.
+  const uint64_t tomados = std::min(bytes, capacidad_);
+  const auto parado = [parar] { return parar != nullptr && parar->load(); };
   std::unique_lock<std::mutex> espera(cerrojo_);
   const uint64_t turno = siguiente_turno_++;
-  cambio_.wait(espera, [&] { return turno_servido_ == turno && libre_ >= bytes; });
-  libre_ -= bytes;
-  ++turno_servido_;
-  cambio_.notify_all();  // the next in line may fit too
+  en_cola_.insert(turno);
+  cambio_.wait(espera, [&] {
+    return parado() || (*en_cola_.begin() == turno && libre_ >= tomados);
+  });
+  en_cola_.erase(turno);
+  // Either way the next in line may be served now: it is first, or it fits.
+  cambio_.notify_all();
+  if (parado()) throw EsperaAbandonada();
+  libre_ -= tomados;
   return Reserva(this, bytes);
+}
+
+void PresupuestoMemoria::despertar() {
+  // Taking the lock orders this wake after any waiter's look at its flag:
+  // a waiter either saw the flag set or is already waiting, and is woken.
+  { std::lock_guard<std::mutex> guarda(cerrojo_); }
+  cambio_.notify_all();
 }
 
 uint64_t PresupuestoMemoria::libre() const {
@@ -52,13 +76,13 @@ uint64_t PresupuestoMemoria::libre() const {
 
 uint64_t PresupuestoMemoria::en_espera() const {
   std::lock_guard<std::mutex> guarda(cerrojo_);
-  return siguiente_turno_ - turno_servido_;
+  return en_cola_.size();
 }
 
 void PresupuestoMemoria::devolver(uint64_t bytes) noexcept {
   {
     std::lock_guard<std::mutex> guarda(cerrojo_);
-    libre_ += bytes;
+    libre_ += std::min(bytes, capacidad_);
   }
   cambio_.notify_all();
 }

@@ -5,29 +5,58 @@
 //
 // A photo that asks for more than is free waits until enough is given back;
 // requests are served in the order they were made, so a large photo is not
-// starved by a stream of small ones. A photo that asks for more than the
-// whole allowance fails at once, as too large (it could never run). Being
-// first in line while nothing else is held always succeeds, so no request
-// within the allowance waits forever.
+// starved by a stream of small ones. Being first in line while nothing else
+// is held always succeeds, so no request waits forever.
+//
+// A photo that asks for more than the whole allowance waits until it is
+// alone: first in line, with nothing else held. It then takes the whole
+// allowance, so that nobody else gets anything while it runs, and uses more
+// than that on its own. Such a photo may need up to limite(): half of the
+// machine's physical memory (or the allowance, where that is more or the
+// machine's memory is unknown), which leaves the system and the rest of the
+// program room to breathe. One that needs more fails at once, as too large:
+// it could never run.
+//
+// A wait can be given up: a request made with a stop flag (a run's
+// Seguimiento::parar) gives up once the flag is set and despertar() is
+// called, throwing EsperaAbandonada; it then holds nothing, and those behind
+// it keep their order. Whoever sets a flag that requests may be waiting on
+// calls despertar() afterwards: that wake, not a timeout, ends the waits.
 //
 // Thread-safe. Not copyable.
 #ifndef STAMPING_PRESUPUESTO_MEMORIA_H_
 #define STAMPING_PRESUPUESTO_MEMORIA_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
+#include <set>
 
 namespace stamping {
 
+// A request for memory that gave up because its run was stopped: the photo
+// was not begun (nothing allocated, nothing written). Not a failure of the
+// photo, so it is no ErrorFoto.
+class EsperaAbandonada : public std::exception {
+ public:
+  const char* what() const noexcept override {
+    return "la espera de memoria se abandonó: la ejecución se detuvo";
+  }
+};
+
 class PresupuestoMemoria {
  public:
-  explicit PresupuestoMemoria(uint64_t capacidad) : capacidad_(capacidad), libre_(capacidad) {}
+  // `memoria_fisica`: the machine's physical memory in bytes, 0 if unknown.
+  PresupuestoMemoria(uint64_t capacidad, uint64_t memoria_fisica);
   PresupuestoMemoria(const PresupuestoMemoria&) = delete;
   PresupuestoMemoria& operator=(const PresupuestoMemoria&) = delete;
 
   // The whole process's allowance: 768 MiB for the photos in hand, which
-  // keeps a batch (program, libraries and photos) under 1 GiB resident.
+  // keeps a batch (program, libraries and photos) under 1 GiB resident
+  // unless a single photo needs more; sized on the machine's physical
+  // memory (stamping::plataforma::memoria_fisica).
   static PresupuestoMemoria& del_proceso();
   static constexpr uint64_t kCapacidadDelProceso = uint64_t{768} << 20;
 
@@ -38,7 +67,7 @@ class PresupuestoMemoria {
     Reserva(Reserva&& otra) noexcept;
     Reserva& operator=(Reserva&& otra) noexcept;
     ~Reserva();
-    uint64_t bytes() const { return bytes_; }
+    uint64_t bytes() const { return bytes_; }  // as asked for, even past the allowance
 
    private:
     friend class PresupuestoMemoria;
@@ -47,23 +76,40 @@ class PresupuestoMemoria {
     uint64_t bytes_ = 0;
   };
 
-  // Waits for `bytes` and takes them. Throws ErrorFoto (kDemasiadaMemoria)
-  // when `bytes` exceeds the whole allowance.
-  Reserva reservar(uint64_t bytes);
+  // Waits for `bytes` and takes them (the whole allowance when `bytes` is
+  // more). Throws ErrorFoto (kDemasiadaMemoria) at once when `bytes` exceeds
+  // limite(), and EsperaAbandonada when `parar` (null: never) is set before
+  // the request is served, whether on entry or once despertar() is called.
+  Reserva reservar(uint64_t bytes, const std::atomic<bool>* parar = nullptr);
+
+  // Wakes every waiting request, so that those whose stop flag is set give
+  // up. Call it after setting the flag, from any thread but a signal
+  // handler (it locks).
+  void despertar();
 
   uint64_t capacidad() const { return capacidad_; }
+  uint64_t limite() const { return limite_; }  // the most one request may need
   uint64_t libre() const;
-  uint64_t en_espera() const;  // requests not yet served
+  uint64_t en_espera() const;  // requests not yet served nor given up
 
  private:
   void devolver(uint64_t bytes) noexcept;
 
   const uint64_t capacidad_;
+  const uint64_t limite_;
   mutable std::mutex cerrojo_;
   std::condition_variable cambio_;
   uint64_t libre_;
   uint64_t siguiente_turno_ = 0;  // the ticket the next request gets
-  uint64_t turno_servido_ = 0;    // the ticket served next
+  std::set<uint64_t> en_cola_;    // tickets of the waiting requests; the first is served next
+};
+
+// How one photo takes its share of memory: from `presupuesto`, giving up
+// once `parar` is set (null: never), as PresupuestoMemoria::reservar says.
+// The default is the process's allowance and no stop.
+struct EsperaMemoria {
+  PresupuestoMemoria* presupuesto = &PresupuestoMemoria::del_proceso();
+  const std::atomic<bool>* parar = nullptr;
 };
 
 }  // namespace stamping
