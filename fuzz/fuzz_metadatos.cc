@@ -1,7 +1,14 @@
 // The metadata reader and the step that completes it (other XMP forms, EXIF
 // GPS) on arbitrary bytes: neither may fail outward, every value must be
-// valid UTF-8, the reader's values must pass through unchanged, and every
-// other value must be found in the input or be one of the formatted numbers.
+// valid UTF-8, the reader's values must pass through unchanged, every
+// other value must be found in the input or be one of the formatted numbers,
+// and the file reader's piecewise scan must give the scan in memory at any
+// piece size.
+//
+// An input is a header of kLargoCabecera bytes, then the file's bytes: the
+// header picks the piece size and a run of one byte, around kMaxValorDji
+// long, put into the file at a chosen place, since inputs are kept shorter
+// than a value too long to be read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,11 +31,37 @@ bool es_numero_formateado(std::string_view v) {
   return true;
 }
 
+constexpr std::size_t kLargoCabecera = 7;
+
+struct Entrada {
+  std::size_t pieza;
+  std::string bytes;
+};
+
+// The header: [0] a power of two, [1..2] a piece size under it, from 1 byte
+// to 128 KiB, small ones as likely as large; [3] the run's length,
+// kMaxValorDji - 128 + [3] (0: no run); [4..5] where it goes; [6] its byte.
+Entrada entrada(const uint8_t* datos, std::size_t tamano) {
+  uint8_t c[kLargoCabecera] = {};
+  for (std::size_t i = 0; i < kLargoCabecera && i < tamano; ++i) c[i] = datos[i];
+  const std::size_t desde = tamano < kLargoCabecera ? tamano : kLargoCabecera;
+  std::string bytes(reinterpret_cast<const char*>(datos) + desde, tamano - desde);
+  const std::size_t tope = std::size_t{1} << (c[0] % 18);
+  const std::size_t pieza = 1 + (c[1] | std::size_t{c[2]} << 8) % tope;
+  if (c[3] != 0) {
+    const std::size_t donde = (c[4] | std::size_t{c[5]} << 8) % (bytes.size() + 1);
+    bytes.insert(donde, stamping::kMaxValorDji - 128 + c[3], static_cast<char>(c[6]));
+  }
+  return {pieza, std::move(bytes)};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
-  const std::string_view bytes(reinterpret_cast<const char*>(datos), tamano);
+  const Entrada e = entrada(datos, tamano);
+  const std::string_view bytes = e.bytes;
   const stamping::MetadatosDji m = stamping::extraer_metadatos_dji(bytes);
+  if (stamping::extraer_metadatos_dji_por_piezas(bytes, e.pieza) != m) std::abort();
   for (const std::string* v : {&m.lat, &m.lon, &m.alt_msl, &m.rel_alt}) {
     if (!stamping::es_utf8_valido(*v)) std::abort();
     if (*v != "N/A" && bytes.find(*v) == std::string_view::npos) std::abort();

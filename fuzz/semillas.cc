@@ -30,16 +30,25 @@ int main(int argc, char** argv) {
   escribir(dir / "overlay/progresivo.jpg", codificar_jpeg(color, progresivo));
   escribir(dir / "overlay/gris.jpg", codificar_jpeg(gris));
   escribir(dir / "overlay/cmyk.jpg", codificar_jpeg(cmyk));
-  escribir(dir / "metadatos/xmp.jpg", codificar_jpeg(imagen_de_prueba(16, 16), con_xmp));
-  escribir(dir / "metadatos/solo_xmp.txt", xmp);
+  // The metadata fuzzer's inputs start with the header fuzz_metadatos.cc
+  // reads: here pieces of 32 KiB, as the file reader's, and no run.
+  const auto metadatos = [&](const char* nombre, const std::string& bytes) {
+    escribir(dir / "metadatos" / nombre, std::string("\x0F\xFF\x7F\0\0\0\0", 7) + bytes);
+  };
+  metadatos("xmp.jpg", codificar_jpeg(imagen_de_prueba(16, 16), con_xmp));
+  metadatos("solo_xmp.txt", xmp);
   // EXIF GPS in both byte orders, and the XMP forms that photo tools and
   // other makers write.
-  escribir(dir / "metadatos/exif_ii.jpg", exif_completo(false).jpeg());
-  escribir(dir / "metadatos/exif_mm.jpg", exif_completo(true, 'S', 'E').jpeg());
-  escribir(dir / "metadatos/elementos.jpg",
-           Exif().jpeg_con_xmp("<drone-dji:GpsLatitude>+1.5</drone-dji:GpsLatitude>"
-                               "<drone-dji:GpsLongtitude>-2</drone-dji:GpsLongtitude> "
-                               "Camera:AboveGroundAltitude=\"1234/100\""));
+  metadatos("exif_ii.jpg", exif_completo(false).jpeg());
+  metadatos("exif_mm.jpg", exif_completo(true, 'S', 'E').jpeg());
+  metadatos("elementos.jpg",
+            Exif().jpeg_con_xmp("<drone-dji:GpsLatitude>+1.5</drone-dji:GpsLatitude>"
+                                "<drone-dji:GpsLongtitude>-2</drone-dji:GpsLongtitude> "
+                                "Camera:AboveGroundAltitude=\"1234/100\""));
+  // Pieces of one byte, and a run of 64 KiB and one '7's put at 13, after
+  // the first opening quote: a value one byte too long, then a good one.
+  escribir(dir / "metadatos/demasiado_largo.txt",
+           std::string("\0\0\0\x81\x0D\0\x37", 7) + "GpsLatitude=\"\" GpsLatitude=\"+1\"");
 
   const std::string textos[] = {
       std::string("\x14\x00", 2) + "LAT: +23.06 | LON: -79.76 | ALT (MSL): 39.1m | © Peltaron",

@@ -29,22 +29,33 @@ constexpr size_t kNumCampos = std::size(kCampos);
 
 constexpr size_t kLargoNombreMax = 16;  // "RelativeAltitude", "AbsoluteAltitude"
 
-// What the scan has found so far; values are copied out, since a file's
-// pieces don't outlive their turn.
+// What a scan for N names has found so far. Values are views when all the
+// bytes stay in memory, and copies when they are a file's pieces, which
+// don't outlive their turn.
+template <size_t N, class Valor>
 struct Busqueda {
-  std::array<std::optional<std::string>, kNumCampos> hallados;
-  size_t pendientes = kNumCampos;
+  std::array<std::string_view, N> nombres;
+  std::array<std::optional<Valor>, N> hallados{};
+  size_t pendientes = N;
   bool acabada = false;  // nothing further in the file can complete a value
 
   bool terminada() const { return pendientes == 0 || acabada; }
 };
 
-// Finds the first complete occurrence of every attribute in one forward
-// pass over `buf` from `desde`. Every `="` is an occurrence's possible
-// opening, so the pass visits each double quote once (memchr runs far ahead
-// of any pattern matcher on photo data) and checks which name, if any, ends
-// just before it. Visiting each quote, rather than skipping over values,
-// keeps the result that of four independent searches.
+using BusquedaDji = Busqueda<kNumCampos, std::string>;
+
+BusquedaDji busqueda_dji() {
+  BusquedaDji b;
+  for (size_t i = 0; i < kNumCampos; ++i) b.nombres[i] = kCampos[i].nombre;
+  return b;
+}
+
+// Finds the first complete occurrence of every name in one forward pass
+// over `buf` from `desde`. Every `="` is an occurrence's possible opening,
+// so the pass visits each double quote once (memchr runs far ahead of any
+// pattern matcher on photo data) and checks which name, if any, ends just
+// before it. Visiting each quote, rather than skipping over values, keeps
+// the result that of independent searches, one per name.
 //
 // `buf` may be one piece of a longer file (`fin` false): a quote is only
 // looked at once the kMaxValorDji + 1 bytes after it are in `buf`, so that
@@ -52,7 +63,8 @@ struct Busqueda {
 // more bytes: the first quote not looked at, or the end of `buf`. The
 // caller keeps the kLargoNombreMax + 1 bytes before that point, for the
 // name and the equals sign.
-size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda& b) {
+template <size_t N, class Valor>
+size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda<N, Valor>& b) {
   const char* const base = buf.data();
   const char* const final = base + buf.size();
   const char* p = base + desde;
@@ -65,17 +77,20 @@ size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda& 
     p = comilla + 1;
     if (comilla == base || comilla[-1] != '=') continue;
     const std::string_view antes(base, static_cast<size_t>(comilla - 1 - base));
-    for (size_t i = 0; i < kNumCampos; ++i) {
-      if (b.hallados[i] || !antes.ends_with(kCampos[i].nombre)) continue;
+    for (size_t i = 0; i < N; ++i) {
+      if (b.hallados[i] || !antes.ends_with(b.nombres[i])) continue;
       const size_t alcance = std::min(static_cast<size_t>(final - p), kMaxValorDji + 1);
       const auto* cierre = static_cast<const char*>(std::memchr(p, '"', alcance));
       if (cierre == nullptr) {
         // No closing quote before the end of the file means none after
-        // any later opening either: nothing further can complete. A value
-        // longer than any a drone writes is passed over.
-        if (alcance == static_cast<size_t>(final - p)) b.acabada = true;
+        // any later opening either: nothing further can complete. Only
+        // the last piece (`fin`) holds that end: in any other, the
+        // kMaxValorDji + 1 bytes searched may end just where the piece
+        // does, and such a value is only too long. A value longer than
+        // any a drone writes is passed over.
+        if (fin && alcance == static_cast<size_t>(final - p)) b.acabada = true;
       } else if (cierre > p) {  // an empty value doesn't count; a later one may
-        b.hallados[i] = std::string(p, static_cast<size_t>(cierre - p));
+        b.hallados[i] = Valor(p, static_cast<size_t>(cierre - p));
         --b.pendientes;
       }
       break;  // no two of the names end alike
@@ -86,7 +101,7 @@ size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda& 
 
 // The reading's last step: the values in their fixed order, up to the
 // first that is not valid UTF-8.
-MetadatosDji con_los_hallados(Busqueda& b) {
+MetadatosDji con_los_hallados(BusquedaDji& b) {
   MetadatosDji datos;
   try {
     for (size_t i = 0; i < kNumCampos; ++i) {
@@ -108,6 +123,55 @@ MetadatosDji con_los_hallados(Busqueda& b) {
 // 320 KB (page faults included), while a smaller one is reused from the heap.
 constexpr size_t kPieza = 32 * 1024;
 
+// Reads the pieces `leer(destino, n)` hands over (fewer than `n` bytes only
+// at the end), `pieza` bytes at a time, and scrapes their four values;
+// `inicio`, `largo_inicio` and `corte` as obtener_metadatos_dji() says.
+// Throws what `leer` throws, and for lack of memory.
+template <class Leer>
+MetadatosDji leer_por_piezas(Leer&& leer, size_t pieza, std::string& inicio, size_t largo_inicio,
+                             std::optional<size_t> (*corte)(std::string_view)) {
+  BusquedaDji b = busqueda_dji();
+  // The bytes still to scan, and the few before them. Sized once for the
+  // most it holds, so that no photo reallocates it.
+  std::string buf;
+  buf.reserve(pieza + kMaxValorDji + kLargoNombreMax + 2);
+  size_t desde = 0;
+  bool cortado = false;  // `inicio` holds all the later steps need
+  const auto anadir_al_inicio = [&](std::string_view bytes) {
+    if (cortado || inicio.size() >= largo_inicio) return;
+    inicio.append(bytes.substr(0, largo_inicio - inicio.size()));
+    if (corte == nullptr) return;
+    if (const std::optional<size_t> basta = corte(inicio)) {
+      inicio.resize(std::min(*basta, inicio.size()));
+      cortado = true;
+    }
+  };
+  for (bool fin = false; !fin && !b.terminada();) {
+    const size_t previo = buf.size();
+    buf.resize(previo + pieza);
+    const size_t n = leer(buf.data() + previo, pieza);
+    buf.resize(previo + n);
+    fin = n < pieza;
+    anadir_al_inicio(std::string_view(buf).substr(previo));
+    desde = buscar_atributos(buf, desde, fin, b);
+    const size_t guardar = desde > kLargoNombreMax + 1 ? desde - kLargoNombreMax - 1 : 0;
+    buf.erase(0, guardar);
+    desde -= guardar;
+  }
+  MetadatosDji datos = con_los_hallados(b);
+  // The steps after this one look at the head only for values still
+  // missing; a reading that stopped early must then read it whole.
+  const bool falta_alguno = datos.lat == "N/A" || datos.lon == "N/A" ||
+                            datos.alt_msl == "N/A" || datos.rel_alt == "N/A";
+  while (falta_alguno && !cortado && inicio.size() < largo_inicio) {
+    buf.resize(pieza);
+    const size_t n = leer(buf.data(), pieza);
+    if (n == 0) break;
+    anadir_al_inicio(std::string_view(buf).substr(0, n));
+  }
+  return datos;
+}
+
 }  // namespace
 
 bool es_utf8_valido(std::string_view bytes) noexcept {
@@ -119,9 +183,16 @@ bool es_utf8_valido(std::string_view bytes) noexcept {
   return true;
 }
 
+std::optional<std::string_view> primer_atributo_dji(std::string_view bytes,
+                                                    std::string_view nombre) noexcept {
+  Busqueda<1, std::string_view> b{{nombre}};
+  buscar_atributos(bytes, 0, /*fin=*/true, b);
+  return b.hallados[0];
+}
+
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept {
   try {
-    Busqueda b;
+    BusquedaDji b = busqueda_dji();
     buscar_atributos(bytes, 0, /*fin=*/true, b);
     return con_los_hallados(b);
   } catch (...) {
@@ -135,46 +206,8 @@ MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
   inicio.clear();
   try {
     ArchivoLeido f(abrir_para_leer(ruta));
-    Busqueda b;
-    // The bytes still to scan, and the few before them. Sized once for the
-    // most it holds, so that no photo reallocates it.
-    std::string buf;
-    buf.reserve(kPieza + kMaxValorDji + kLargoNombreMax + 2);
-    size_t desde = 0;
-    bool cortado = false;  // `inicio` holds all the later steps need
-    const auto anadir_al_inicio = [&](std::string_view bytes) {
-      if (cortado || inicio.size() >= largo_inicio) return;
-      inicio.append(bytes.substr(0, largo_inicio - inicio.size()));
-      if (corte == nullptr) return;
-      if (const std::optional<size_t> basta = corte(inicio)) {
-        inicio.resize(std::min(*basta, inicio.size()));
-        cortado = true;
-      }
-    };
-    for (bool fin = false; !fin && !b.terminada();) {
-      const size_t previo = buf.size();
-      buf.resize(previo + kPieza);
-      const size_t n = leer_hasta(f.get(), buf.data() + previo, kPieza);
-      buf.resize(previo + n);
-      fin = n < kPieza;
-      anadir_al_inicio(std::string_view(buf).substr(previo));
-      desde = buscar_atributos(buf, desde, fin, b);
-      const size_t guardar = desde > kLargoNombreMax + 1 ? desde - kLargoNombreMax - 1 : 0;
-      buf.erase(0, guardar);
-      desde -= guardar;
-    }
-    MetadatosDji datos = con_los_hallados(b);
-    // The steps after this one look at the head only for values still
-    // missing; a reading that stopped early must then read it whole.
-    const bool falta_alguno = datos.lat == "N/A" || datos.lon == "N/A" ||
-                              datos.alt_msl == "N/A" || datos.rel_alt == "N/A";
-    while (falta_alguno && !cortado && inicio.size() < largo_inicio) {
-      buf.resize(kPieza);
-      const size_t n = leer_hasta(f.get(), buf.data(), kPieza);
-      if (n == 0) break;
-      anadir_al_inicio(std::string_view(buf).substr(0, n));
-    }
-    return datos;
+    return leer_por_piezas([&](char* destino, size_t n) { return leer_hasta(f.get(), destino, n); },
+                           kPieza, inicio, largo_inicio, corte);
   } catch (...) {
     inicio.clear();
     return MetadatosDji{};
@@ -184,6 +217,21 @@ MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
 MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept {
   std::string nada;
   return obtener_metadatos_dji(ruta, nada, 0);
+}
+
+MetadatosDji extraer_metadatos_dji_por_piezas(std::string_view bytes, size_t pieza) noexcept {
+  try {
+    std::string nada;
+    return leer_por_piezas(
+        [&](char* destino, size_t n) {
+          const size_t copiados = bytes.copy(destino, n);
+          bytes.remove_prefix(copiados);
+          return copiados;
+        },
+        std::max<size_t>(pieza, 1), nada, 0, nullptr);
+  } catch (...) {
+    return MetadatosDji{};
+  }
 }
 
 }  // namespace stamping

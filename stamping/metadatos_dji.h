@@ -61,6 +61,20 @@ MetadatosDji obtener_metadatos_dji(
 // The same scan over bytes already in memory.
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept;
 
+// The file reader's piecewise scan over bytes in memory handed over `pieza`
+// bytes at a time (0 counts as 1), for the tests and the fuzzer to hold the
+// piecewise reading to extraer_metadatos_dji() at any piece size.
+MetadatosDji extraer_metadatos_dji_por_piezas(std::string_view bytes,
+                                              std::size_t pieza) noexcept;
+
+// The first complete occurrence of the attribute `nombre` in `bytes`, by
+// the matching rule of the four values above (the tail of a longer name
+// too; an empty value, or one longer than kMaxValorDji, passed over), for
+// the other forms stamping/posicion.h looks for. Not checked for UTF-8;
+// nullopt when there is none.
+std::optional<std::string_view> primer_atributo_dji(std::string_view bytes,
+                                                    std::string_view nombre) noexcept;
+
 // True when `bytes` is well-formed UTF-8 by the strict rules above.
 bool es_utf8_valido(std::string_view bytes) noexcept;
 

@@ -175,6 +175,55 @@ TEST(ObtenerMetadatosTest, PorPiezasComoEnMemoria) {
   }
 }
 
+// Wherever a value starts against the first two pieces' edges, whatever its
+// length around the limit, the file read in pieces gives the scan in memory:
+// a value too long is passed over, and the values after it are still found.
+// Every offset is tried, because the pieces' arithmetic goes wrong at one
+// offset only, not at its neighbours.
+TEST(ObtenerMetadatosTest, PorPiezasEnCadaPosicionDelBorde) {
+  prueba::CarpetaTemporal tmp;
+  const std::string nombre = "RelativeAltitude=\"";  // the longest name
+  const std::string despues =
+      "\" RelativeAltitude=\"1\" AbsoluteAltitude=\"2\" GpsLatitude=\"3\" GpsLongitude=\"4\"";
+  const std::string valores[] = {std::string(kMaxValorDji, '7'),
+                                 std::string(kMaxValorDji + 1, '8'),
+                                 std::string(kMaxValorDji + 2, '9'), "-1.5", ""};
+  for (const size_t borde : {kPieza, 2 * kPieza}) {
+    for (size_t inicio = borde - nombre.size() - 4; inicio <= borde + 4; ++inicio) {
+      for (const std::string& valor : valores) {
+        const std::string bytes = relleno(inicio) + nombre + valor + despues;
+        const bool vale = !valor.empty() && valor.size() <= kMaxValorDji;
+        const MetadatosDji esperado = md("3", "4", "2", vale ? valor : "1");
+        prueba::escribir(tmp / "f.jpg", bytes);
+        const std::string que = "comilla en " + std::to_string(inicio + nombre.size() - 1) +
+                                ", valor de " + std::to_string(valor.size());
+        EXPECT_EQ(extraer_metadatos_dji(bytes), esperado) << que;
+        EXPECT_EQ(obtener_metadatos_dji(tmp / "f.jpg"), esperado) << que;
+      }
+    }
+  }
+}
+
+// At any piece size the piecewise scan is the scan in memory. With pieces of
+// one byte every quote is looked at just when the kMaxValorDji + 1 bytes
+// after it end a piece.
+TEST(ObtenerMetadatosTest, PorPiezasDeCualquierTamano) {
+  const std::string despues = "\" GpsLatitude=\"3\" AbsoluteAltitude=\"2\" GpsLongitude=\"4\"";
+  const std::string casos[] = {
+      kXmpCompleto,
+      "RelativeAltitude=\"" + std::string(kMaxValorDji + 1, '8') + despues,
+      relleno(kPieza - 5) + "GpsLatitude=\"" + std::string(kMaxValorDji, '7') + despues,
+      relleno(100) + "GpsLatitude=\"" + relleno(kMaxValorDji + 2),
+  };
+  const size_t piezas[] = {0, 1, 2, 17, 4096, kPieza - 1, kPieza, 3 * kPieza};
+  for (const std::string& bytes : casos) {
+    for (const size_t pieza : piezas) {
+      EXPECT_EQ(extraer_metadatos_dji_por_piezas(bytes, pieza), extraer_metadatos_dji(bytes))
+          << "pieza de " << pieza << ", " << bytes.size() << " bytes";
+    }
+  }
+}
+
 // Asked after each piece, a cut keeps of the file's start what it says and
 // no more, and changes nothing of the values read; one that never answers
 // leaves the start whole.

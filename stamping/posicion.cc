@@ -13,19 +13,6 @@ using Valor = std::optional<std::string_view>;
 
 bool es_espacio(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The first complete `<nombre>="value"` in `xmp`, as the DJI reader matches it.
-Valor atributo(std::string_view xmp, std::string_view nombre) {
-  const std::string patron = std::string(nombre) + "=\"";
-  for (std::size_t p = xmp.find(patron); p != std::string_view::npos;
-       p = xmp.find(patron, p + 1)) {
-    const std::size_t inicio = p + patron.size();
-    const std::size_t cierre = xmp.find('"', inicio);
-    if (cierre == std::string_view::npos) return {};
-    if (cierre > inicio) return xmp.substr(inicio, cierre - inicio);
-  }
-  return {};
-}
-
 // The first complete `<prefix:nombre>value<` in `xmp`: an opening tag (not a
 // closing one) whose name ends in `nombre`, and a value that is more than
 // white space.
@@ -96,11 +83,13 @@ std::optional<std::string> primera_forma(std::string_view xmp, const Forma (&for
 
 constexpr Forma kFormasLat[] = {{elemento, "GpsLatitude"}};
 constexpr Forma kFormasLon[] = {
-    {atributo, "GpsLongtitude"}, {elemento, "GpsLongitude"}, {elemento, "GpsLongtitude"}};
+    {primer_atributo_dji, "GpsLongtitude"},
+    {elemento, "GpsLongitude"},
+    {elemento, "GpsLongtitude"}};
 constexpr Forma kFormasAlt[] = {{elemento, "AbsoluteAltitude"}};
 constexpr Forma kFormasRel[] = {{elemento, "RelativeAltitude"}};
 constexpr Forma kFormasParrot[] = {
-    {atributo, "AboveGroundAltitude"}, {elemento, "AboveGroundAltitude"}};
+    {primer_atributo_dji, "AboveGroundAltitude"}, {elemento, "AboveGroundAltitude"}};
 
 constexpr char kNoDisponible[] = "N/A";
 

@@ -7,7 +7,9 @@
 //      tail of a prefixed name, case-sensitive, strictly valid UTF-8, the first
 //      complete occurrence; each form below tried in this order):
 //        - the attribute GpsLongtitude="…" (a misspelling of some firmware),
-//          for the longitude;
+//          for the longitude; attributes are matched by the reader's own
+//          scan (primer_atributo_dji), so one whose value is longer than
+//          kMaxValorDji is passed over here too;
 //        - the element form <prefix:Name>value</prefix:Name> of the four names
 //          and of GpsLongtitude, as photo tools rewrite XMP; the value is the
 //          text up to the next '<', not empty and not only white space;

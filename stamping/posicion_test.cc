@@ -43,6 +43,19 @@ std::string xmp(const std::string& cuerpo) {
 
 const Exif kSinGps;  // an EXIF block whose GPS IFD is empty
 
+// The attribute `nombre` with a value longer than kMaxValorDji, then again
+// with `siguiente`. A segment holds less than 64 KiB, so the long value runs
+// over two, their marker and length inside it: the scan reads raw bytes.
+// The payloads are of round sizes, so that no length byte reads as a quote.
+std::string atributo_demasiado_largo(const std::string& nombre, const std::string& siguiente) {
+  std::string uno = std::string("http://ns.adobe.com/xap/1.0/\0", 29) + nombre + "=\"";
+  uno.resize(0xC000, '1');
+  std::string dos = std::string(0x4100, '1') + "\" " + nombre + "=\"" + siguiente + "\"";
+  dos.resize(0x4200, ' ');
+  return "\xFF\xD8" + Exif::segmento(0xE1, uno) + Exif::segmento(0xE1, dos) +
+         kSinGps.jpeg().substr(2);
+}
+
 std::vector<Caso> casos() {
   const Exif gps = exif_completo(false);
   return {
@@ -83,6 +96,12 @@ std::vector<Caso> casos() {
        {NA, NA, NA, NA}, {N, N, N, N}},
       {"Parrot: decimal tal cual",
        kSinGps.jpeg_con_xmp(xmp("Camera:AboveGroundAltitude=\"12.5\"")), {NA, NA, NA, "12.5"},
+       {N, N, N, X}},
+      {"atributo de más de 64 KiB: se pasa al siguiente, como en el lector",
+       atributo_demasiado_largo("drone-dji:GpsLongtitude", "+5"), {NA, "+5", NA, NA},
+       {N, X, N, N}},
+      {"Parrot: atributo de más de 64 KiB, se pasa al siguiente",
+       atributo_demasiado_largo("Camera:AboveGroundAltitude", "7"), {NA, NA, NA, "7"},
        {N, N, N, X}},
       {"Parrot: fracción como decimal con signo",
        kSinGps.jpeg_con_xmp(xmp("<Camera:AboveGroundAltitude>1234/100</Camera:AboveGroundAltitude>")),
