@@ -311,6 +311,7 @@ void AppDron::procesar() {
     std::cerr << lote::linea_carpeta_fallida(e) << '\n';
     carpetas_fallidas_.push_back(e);
   }
+  enlaces_omitidos_ = trabajo.enlaces_omitidos;
   archivos_ = trabajo.archivos;
   salidas_ = trabajo.salidas;
   carpeta_salida_ = trabajo.carpeta_salida;
@@ -427,7 +428,8 @@ void AppDron::terminar_ejecucion() {
   emit ejecucion_terminada();
   const bool abrir = dialogos_.informacion(
       "Hecho", QString::fromStdString(
-                  lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas)),
+                  lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas,
+                                     enlaces_omitidos_)),
       detalles, "Abrir carpeta");
   if (abrir && !abrir_carpeta(QUrl::fromLocalFile(texto_de_ruta(carpeta_salida_)))) {
     dialogos_.aviso("Abrir carpeta",
