@@ -311,6 +311,7 @@ void AppDron::procesar() {
     std::cerr << lote::linea_carpeta_fallida(e) << '\n';
     carpetas_fallidas_.push_back(e);
   }
+  enlaces_omitidos_ = trabajo.enlaces_omitidos;
   archivos_ = trabajo.archivos;
   salidas_ = trabajo.salidas;
   carpeta_salida_ = trabajo.carpeta_salida;
@@ -429,7 +430,8 @@ void AppDron::terminar_ejecucion(const std::string& error) {
     }
   }
   const QString cierre = QString::fromStdString(
-      lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas));
+      lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas,
+                         enlaces_omitidos_));
   habilitar_formulario(true);
   if (cerrar_al_terminar_) {
     // Closed mid-run: the photos in hand are done, the program is ending;

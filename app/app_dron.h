@@ -171,6 +171,7 @@ class AppDron : public QObject {
   std::vector<std::string> archivos_, salidas_;
   std::string carpeta_salida_;
   std::vector<lote::ErrorCarpeta> carpetas_fallidas_;
+  std::vector<std::string> enlaces_omitidos_;
   std::vector<std::optional<lote::Resultado>> resultados_;
   std::size_t hechas_ = 0;
   std::mutex buzon_cerrojo_;

@@ -126,7 +126,8 @@ int ejecutar(int argc, const char* const* argv) {
   if (!opciones.silencioso) {
     std::printf("%s\n",
                 en_una_linea(lote::texto_cierre(hechas, lote.archivos.size(), fallidas,
-                                               carpetas_fallidas)).c_str());
+                                               carpetas_fallidas, lote.enlaces_omitidos))
+                    .c_str());
     std::fflush(stdout);
   }
   if (parar.load()) return salida_interrumpida.load();

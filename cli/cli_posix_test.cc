@@ -300,6 +300,9 @@ TEST(Subcarpetas, CadaVueloEnSuCarpetaYLaIlegibleSeDice) {
     escribir(dcim / nombre, foto_con_xmp(64, 40, "1", "2"));
   }
   fs::create_directory_symlink(dcim.ruta(), dcim / "bucle");
+  // A photo elsewhere, linked in: not read, with -r or without.
+  escribir(informes / "ajena.jpg", foto_con_xmp(64, 40, "1", "2"));
+  fs::create_symlink(informes / "ajena.jpg", dcim / "fuera.jpg");
   const std::string ruta_informe = informes / "informe.json";
   const Salida sin_r = correr({"-q", dcim.ruta(), destino.ruta()});
   EXPECT_EQ(nombres_en(destino / "overlay"), std::vector<std::string>{"suelta_overlay.jpg"});
@@ -314,6 +317,9 @@ TEST(Subcarpetas, CadaVueloEnSuCarpetaYLaIlegibleSeDice) {
   EXPECT_EQ(informe["fotos"][0]["nombre"], "100MEDIA/DJI_0001.JPG");
   EXPECT_EQ(informe["fotos"][1]["salida"], destino / "overlay/101MEDIA/DJI_0001_overlay.jpg");
   EXPECT_EQ(informe["carpetas_fallidas"], nlohmann::json::array());
+  EXPECT_EQ(informe["enlaces_omitidos"], (nlohmann::json{"bucle", "fuera.jpg"}));
+  EXPECT_TRUE(contiene(s.out, "Se han procesado 3 imágenes. Se omitieron los enlaces: bucle, fuera.jpg\n"))
+      << s.out;
 
   // A folder the walk can't read: its path is longer than the system allows.
   lote::prueba::cadena_ilegible(dcim.ruta(), "zona_larga");

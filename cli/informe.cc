@@ -66,6 +66,7 @@ std::string informe_json(const lote::Lote& lote,
       {"fallidas", fallidas},            {"interrumpido", interrumpido},
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},
+      {"enlaces_omitidos", lote.enlaces_omitidos},
   };
   return informe.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

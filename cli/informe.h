@@ -13,7 +13,9 @@
 //        la ejecución se interrumpió", four values null}
 //     ],
 //     "carpetas_fallidas": [ {"carpeta": relative path, "motivo": reason} for
-//       each sub-folder a run with -r could not read ]
+//       each sub-folder a run with -r could not read ],
+//     "enlaces_omitidos": [ relative path of each link left out, never
+//       followed: one named like a photo, and with -r one to a folder ]
 //   }
 //
 // The four values are those the caption shows ("N/A" where none was found);

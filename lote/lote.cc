@@ -125,35 +125,68 @@ std::string crear_carpeta_salida(const std::string& ruta_destino) {
   return salida;
 }
 
-std::vector<std::string> listar_jpeg(const std::string& ruta_origen) {
+std::vector<std::string> listar_jpeg(const std::string& ruta_origen,
+                                     std::vector<std::string>& enlaces_omitidos) {
   std::error_code ec;
   std::vector<std::string> archivos;
   for (stamping::EntradaCarpeta& e : stamping::listar_carpeta(ruta_origen, ec)) {
-    if (es_nombre_jpeg(e.nombre)) archivos.push_back(std::move(e.nombre));
+    if (!es_nombre_jpeg(e.nombre)) continue;
+    (e.enlace ? enlaces_omitidos : archivos).push_back(std::move(e.nombre));
   }
   if (ec) throw ErrorCarpeta(ruta_origen, ec);
   return archivos;
 }
 
-ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen,
-                               const std::string& carpeta_salida) {
+std::vector<std::string> listar_jpeg(const std::string& ruta_origen) {
+  std::vector<std::string> enlaces_omitidos;
+  return listar_jpeg(ruta_origen, enlaces_omitidos);
+}
+
+ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen, const std::string& carpeta_salida,
+                               const std::function<void(const std::string&)>& antes_de_abrir) {
+  // Each level is listed once, into memory, as it is entered; its folder is
+  // kept open while its entries are walked, so that each sub-folder is
+  // opened from it. Below kNivelesAbiertos levels the folders are closed
+  // once listed (a deep tree would otherwise run out of descriptors), and a
+  // sub-folder there is reached from the deepest folder still open, again
+  // one level at a time without following a link.
+  constexpr std::size_t kNivelesAbiertos = 32;
   struct Nivel {
-    std::string ruta, relativa;
+    std::string nombre, relativa;
+    stamping::CarpetaAbierta carpeta;
     std::vector<stamping::EntradaCarpeta> entradas;
     std::size_t siguiente = 0;
   };
-  const auto listar = [](const std::string& ruta, std::error_code& ec) {
-    std::vector<stamping::EntradaCarpeta> entradas = stamping::listar_carpeta(ruta, ec);
+  const auto listar = [](stamping::CarpetaAbierta& carpeta, std::error_code& ec) {
+    std::vector<stamping::EntradaCarpeta> entradas = carpeta.listar(ec);
     std::sort(entradas.begin(), entradas.end(),
               [](const auto& a, const auto& b) { return a.nombre < b.nombre; });
     return entradas;
+  };
+  // The sub-folder `nombre` of the deepest level.
+  const auto abrir = [](const std::vector<Nivel>& pila, const std::string& nombre,
+                        std::error_code& ec) {
+    std::size_t abierto = pila.size() - 1;
+    while (!pila[abierto].carpeta.abierta()) --abierto;  // the source's level always is
+    if (abierto + 1 == pila.size()) return pila[abierto].carpeta.abrir_subcarpeta(nombre, ec);
+    stamping::CarpetaAbierta carpeta = pila[abierto].carpeta.abrir_subcarpeta(pila[abierto + 1].nombre, ec);
+    for (std::size_t i = abierto + 2; i < pila.size() && !ec; ++i) {
+      carpeta = carpeta.abrir_subcarpeta(pila[i].nombre, ec);
+    }
+    if (!ec) carpeta = carpeta.abrir_subcarpeta(nombre, ec);
+    return carpeta;
   };
   ListadoArbol listado;
   std::error_code ec;
   // An explicit stack: a tree however deep can't exhaust the thread's own.
   std::vector<Nivel> pila;
-  pila.push_back({ruta_origen, "", listar(ruta_origen, ec)});
-  if (ec) throw ErrorCarpeta(ruta_origen, ec);
+  {
+    stamping::CarpetaAbierta raiz = stamping::CarpetaAbierta::abrir(ruta_origen, ec);
+    std::vector<stamping::EntradaCarpeta> entradas;
+    if (!ec) entradas = listar(raiz, ec);
+    if (ec) throw ErrorCarpeta(ruta_origen, ec);
+    pila.push_back({"", "", std::move(raiz), std::move(entradas)});
+  }
   while (!pila.empty()) {
     Nivel& nivel = pila.back();
     if (nivel.siguiente == nivel.entradas.size()) {
@@ -161,20 +194,35 @@ ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen,
       continue;
     }
     const stamping::EntradaCarpeta& e = nivel.entradas[nivel.siguiente++];
-    const std::string relativa =
-        nivel.relativa.empty() ? e.nombre : unir_ruta(nivel.relativa, e.nombre);
+    std::string relativa = nivel.relativa.empty() ? e.nombre : unir_ruta(nivel.relativa, e.nombre);
+    if (e.enlace) {
+      if (e.enlace_a_carpeta || es_nombre_jpeg(e.nombre)) {
+        listado.enlaces_omitidos.push_back(std::move(relativa));
+      }
+      continue;
+    }
     if (!e.carpeta) {
-      if (es_nombre_jpeg(e.nombre)) listado.archivos.push_back(relativa);
+      if (es_nombre_jpeg(e.nombre)) listado.archivos.push_back(std::move(relativa));
       continue;
     }
-    std::string ruta = unir_ruta(nivel.ruta, e.nombre);
-    if (stamping::es_misma_carpeta(ruta, carpeta_salida)) continue;
-    std::vector<stamping::EntradaCarpeta> entradas = listar(ruta, ec);
+    if (stamping::es_misma_carpeta(unir_ruta(ruta_origen, relativa), carpeta_salida)) continue;
+    if (antes_de_abrir) antes_de_abrir(relativa);
+    std::string nombre = e.nombre;
+    stamping::CarpetaAbierta carpeta = abrir(pila, nombre, ec);
+    std::vector<stamping::EntradaCarpeta> entradas;
+    if (!ec) entradas = listar(carpeta, ec);
+    if (ec == std::errc::too_many_symbolic_link_levels) {
+      // A link by now, put there after the listing: left out like the others.
+      listado.enlaces_omitidos.push_back(std::move(relativa));
+      continue;
+    }
     if (ec) {
-      listado.carpetas_fallidas.emplace_back(relativa, ec);
+      listado.carpetas_fallidas.emplace_back(std::move(relativa), ec);
       continue;
     }
-    pila.push_back({std::move(ruta), relativa, std::move(entradas)});  // `nivel` dangles now
+    if (pila.size() >= kNivelesAbiertos) carpeta.cerrar();
+    pila.push_back({std::move(nombre), std::move(relativa), std::move(carpeta),
+                    std::move(entradas)});  // `nivel` and `e` dangle now
   }
   return listado;
 }
@@ -262,7 +310,8 @@ std::string texto_cierre(std::size_t total, const std::vector<std::string>& fall
 
 std::string texto_cierre(std::size_t hechas, std::size_t total,
                          const std::vector<std::string>& fallidas,
-                         const std::vector<std::string>& carpetas_fallidas) {
+                         const std::vector<std::string>& carpetas_fallidas,
+                         const std::vector<std::string>& enlaces_omitidos) {
   std::string texto = "Se han procesado ";
   if (hechas != total) texto += std::to_string(hechas) + " de ";
   texto += std::to_string(total) + " imágenes.";
@@ -273,6 +322,10 @@ std::string texto_cierre(std::size_t hechas, std::size_t total,
   if (!carpetas_fallidas.empty()) {
     texto += "\nNo se pudieron leer las carpetas: ";
     anadir_lista(texto, carpetas_fallidas);
+  }
+  if (!enlaces_omitidos.empty()) {
+    texto += "\nSe omitieron los enlaces: ";
+    anadir_lista(texto, enlaces_omitidos);
   }
   return texto;
 }

@@ -11,6 +11,7 @@
 #define LOTE_LOTE_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,28 +72,46 @@ std::string crear_carpeta_salida(const std::string& ruta_destino);
 
 // The names of the entries of `ruta_origen` that es_nombre_jpeg() keeps, one
 // level deep and in the order the listing returns them (no sorting). Entries
-// of every kind are kept, folders named "x.jpg" too: the stamper turns those
-// down later. The listing is read once, so whatever appears afterwards is not
-// part of it. Throws ErrorCarpeta naming `ruta_origen` when it can't be
-// listed (missing, not a folder, unreadable).
-std::vector<std::string> listar_jpeg(const std::string& ruta_origen);
+// of every kind but links are kept, folders named "x.jpg" too: the stamper
+// turns those down later. A link or junction under such a name, whatever it
+// leads to (a photo elsewhere, a folder, nothing), is never read: nothing
+// outside the folder is. It is left out and its name added to
+// `enlaces_omitidos`. The listing is read once, so whatever appears
+// afterwards is not part of it. Throws ErrorCarpeta naming `ruta_origen`
+// when it can't be listed (missing, not a folder, unreadable).
+std::vector<std::string> listar_jpeg(const std::string& ruta_origen,
+                                     std::vector<std::string>& enlaces_omitidos);
+std::vector<std::string> listar_jpeg(const std::string& ruta_origen);  // links dropped unnamed
 
 // Every photo under `ruta_origen`, at any depth, as a path relative to it
 // (its parts joined by the platform's separator), for a run that takes
 // sub-folders too (a memory card's DCIM/100MEDIA, 101MEDIA, one folder per
 // flight...). The order is the same on every system and disk: each folder's
 // entries sorted by their bytes, a sub-folder's photos at its place in that
-// order (depth first). Only real folders are entered: no link or junction to
-// one (so no loop, nothing outside the tree), and never `carpeta_salida`,
-// the run's output folder, wherever it lies. A sub-folder that can't be
-// listed is left out and named in `carpetas_fallidas` (its relative path and
-// why), and the walk goes on. Throws ErrorCarpeta naming `ruta_origen` when
-// the source itself can't be listed.
+// order (depth first). Nothing outside the tree is read: only real folders
+// are entered, each opened from its parent without following a link (so a
+// folder swapped for a link after its parent was listed is not entered
+// either), and no link or junction is followed, to a folder (so no loop) or
+// to a file. Such a link, when it leads to a folder or bears a photo's name
+// (dangling or not), is named in `enlaces_omitidos` by its relative path;
+// other links are no photos and pass unnamed. `carpeta_salida`, the run's
+// output folder, is never entered, wherever it lies. A sub-folder that can't
+// be listed is left out and named in `carpetas_fallidas` (its relative path
+// and why), and the walk goes on. Throws ErrorCarpeta naming `ruta_origen`
+// when the source itself can't be listed.
+//
+// At most a few dozen folders are held open at once, however deep the tree.
+// `antes_de_abrir`, when given, is called with each sub-folder's relative
+// path after its parent was listed and just before it is opened: a test's
+// way to change the tree at that moment.
 struct ListadoArbol {
   std::vector<std::string> archivos;
   std::vector<ErrorCarpeta> carpetas_fallidas;
+  std::vector<std::string> enlaces_omitidos;
 };
-ListadoArbol listar_jpeg_arbol(const std::string& ruta_origen, const std::string& carpeta_salida);
+ListadoArbol listar_jpeg_arbol(
+    const std::string& ruta_origen, const std::string& carpeta_salida,
+    const std::function<void(const std::string& relativa)>& antes_de_abrir = {});
 
 // The line that names a sub-folder the walk could not read, UTF-8:
 // "<carpeta>: no se pudo leer la carpeta (<motivo>)".
@@ -173,12 +192,15 @@ std::string texto_cierre(std::size_t total, const std::vector<std::string>& fall
 // reads "Se han procesado <hechas> de <total> imágenes." unless hechas is
 // total.
 //
-// A run over sub-folders adds, for those it could not read, a last line
-// "No se pudieron leer las carpetas: <a>, <b>, ..." (at most
-// kMaxNombresCierre names too).
+// A run over sub-folders adds, for those it could not read, a line
+// "No se pudieron leer las carpetas: <a>, <b>, ..." and a run that left
+// links out (listar_jpeg, listar_jpeg_arbol) a last line
+// "Se omitieron los enlaces: <a>, <b>, ..." (at most kMaxNombresCierre names
+// each).
 std::string texto_cierre(std::size_t hechas, std::size_t total,
                          const std::vector<std::string>& fallidas,
-                         const std::vector<std::string>& carpetas_fallidas = {});
+                         const std::vector<std::string>& carpetas_fallidas = {},
+                         const std::vector<std::string>& enlaces_omitidos = {});
 
 }  // namespace lote
 

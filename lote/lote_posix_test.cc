@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "lote/lote.h"
+#include "lote/paralelo.h"
 #include "lote/prueba_util.h"
 #include "stamping/texto.h"
 
@@ -109,6 +110,140 @@ TEST(ListarArbol, RecorreLaTarjetaEnOrdenDeBytesSinSalirNiRepetir) {
   // A second run over the same card finds the same photos: the copies made
   // inside it are not listed.
   EXPECT_EQ(listar_jpeg_arbol(dcim.ruta(), salida).archivos, listado.archivos);
+  // The links to folders were left out, and said.
+  EXPECT_EQ(listado.enlaces_omitidos, (std::vector<std::string>{"bucle", "enlace_fuera"}));
+}
+
+// Links of every kind in a tree: to a folder outside, to a photo outside,
+// to a photo inside, to nothing. None is followed, whatever its name, and
+// each that could have been a photo or a folder of them is named, in the
+// walk's order; the flat listing does the same for its one level.
+TEST(ListarArbol, NingunEnlaceSeSigueYCadaUnoSeNombra) {
+  CarpetaTemporal fuera;
+  CarpetaTemporal raiz;
+  escribir_foto(fuera / "ajena.jpg");
+  escribir(fuera / "ajena.txt", "texto");
+  fs::create_directories(raiz / "dentro");
+  escribir_foto(raiz / "dentro/propia.jpg");
+  fs::create_directory_symlink(fuera.ruta(), raiz / "a_carpeta_fuera");
+  fs::create_symlink(fuera / "ajena.jpg", raiz / "dentro/a_foto_fuera.jpg");
+  fs::create_symlink(raiz / "dentro/propia.jpg", raiz / "b_foto_dentro.JPG");
+  fs::create_symlink(raiz / "no_existe", raiz / "c_rota.jpeg");
+  fs::create_symlink(fuera / "ajena.txt", raiz / "d_texto.txt");  // no photo: unnamed
+
+  const ListadoArbol listado = listar_jpeg_arbol(raiz.ruta(), raiz / "overlay");
+  EXPECT_EQ(listado.archivos, std::vector<std::string>{"dentro/propia.jpg"});
+  EXPECT_EQ(listado.enlaces_omitidos,
+            (std::vector<std::string>{"a_carpeta_fuera", "b_foto_dentro.JPG", "c_rota.jpeg",
+                                      "dentro/a_foto_fuera.jpg"}));
+  EXPECT_TRUE(listado.carpetas_fallidas.empty());
+
+  std::vector<std::string> enlaces;
+  EXPECT_EQ(listar_jpeg(raiz / "dentro", enlaces), std::vector<std::string>{"propia.jpg"});
+  EXPECT_EQ(enlaces, std::vector<std::string>{"a_foto_fuera.jpg"});
+  enlaces.clear();
+  EXPECT_EQ(listar_jpeg(raiz.ruta(), enlaces), std::vector<std::string>{});
+  std::sort(enlaces.begin(), enlaces.end());  // the flat listing keeps the system's order
+  EXPECT_EQ(enlaces, (std::vector<std::string>{"b_foto_dentro.JPG", "c_rota.jpeg"}));
+
+  // A run says so in its closing text and stamps only the photo of its own.
+  CarpetaTemporal destino;
+  const Lote lote = preparar_lote(raiz.ruta(), destino.ruta(), true);
+  EXPECT_EQ(lote.archivos, listado.archivos);
+  EXPECT_EQ(lote.enlaces_omitidos, listado.enlaces_omitidos);
+  EXPECT_EQ(texto_cierre(1, 1, {}, {}, lote.enlaces_omitidos),
+            "Se han procesado 1 imágenes.\nSe omitieron los enlaces: a_carpeta_fuera, "
+            "b_foto_dentro.JPG, c_rota.jpeg, dentro/a_foto_fuera.jpg");
+}
+
+// The race the walk must win: a folder, real when its parent was listed, is
+// swapped for a link to a folder outside just before it is opened. Whether
+// the folder is near the top, where its parent is still open, or deep below
+// where the walk holds no folder open and goes down again from the deepest
+// one it holds, the link is not entered, and it is named like any link.
+TEST(ListarArbol, UnaCarpetaCambiadaPorUnEnlaceTrasListarNoSeRecorre) {
+  for (const int profundidad : {1, 45}) {
+    SCOPED_TRACE(profundidad);
+    CarpetaTemporal fuera;
+    CarpetaTemporal raiz;
+    escribir_foto(fuera / "ajena.jpg");
+    std::string camino;  // "n/n/.../n", profundidad - 1 levels
+    for (int i = 1; i < profundidad; ++i) camino += (camino.empty() ? "" : "/") + std::string("n");
+    const std::string base = camino.empty() ? "" : camino + "/";
+    fs::create_directories(raiz / (base + "vuelo"));
+    escribir_foto(raiz / (base + "vuelo/propia.jpg"));
+    escribir_foto(raiz / (base + "zeta.jpg"));
+
+    std::vector<std::string> abiertas;
+    const ListadoArbol listado =
+        listar_jpeg_arbol(raiz.ruta(), raiz / "overlay", [&](const std::string& relativa) {
+          abiertas.push_back(relativa);
+          if (relativa != base + "vuelo") return;
+          fs::rename(raiz / relativa, raiz / (base + "apartada"));
+          fs::create_directory_symlink(fuera.ruta(), raiz / relativa);
+        });
+    ASSERT_EQ(abiertas.size(), static_cast<std::size_t>(profundidad));
+    EXPECT_EQ(listado.archivos, std::vector<std::string>{base + "zeta.jpg"});
+    EXPECT_EQ(listado.enlaces_omitidos, std::vector<std::string>{base + "vuelo"});
+    EXPECT_TRUE(listado.carpetas_fallidas.empty());
+  }
+}
+
+// An ancestor swapped for a link while the walk is deep below it, where it
+// holds no folder open: going down again from the deepest folder it holds,
+// the walk meets the link and goes no further. The link leads to a copy of
+// the same names outside, so following it would list that copy's photo.
+// (Where the sub-folder goes is the walk's business: not entered, or found
+// in the real folder moved aside; never outside.)
+TEST(ListarArbol, UnAntepasadoCambiadoPorUnEnlaceNoSeSigueAlBajarDeNuevo) {
+  CarpetaTemporal fuera;
+  CarpetaTemporal raiz;
+  std::string camino;
+  for (int i = 0; i < 40; ++i) camino += (camino.empty() ? "" : "/") + std::string("n");
+  fs::create_directories(raiz / (camino + "/a"));
+  fs::create_directories(raiz / (camino + "/b"));
+  escribir_foto(raiz / (camino + "/a/propia.jpg"));
+  escribir_foto(raiz / (camino + "/b/propia.jpg"));
+  // The copy outside stands for the part of the chain below level 35.
+  const std::string tramo_alto = camino.substr(0, 35 * 2 - 1);  // 35 levels
+  const std::string tramo_bajo = camino.substr(35 * 2);         // the other 5
+  fs::create_directories(fuera / (tramo_bajo + "/b"));
+  escribir_foto(fuera / (tramo_bajo + "/b/ajena.jpg"));
+
+  const ListadoArbol listado =
+      listar_jpeg_arbol(raiz.ruta(), raiz / "overlay", [&](const std::string& relativa) {
+        if (relativa != camino + "/b") return;
+        fs::rename(raiz / tramo_alto, raiz / (tramo_alto + "_apartada"));
+        fs::create_directory_symlink(fuera.ruta(), raiz / tramo_alto);
+      });
+  ASSERT_FALSE(listado.archivos.empty());
+  EXPECT_EQ(listado.archivos[0], camino + "/a/propia.jpg");
+  for (const std::string& archivo : listado.archivos) {
+    EXPECT_EQ(archivo.find("ajena"), std::string::npos) << archivo;
+  }
+}
+
+// However deep the tree, the walk holds only a few folders open at once (a
+// card's worth of levels would otherwise exhaust the descriptors), and it
+// still finds the photo at the bottom.
+TEST(ListarArbol, UnArbolHondoNoAgotaLosDescriptores) {
+  const auto abiertos = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  CarpetaTemporal raiz;
+  std::string camino;
+  for (int i = 0; i < 120; ++i) camino += (camino.empty() ? "" : "/") + std::string("n");
+  fs::create_directories(raiz / camino);
+  escribir_foto(raiz / (camino + "/fondo.jpg"));
+  const std::size_t antes = abiertos();
+  std::size_t mas_abiertos = antes;
+  const ListadoArbol listado = listar_jpeg_arbol(
+      raiz.ruta(), raiz / "overlay",
+      [&](const std::string&) { mas_abiertos = std::max(mas_abiertos, abiertos()); });
+  EXPECT_EQ(listado.archivos, std::vector<std::string>{camino + "/fondo.jpg"});
+  EXPECT_LE(mas_abiertos - antes, 40u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // The test program has no UTF-8 manifest, so its code page is the ANSI one;
 // a name that went through it would come back with "?" in it, or not at all.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,36 @@ TEST(LoteWindows, UnaSalidaRetenidaFallaSoloEsaFoto) {
   EXPECT_EQ(fallidas, std::vector<std::string>{"b.jpg"});
   EXPECT_EQ(nombres_en(salida), (std::vector<std::string>{"a_overlay.jpg", "b_overlay.jpg",
                                                           "c_overlay.jpg"}));
+}
+
+// Links and junctions, to a photo or a folder outside, are never followed
+// but named; and a folder swapped for a link after its parent was listed is
+// caught by the handle's own attributes and not entered either.
+TEST(LoteWindows, NingunEnlaceSeSigueNiAunCambiadoTrasListar) {
+  CarpetaTemporal fuera, raiz;
+  escribir_foto(fuera / "ajena.jpg");
+  stamping::prueba::crear_carpeta(raiz / "dentro");
+  stamping::prueba::crear_carpeta(raiz / "vuelo");
+  escribir_foto(unir_ruta(raiz / "dentro", "propia.jpg"));
+  escribir_foto(unir_ruta(raiz / "vuelo", "propia.jpg"));
+  if (!stamping::prueba::crear_enlace(fuera / "ajena.jpg", raiz / "a_foto.jpg") ||
+      !stamping::prueba::crear_enlace_carpeta(fuera.ruta(), raiz / "a_carpeta")) {
+    GTEST_SKIP() << "this system does not let the test make links it then shows as links "
+                    "(Windows without the privilege or developer mode, or Wine)";
+  }
+  const ListadoArbol listado =
+      listar_jpeg_arbol(raiz.ruta(), raiz / "overlay", [&](const std::string& relativa) {
+        if (relativa != "vuelo") return;
+        std::filesystem::rename(stamping::prueba::ruta_fs(raiz / "vuelo"),
+                                stamping::prueba::ruta_fs(raiz / "apartada"));
+        ASSERT_TRUE(stamping::prueba::crear_enlace_carpeta(fuera.ruta(), raiz / "vuelo"));
+      });
+  EXPECT_EQ(listado.archivos, std::vector<std::string>{unir_ruta("dentro", "propia.jpg")});
+  EXPECT_EQ(listado.enlaces_omitidos,
+            (std::vector<std::string>{"a_carpeta", "a_foto.jpg", "vuelo"}));
+  std::vector<std::string> enlaces;
+  EXPECT_EQ(listar_jpeg(raiz.ruta(), enlaces), std::vector<std::string>{});
+  EXPECT_EQ(enlaces, std::vector<std::string>{"a_foto.jpg"});
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace lote {
 
 Lote preparar_lote(const std::string& origen, const std::string& destino, bool subcarpetas) {
   Lote lote{.carpeta_origen = origen, .archivos = {}, .carpeta_salida = {}, .salidas = {},
-            .carpetas_fallidas = {}, .copyright = kCopyright};
+            .carpetas_fallidas = {}, .enlaces_omitidos = {}, .copyright = kCopyright};
   try {
     lote.carpeta_salida = crear_carpeta_salida(destino);
   } catch (ErrorCarpeta& e) {
@@ -28,8 +28,9 @@ Lote preparar_lote(const std::string& origen, const std::string& destino, bool s
       ListadoArbol arbol = listar_jpeg_arbol(origen, lote.carpeta_salida);
       lote.archivos = std::move(arbol.archivos);
       lote.carpetas_fallidas = std::move(arbol.carpetas_fallidas);
+      lote.enlaces_omitidos = std::move(arbol.enlaces_omitidos);
     } else {
-      lote.archivos = listar_jpeg(origen);
+      lote.archivos = listar_jpeg(origen, lote.enlaces_omitidos);
     }
   } catch (ErrorCarpeta& e) {
     e.poner_paso(kFalloCarpetaOrigen);

@@ -33,6 +33,7 @@ struct Lote {
   std::string carpeta_salida;
   std::vector<std::string> salidas;   // each one's output file name (nombres_de_salida)
   std::vector<ErrorCarpeta> carpetas_fallidas;  // sub-folders the listing skipped
+  std::vector<std::string> enlaces_omitidos;    // links it left out (listar_jpeg*)
   std::string copyright;
 };
 

@@ -27,7 +27,7 @@ using prueba::escribir;
 using prueba::nombres_en;
 
 Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int fotos) {
-  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {}, .carpetas_fallidas = {},
+  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {}, .carpetas_fallidas = {}, .enlaces_omitidos = {},
             .copyright = kCopyright};
   for (int i = 0; i < fotos; ++i) {
     const std::string nombre = "f" + std::to_string(i) + ".jpg";

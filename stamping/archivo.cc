@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "stamping/archivo_plataforma.h"
 #include "stamping/temporales.h"
@@ -99,6 +100,29 @@ void borrar_temporales_viejos(const std::string& carpeta) noexcept {
   } catch (...) {
     // Best effort: out of memory while listing leaves the files for later.
   }
+}
+
+CarpetaAbierta::CarpetaAbierta(void* manejador, std::string ruta) noexcept
+    : manejador_(manejador), ruta_(manejador != nullptr ? std::move(ruta) : std::string()) {}
+
+CarpetaAbierta::CarpetaAbierta(CarpetaAbierta&& otra) noexcept
+    : manejador_(std::exchange(otra.manejador_, nullptr)), ruta_(std::move(otra.ruta_)) {}
+
+CarpetaAbierta& CarpetaAbierta::operator=(CarpetaAbierta&& otra) noexcept {
+  if (this != &otra) {
+    cerrar();
+    manejador_ = std::exchange(otra.manejador_, nullptr);
+    ruta_ = std::move(otra.ruta_);
+  }
+  return *this;
+}
+
+CarpetaAbierta::~CarpetaAbierta() { cerrar(); }
+
+std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::error_code& ec) {
+  CarpetaAbierta abierta = CarpetaAbierta::abrir(carpeta, ec);
+  if (ec) return {};
+  return abierta.listar(ec);
 }
 
 FILE* abrir_para_leer(const std::string& ruta) { return plataforma::abrir_regular(ruta); }

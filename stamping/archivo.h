@@ -16,7 +16,8 @@
 // borrar_temporales_viejos() sweeps those up later. A link under the final
 // name is replaced, its target never written.
 //
-// Folders: listing one folder and making one with its parents, for the
+// Folders: listing one folder (or walking a tree through CarpetaAbierta
+// without following links) and making one with its parents, for the
 // batch; errors come back as std::error_code of the generic (errno)
 // category on every system.
 //
@@ -114,17 +115,75 @@ struct PartesRuta {
 };
 PartesRuta separar_ruta(const std::string& ruta);
 
-// One entry of a folder listing.
+// One entry of a folder listing. Its kind is the listing's, not the
+// target's: a link is only `enlace`.
 struct EntradaCarpeta {
   std::string nombre;
   bool archivo_normal = false;  // a regular file, not a link, folder or device
   bool carpeta = false;         // a folder itself, not a link or junction to one
+  // A symbolic link or a junction (on Windows, a reparse point that stands
+  // for another name; OneDrive's placeholders and other reparse points that
+  // hold the file's own data are not links), whatever it leads to, if
+  // anything.
+  bool enlace = false;
+  bool enlace_a_carpeta = false;  // an `enlace` that leads to a folder now
   std::chrono::seconds edad{0};  // since its last write (0 if unknown)
 };
 
+// A folder held open, so that what is listed and opened below it is what it
+// holds, whatever its path comes to name meanwhile. Moves, never copies;
+// closed when destroyed.
+//
+// A walk opens each sub-folder from its parent's CarpetaAbierta without
+// following a link: a folder swapped for a link after it was listed is
+// refused, not entered. On POSIX systems that is openat() with O_NOFOLLOW
+// on the parent's descriptor. On Windows the sub-folder is opened by its
+// path with FILE_FLAG_OPEN_REPARSE_POINT and refused when the handle itself
+// is a reparse point; every folder is held without sharing deletion, and
+// Windows renames or removes no folder with an open handle at or below it,
+// so the parent's path names the folder that was listed.
+//
+// Errors are std::error_code of the generic category.
+class CarpetaAbierta {
+ public:
+  CarpetaAbierta() = default;  // closed
+  CarpetaAbierta(CarpetaAbierta&& otra) noexcept;
+  CarpetaAbierta& operator=(CarpetaAbierta&& otra) noexcept;
+  ~CarpetaAbierta();
+
+  // Opens the folder `ruta`, following links on the way (it is the caller's
+  // own choice). A file there gives std::errc::not_a_directory. On failure
+  // `ec` is set and the result is closed.
+  static CarpetaAbierta abrir(const std::string& ruta, std::error_code& ec);
+
+  // Opens the folder `nombre` of this one, which must be open. A link or
+  // junction under that name is not followed:
+  // std::errc::too_many_symbolic_link_levels. On POSIX systems a folder
+  // whose path would be as long as the system's limit gives
+  // std::errc::filename_too_long, since no photo in it could be opened by
+  // its path.
+  CarpetaAbierta abrir_subcarpeta(const std::string& nombre, std::error_code& ec) const;
+
+  // The entries, one level deep, in the order the system lists them,
+  // without "." and "..". Each call lists the folder again. On failure `ec`
+  // is set and the entries read so far are returned.
+  std::vector<EntradaCarpeta> listar(std::error_code& ec);
+
+  bool abierta() const noexcept { return manejador_ != nullptr; }
+  const std::string& ruta() const noexcept { return ruta_; }
+  void cerrar() noexcept;
+
+ private:
+  // Takes `manejador`, with the path it was opened by; closed when null.
+  CarpetaAbierta(void* manejador, std::string ruta) noexcept;
+
+  void* manejador_ = nullptr;  // a DIR* on POSIX systems, a HANDLE on Windows
+  std::string ruta_;
+};
+
 // The entries of `carpeta`, one level deep, in the order the system lists
-// them, without "." and "..". On failure `ec` is set and the entries read so
-// far are returned.
+// them, without "." and "..": CarpetaAbierta::abrir() and listar(). On
+// failure `ec` is set and the entries read so far are returned.
 std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::error_code& ec);
 
 // Makes the folder `ruta` with any missing parents. A folder already there

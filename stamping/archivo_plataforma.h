@@ -6,7 +6,8 @@
 //
 // Failures throw ErrorFoto whose what() is "<contexto>: <system's reason>"
 // and whose causa() classifies it. The folder calls declared in archivo.h
-// (listar_carpeta, crear_carpetas) live in the same two files.
+// (CarpetaAbierta's opening, listing and closing, crear_carpetas) live in
+// the same two files.
 #ifndef STAMPING_ARCHIVO_PLATAFORMA_H_
 #define STAMPING_ARCHIVO_PLATAFORMA_H_
 

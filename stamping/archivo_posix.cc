@@ -1,10 +1,14 @@
 // The file layer on Linux: file descriptors turned into FILE* for libjpeg,
-// and std::filesystem on the paths' bytes as they are for the folders.
+// folders listed through their descriptors, and std::filesystem on the
+// paths' bytes as they are for making folders.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 
 #include "stamping/archivo.h"
@@ -14,26 +18,97 @@ namespace stamping {
 
 const char kSeparadorRuta = '/';
 
-std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::error_code& ec) {
-  namespace fs = std::filesystem;
-  std::vector<EntradaCarpeta> entradas;
+namespace {
+
+// The DIR* of a folder's descriptor `fd` (the result of an open()), which it
+// takes over; null with `ec` set on failure.
+DIR* a_dir(int fd, std::error_code& ec) {
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    ec = {errno, std::generic_category()};
+    if (fd >= 0) ::close(fd);
+  }
+  return dir;
+}
+
+}  // namespace
+
+CarpetaAbierta CarpetaAbierta::abrir(const std::string& ruta, std::error_code& ec) {
   ec.clear();
-  const auto ahora = fs::file_time_type::clock::now();
-  fs::directory_iterator it(carpeta, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    EntradaCarpeta e{.nombre = it->path().filename().native()};
-    std::error_code ec_entrada;
-    e.archivo_normal = fs::is_regular_file(it->symlink_status(ec_entrada));
-    // The listing's own type first: a folder whose path is too long to stat
-    // is still a folder, one the walk then reports it can't read.
-    e.carpeta = !it->is_symlink(ec_entrada) && it->is_directory(ec_entrada);
-    if (e.archivo_normal) {
-      const auto escrito = fs::last_write_time(it->path(), ec_entrada);
-      if (!ec_entrada) e.edad = std::chrono::duration_cast<std::chrono::seconds>(ahora - escrito);
+  return {a_dir(::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), ec), ruta};
+}
+
+CarpetaAbierta CarpetaAbierta::abrir_subcarpeta(const std::string& nombre,
+                                                std::error_code& ec) const {
+  ec.clear();
+  std::string ruta = unir_ruta(ruta_, nombre);
+  // The photos inside are opened by their paths later: a folder no path can
+  // name is one the run can't read, as it was when folders were listed by
+  // their paths.
+  if (ruta.size() >= PATH_MAX) {
+    ec = std::make_error_code(std::errc::filename_too_long);
+    return {};
+  }
+  const int padre = ::dirfd(static_cast<DIR*>(manejador_));
+  DIR* dir = a_dir(
+      ::openat(padre, nombre.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC), ec);
+  // Linux says "not a folder" for a link refused by O_NOFOLLOW |
+  // O_DIRECTORY; say what it is. Nothing was entered either way.
+  struct stat st;
+  if (ec == std::errc::not_a_directory &&
+      ::fstatat(padre, nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  }
+  return {dir, std::move(ruta)};
+}
+
+std::vector<EntradaCarpeta> CarpetaAbierta::listar(std::error_code& ec) {
+  ec.clear();
+  std::vector<EntradaCarpeta> entradas;
+  DIR* dir = static_cast<DIR*>(manejador_);
+  const int fd = ::dirfd(dir);
+  ::rewinddir(dir);
+  const auto ahora = std::chrono::system_clock::now();
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      if (errno != 0) ec = {errno, std::generic_category()};
+      break;
+    }
+    const std::string_view nombre = d->d_name;
+    if (nombre == "." || nombre == "..") continue;
+    EntradaCarpeta e{.nombre = std::string(nombre)};
+    // The listing's own type where the file system gives one: a stat only
+    // for regular files (their age), links (where they lead) and file
+    // systems that give no type.
+    unsigned char tipo = d->d_type;
+    struct stat st;
+    bool con_st = false;
+    if (tipo == DT_UNKNOWN || tipo == DT_REG) {
+      con_st = ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (con_st) tipo = IFTODT(st.st_mode);
+    }
+    e.archivo_normal = tipo == DT_REG;
+    e.carpeta = tipo == DT_DIR;
+    e.enlace = tipo == DT_LNK;
+    if (e.enlace) {
+      struct stat destino;
+      e.enlace_a_carpeta = ::fstatat(fd, d->d_name, &destino, 0) == 0 && S_ISDIR(destino.st_mode);
+    }
+    if (e.archivo_normal && con_st) {
+      const auto escrito = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+      e.edad = std::chrono::duration_cast<std::chrono::seconds>(ahora - escrito);
     }
     entradas.push_back(std::move(e));
   }
   return entradas;
+}
+
+void CarpetaAbierta::cerrar() noexcept {
+  if (manejador_ != nullptr) ::closedir(static_cast<DIR*>(manejador_));
+  manejador_ = nullptr;
+  ruta_.clear();
 }
 
 size_t leer_de(FILE* f, void* destino, size_t n) {

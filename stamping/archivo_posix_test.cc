@@ -114,6 +114,68 @@ TEST(ArchivoEnormeTest, LosMetadatosSeLeenConMemoriaAcotada) {
   EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
+// Each entry's kind is the listing's own: a link is a link, whatever it
+// leads to, and is told apart from a real folder or file.
+TEST(CarpetaAbiertaTest, CadaEntradaDiceSiEsEnlaceYAQue) {
+  CarpetaTemporal dir;
+  prueba::escribir(dir / "foto.jpg", "x");
+  fs::create_directory(dir / "carpeta");
+  fs::create_symlink(dir / "foto.jpg", dir / "a_foto");
+  fs::create_directory_symlink(dir / "carpeta", dir / "a_carpeta");
+  fs::create_symlink(dir / "no_existe", dir / "rota");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::error_code ec;
+  std::vector<EntradaCarpeta> entradas = listar_carpeta(dir.ruta(), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::sort(entradas.begin(), entradas.end(),
+            [](const auto& a, const auto& b) { return a.nombre < b.nombre; });
+  const struct { const char* nombre; bool normal, carpeta, enlace, enlace_a_carpeta; } casos[] = {
+      {"a_carpeta", false, false, true, true}, {"a_foto", false, false, true, false},
+      {"carpeta", false, true, false, false},  {"fifo", false, false, false, false},
+      {"foto.jpg", true, false, false, false}, {"rota", false, false, true, false},
+  };
+  ASSERT_EQ(entradas.size(), std::size(casos));
+  for (std::size_t i = 0; i < entradas.size(); ++i) {
+    const EntradaCarpeta& e = entradas[i];
+    EXPECT_EQ(e.nombre, casos[i].nombre);
+    EXPECT_EQ(e.archivo_normal, casos[i].normal) << e.nombre;
+    EXPECT_EQ(e.carpeta, casos[i].carpeta) << e.nombre;
+    EXPECT_EQ(e.enlace, casos[i].enlace) << e.nombre;
+    EXPECT_EQ(e.enlace_a_carpeta, casos[i].enlace_a_carpeta) << e.nombre;
+  }
+}
+
+// A sub-folder is opened from its parent's descriptor, never through a link
+// (which is told as such), and a folder once open is listed through its
+// descriptor: renamed, or its name taken by a link, it is still the one that
+// was opened.
+TEST(CarpetaAbiertaTest, SeAbreDesdeSuPadreSinSeguirEnlaces) {
+  CarpetaTemporal raiz, fuera;
+  fs::create_directory(raiz / "vuelo");
+  prueba::escribir(raiz / "vuelo/propia.jpg", "x");
+  prueba::escribir(fuera / "ajena.jpg", "x");
+  fs::create_directory_symlink(fuera.ruta(), raiz / "enlace");
+  std::error_code ec;
+  CarpetaAbierta padre = CarpetaAbierta::abrir(raiz.ruta(), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_FALSE(padre.abrir_subcarpeta("enlace", ec).abierta());
+  EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+  EXPECT_FALSE(padre.abrir_subcarpeta("no_existe", ec).abierta());
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+
+  CarpetaAbierta vuelo = padre.abrir_subcarpeta("vuelo", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(vuelo.ruta(), raiz / "vuelo");
+  fs::rename(raiz / "vuelo", raiz / "apartada");
+  fs::create_directory_symlink(fuera.ruta(), raiz / "vuelo");
+  const std::vector<EntradaCarpeta> entradas = vuelo.listar(ec);
+  EXPECT_FALSE(ec) << ec.message();
+  ASSERT_EQ(entradas.size(), 1u);
+  EXPECT_EQ(entradas[0].nombre, "propia.jpg");
+  EXPECT_FALSE(padre.abrir_subcarpeta("vuelo", ec).abierta());
+  EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}
+
 TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
   CarpetaTemporal dir, salida;
   ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);

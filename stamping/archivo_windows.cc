@@ -232,11 +232,6 @@ bool es_carpeta(const std::wstring& ruta) {
   return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool es_otra_cosa_que_carpeta(const std::wstring& ruta) {
-  const DWORD atributos = GetFileAttributesW(ruta.c_str());
-  return atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // A path that is not UTF-8 can't name anything on Windows.
 bool a_larga(const std::string& ruta, std::wstring& larga) {
   try {
@@ -320,44 +315,112 @@ std::error_code crear_carpetas(const std::string& ruta) {
   return {};
 }
 
-std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::error_code& ec) {
-  std::vector<EntradaCarpeta> entradas;
-  ec.clear();
+namespace {
+
+// Deletion is not shared: Windows then renames or removes neither the folder
+// nor, on its own file systems, any folder above it while the handle is
+// open, so the path a sub-folder is opened by names the folders that were
+// listed.
+HANDLE abrir_carpeta_w(const std::string& ruta, DWORD opciones, std::error_code& ec) {
   std::wstring larga;
-  if (!a_larga(carpeta, larga)) {
+  if (!a_larga(ruta, larga)) {
     ec = {EILSEQ, std::generic_category()};
-    return entradas;
+    return nullptr;
   }
-  WIN32_FIND_DATAW datos;
-  HANDLE h = FindFirstFileExW((larga + L"\\*").c_str(), FindExInfoBasic, &datos,
-                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE h = CreateFileW(larga.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | opciones, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // A drive's empty root has not even "." to list.
-    if (error == ERROR_FILE_NOT_FOUND && es_carpeta(larga)) return entradas;
-    // A file where the folder should be: Windows versions (and Wine) give
-    // different codes for it, so ask the path itself.
-    ec = es_otra_cosa_que_carpeta(larga) ? std::error_code(ENOTDIR, std::generic_category())
-                                         : error_de(error);
-    return entradas;
+    ec = error_de(GetLastError());
+    return nullptr;
   }
-  do {
-    const std::wstring_view nombre = datos.cFileName;
-    if (nombre == L"." || nombre == L"..") continue;
-    // Links (reparse points), folders and devices are not plain files.
-    constexpr DWORD kNoNormal =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    EntradaCarpeta e{.nombre = windows::a_utf8(nombre)};
-    e.archivo_normal = (datos.dwFileAttributes & kNoNormal) == 0;
-    e.carpeta = (datos.dwFileAttributes &
-                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
-    if (e.archivo_normal) e.edad = edad_desde(datos.ftLastWriteTime);
-    entradas.push_back(std::move(e));
-  } while (FindNextFileW(h, &datos));
-  const DWORD error = GetLastError();
-  if (error != ERROR_NO_MORE_FILES) ec = error_de(error);
-  FindClose(h);
-  return entradas;
+  // The handle's own attributes: what was opened, whatever the listing said.
+  FILE_ATTRIBUTE_TAG_INFO info;
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info)) {
+    ec = error_de(GetLastError());
+  } else if ((opciones & FILE_FLAG_OPEN_REPARSE_POINT) &&
+             (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  } else if (!(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ec = std::make_error_code(std::errc::not_a_directory);
+  }
+  if (ec) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return h;
+}
+
+}  // namespace
+
+CarpetaAbierta CarpetaAbierta::abrir(const std::string& ruta, std::error_code& ec) {
+  ec.clear();
+  return {abrir_carpeta_w(ruta, 0, ec), ruta};
+}
+
+// Opened by its path, without following a reparse point at its end, and
+// refused when the handle is one: a folder swapped for a junction or a link
+// after the listing is caught here. The folders above are those listed
+// while this one's handle is open (see abrir_carpeta_w).
+CarpetaAbierta CarpetaAbierta::abrir_subcarpeta(const std::string& nombre,
+                                                std::error_code& ec) const {
+  ec.clear();
+  std::string ruta = unir_ruta(ruta_, nombre);
+  return {abrir_carpeta_w(ruta, FILE_FLAG_OPEN_REPARSE_POINT, ec), std::move(ruta)};
+}
+
+// Listed through the handle, not the path, so it is the folder that was
+// opened.
+std::vector<EntradaCarpeta> CarpetaAbierta::listar(std::error_code& ec) {
+  ec.clear();
+  std::vector<EntradaCarpeta> entradas;
+  const HANDLE h = manejador_;
+  std::vector<std::uint64_t> buf(64 * 1024 / sizeof(std::uint64_t));  // aligned for the records
+  for (FILE_INFO_BY_HANDLE_CLASS clase = FileIdBothDirectoryRestartInfo;;
+       clase = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(h, clase, buf.data(),
+                                      static_cast<DWORD>(buf.size() * sizeof buf[0]))) {
+      const DWORD error = GetLastError();
+      // A drive's empty root has not even "." to list.
+      if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND) ec = error_de(error);
+      return entradas;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buf.data());
+    for (size_t desde = 0;;) {
+      const auto* d = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + desde);
+      const std::wstring_view nombre(d->FileName, d->FileNameLength / sizeof(wchar_t));
+      if (nombre != L"." && nombre != L"..") {
+        const DWORD atributos = d->FileAttributes;
+        // For a reparse point the EA size field holds its tag instead.
+        const bool reparse = (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        // Links (reparse points), folders and devices are not plain files.
+        constexpr DWORD kNoNormal =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+        EntradaCarpeta e{.nombre = windows::a_utf8(nombre)};
+        e.archivo_normal = (atributos & kNoNormal) == 0;
+        e.carpeta = (atributos & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                    FILE_ATTRIBUTE_DIRECTORY;
+        e.enlace = reparse && IsReparseTagNameSurrogate(d->EaSize);
+        // A folder's link or junction is itself marked as a folder.
+        e.enlace_a_carpeta = e.enlace && (atributos & FILE_ATTRIBUTE_DIRECTORY);
+        if (e.archivo_normal) {
+          FILETIME escrito;
+          escrito.dwLowDateTime = static_cast<DWORD>(d->LastWriteTime.QuadPart);
+          escrito.dwHighDateTime = static_cast<DWORD>(d->LastWriteTime.QuadPart >> 32);
+          e.edad = edad_desde(escrito);
+        }
+        entradas.push_back(std::move(e));
+      }
+      if (d->NextEntryOffset == 0) break;
+      desde += d->NextEntryOffset;
+    }
+  }
+}
+
+void CarpetaAbierta::cerrar() noexcept {
+  if (manejador_ != nullptr) CloseHandle(manejador_);
+  manejador_ = nullptr;
+  ruta_.clear();
 }
 
 namespace plataforma {

@@ -131,6 +131,16 @@ bool crear_enlace(const std::string& destino, const std::string& enlace) {
                              kSinPrivilegios) != 0;
 }
 
+bool crear_enlace_carpeta(const std::string& destino, const std::string& enlace) {
+  constexpr DWORD kCarpetaSinPrivilegios = 0x1 | 0x2;  // SYMBOLIC_LINK_FLAG_DIRECTORY too
+  if (!CreateSymbolicLinkW(ruta_larga(enlace).c_str(), ruta_larga(destino).c_str(),
+                           kCarpetaSinPrivilegios)) {
+    return false;
+  }
+  const DWORD atributos = GetFileAttributesW(ruta_larga(enlace).c_str());
+  return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool denegar_escritura(const std::string& carpeta) {
   // Everyone: denied adding files (0x2) and subfolders (0x4), allowed the rest.
   PSECURITY_DESCRIPTOR sd = nullptr;

@@ -66,6 +66,9 @@ std::string carpeta_de_trabajo();
 // Makes `enlace` a symbolic link to the file `destino`. False where the
 // system does not let this program make links.
 bool crear_enlace(const std::string& destino, const std::string& enlace);
+// The same for a link to the folder `destino`; false also when the system
+// shows the link made as what it leads to, not as a link (a reparse point).
+bool crear_enlace_carpeta(const std::string& destino, const std::string& enlace);
 
 // Gives `carpeta` an access list that denies adding files, then checks it
 // holds. False where the system lets us write anyway (Wine as root).
