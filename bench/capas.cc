@@ -32,7 +32,7 @@
 
 #include "lote/lote.h"
 #include "lote/paralelo.h"
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/overlay.h"
 #include "stamping/posicion.h"

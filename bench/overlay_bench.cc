@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lote/lote.h"
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/overlay.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 
 namespace cli {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cli/plataforma.h"
-#include "stamping/temporales.h"
+#include "archivos/temporales.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "cli/plataforma.h"
-#include "stamping/temporales.h"
+#include "archivos/temporales.h"
 
 namespace cli {
 

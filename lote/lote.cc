@@ -6,10 +6,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "stamping/archivo.h"
-#include "stamping/motivos.h"
+#include "archivos/archivo.h"
+#include "archivos/motivos.h"
 #include "stamping/overlay.h"
-#include "stamping/plegado.h"
+#include "archivos/plegado.h"
 #include "stamping/posicion.h"
 #include "stamping/texto.h"
 

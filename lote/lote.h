@@ -2,7 +2,7 @@
 // listing the photos of the source folder, stamping one photo and wording the
 // closing report. Plain C++ without Qt, so they run without a display; the
 // folder calls themselves go through the engine's file layer
-// (stamping/archivo.h), which holds what differs between the systems.
+// (archivos/archivo.h), which holds what differs between the systems.
 //
 // Paths are byte strings: on Linux whatever bytes the file system holds, on
 // Windows UTF-8. They are neither validated nor normalised; a relative path

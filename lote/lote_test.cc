@@ -13,7 +13,7 @@
 
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
-#include "stamping/plegado.h"
+#include "archivos/plegado.h"
 
 namespace lote {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "lote/lote.h"
 #include "lote/prueba_util.h"
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/prueba_windows.h"
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes stamping/plegado_tabla.h, the case-folding table of stamping/plegado.cc,
+"""Writes archivos/plegado_tabla.h, the case-folding table of archivos/plegado.cc,
 from the Unicode Character Database's CaseFolding.txt.
 
   tabla-plegado.py [CASEFOLDING] [DESTINO]
 
 CASEFOLDING defaults to /usr/share/unicode/CaseFolding.txt (Debian's package
-unicode-data), DESTINO to stamping/plegado_tabla.h next to this script's
+unicode-data), DESTINO to archivos/plegado_tabla.h next to this script's
 folder. The generated file is committed, so that no build needs the package;
 run this again when moving to a newer Unicode version and commit the result.
 
@@ -85,9 +85,9 @@ def main():
         "//   python3 scripts/tabla-plegado.py /usr/share/unicode/CaseFolding.txt",
         "// Simple case folding (status C and S), packed into runs: the code points",
         "// desde, desde + paso, ... up to hasta each fold to themselves plus",
-        "// desplazamiento. Sorted and disjoint. Included by stamping/plegado.cc only.",
-        "#ifndef STAMPING_PLEGADO_TABLA_H_",
-        "#define STAMPING_PLEGADO_TABLA_H_",
+        "// desplazamiento. Sorted and disjoint. Included by archivos/plegado.cc only.",
+        "#ifndef ARCHIVOS_PLEGADO_TABLA_H_",
+        "#define ARCHIVOS_PLEGADO_TABLA_H_",
         "",
         "#include <cstdint>",
         "",
@@ -111,7 +111,7 @@ def main():
         "",
         "}  // namespace stamping::plegado_tabla",
         "",
-        "#endif  // STAMPING_PLEGADO_TABLA_H_",
+        "#endif  // ARCHIVOS_PLEGADO_TABLA_H_",
         "",
     ]
     with open(destino, "w", encoding="utf-8") as f:

@@ -32,7 +32,7 @@
 
 #include <jpeglib.h>
 
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 
 namespace stamping {
 
@@ -157,6 +157,13 @@ class CodificadorJpeg {
   GestorErroresJpeg errores_{};
   DestinoMemoria memoria_{};
 };
+
+// A libjpeg message code (J_MESSAGE_CODE: JERR_* or JWRN_*) as a cause;
+// kOtra for codes that name no cause a user could act on (library misuse,
+// codes unknown to this build). JERR_FILE_READ gives causa_de_lectura and
+// JERR_FILE_WRITE causa_de_errno of `errno_guardado`, the errno left by the
+// failed read or write.
+Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept;
 
 }  // namespace stamping
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/overlay.h"
 #include "stamping/prueba_util.h"
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <optional>
 
-#include "stamping/archivo.h"
-#include "stamping/utf8.h"
+#include "archivos/archivo.h"
+#include "archivos/utf8.h"
 
 namespace stamping {
 namespace {

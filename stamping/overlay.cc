@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/presupuesto_memoria.h"
 

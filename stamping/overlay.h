@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "stamping/metadatos_dji.h"
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 #include "stamping/presupuesto_memoria.h"
 #include "stamping/texto.h"
 

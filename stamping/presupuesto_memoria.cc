@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "stamping/archivo_plataforma.h"
-#include "stamping/motivos.h"
+#include "archivos/archivo_plataforma.h"
+#include "archivos/motivos.h"
 
 namespace stamping {
 

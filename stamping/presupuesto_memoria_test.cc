@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 
 namespace stamping {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/overlay.h"
 
 namespace stamping::prueba {

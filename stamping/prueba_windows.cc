@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "stamping/archivo.h"
-#include "stamping/archivo_windows.h"
+#include "archivos/archivo.h"
+#include "archivos/archivo_windows.h"
 
 namespace stamping::prueba {
 namespace {

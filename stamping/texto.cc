@@ -18,7 +18,7 @@
 
 #include "stamping/fuente_integrada.h"
 #include "stamping/fuente_sistema.h"
-#include "stamping/utf8.h"
+#include "archivos/utf8.h"
 
 namespace stamping {
 namespace {

@@ -1,4 +1,4 @@
-#include "stamping/plegado.h"
+#include "archivos/plegado.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "stamping/plegado_tabla.h"
+#include "archivos/plegado_tabla.h"
 
 namespace stamping {
 namespace {

@@ -3,7 +3,7 @@
 // left by a killed run. Each fails the photo with a reason and never leaves
 // a partial or temporary file. The system's own faults are in
 // archivo_posix_test.cc and archivo_windows_test.cc.
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <climits>
 #include <filesystem>
 
-#include "stamping/archivo.h"
-#include "stamping/archivo_plataforma.h"
+#include "archivos/archivo.h"
+#include "archivos/archivo_plataforma.h"
 
 namespace stamping {
 

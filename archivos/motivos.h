@@ -9,10 +9,10 @@
 // The mapping takes a portable Causa: each file layer turns its system's
 // error codes into one (causa_de_errno for errno values; a layer over
 // another system maps its own codes the same way), and the JPEG layer turns
-// libjpeg's message codes into one (causa_de_jpeg). The sentences then live
-// here only.
-#ifndef STAMPING_MOTIVOS_H_
-#define STAMPING_MOTIVOS_H_
+// libjpeg's message codes into one (causa_de_jpeg, beside the codec, which
+// alone knows libjpeg). The sentences then live here only.
+#ifndef ARCHIVOS_MOTIVOS_H_
+#define ARCHIVOS_MOTIVOS_H_
 
 #include <stdexcept>
 #include <string>
@@ -57,13 +57,6 @@ Causa causa_de_errno(int numero) noexcept;
 // kErrorLectura, never a cut-off file; any other value is causa_de_errno's.
 Causa causa_de_lectura(int numero) noexcept;
 
-// A libjpeg message code (J_MESSAGE_CODE: JERR_* or JWRN_*) as a cause;
-// kOtra for codes that name no cause a user could act on (library misuse,
-// codes unknown to this build). JERR_FILE_READ gives causa_de_lectura and
-// JERR_FILE_WRITE causa_de_errno of `errno_guardado`, the errno left by the
-// failed read or write.
-Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept;
-
 // A failure that knows its cause. what() is the technical text.
 class ErrorFoto : public std::runtime_error {
  public:
@@ -77,4 +70,4 @@ class ErrorFoto : public std::runtime_error {
 
 }  // namespace stamping
 
-#endif  // STAMPING_MOTIVOS_H_
+#endif  // ARCHIVOS_MOTIVOS_H_

@@ -30,8 +30,8 @@
 // read, and an output held open by another program fails with Causa::kEnUso.
 // What differs between the systems lives in archivo_posix.cc and
 // archivo_windows.cc.
-#ifndef STAMPING_ARCHIVO_H_
-#define STAMPING_ARCHIVO_H_
+#ifndef ARCHIVOS_ARCHIVO_H_
+#define ARCHIVOS_ARCHIVO_H_
 
 #include <chrono>
 #include <cstddef>
@@ -42,7 +42,7 @@
 #include <system_error>
 #include <vector>
 
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 
 namespace stamping {
 
@@ -212,4 +212,4 @@ void borrar_temporales_viejos(const std::string& carpeta) noexcept;
 
 }  // namespace stamping
 
-#endif  // STAMPING_ARCHIVO_H_
+#endif  // ARCHIVOS_ARCHIVO_H_

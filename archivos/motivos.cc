@@ -1,11 +1,7 @@
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 
 #include <cerrno>
-#include <cstdio>  // jpeglib.h needs FILE
 #include <system_error>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace stamping {
 
@@ -80,82 +76,6 @@ Causa causa_de_errno(int numero) noexcept {
 
 Causa causa_de_lectura(int numero) noexcept {
   return numero == EIO ? Causa::kErrorLectura : causa_de_errno(numero);
-}
-
-Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept {
-  switch (codigo) {
-    case JERR_NO_SOI:
-      return Causa::kNoEsJpeg;
-
-    case JWRN_JPEG_EOF:
-    case JERR_INPUT_EOF:
-    case JERR_INPUT_EMPTY:
-      return Causa::kCortada;
-
-    // Corrupt entropy-coded data and headers that contradict themselves.
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_BOGUS_PROGRESSION:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_EXTRANEOUS_DATA:
-#if JPEG_LIB_VERSION >= 70 || defined(C_ARITH_CODING_SUPPORTED) || \
-    defined(D_ARITH_CODING_SUPPORTED)
-    case JWRN_ARITH_BAD_CODE:
-    case JERR_NO_ARITH_TABLE:
-#endif
-    case JERR_BAD_COMPONENT_ID:
-    case JERR_BAD_DCT_COEF:
-    case JERR_BAD_HUFF_TABLE:
-    case JERR_BAD_LENGTH:
-    case JERR_BAD_MCU_SIZE:
-    case JERR_BAD_PROGRESSION:
-    case JERR_BAD_SAMPLING:
-    case JERR_COMPONENT_COUNT:
-    case JERR_DAC_INDEX:
-    case JERR_DAC_VALUE:
-    case JERR_DHT_INDEX:
-    case JERR_DQT_INDEX:
-    case JERR_EMPTY_IMAGE:
-    case JERR_EOI_EXPECTED:
-    case JERR_HUFF_CLEN_OVERFLOW:
-    case JERR_NO_HUFF_TABLE:
-    case JERR_NO_IMAGE:
-    case JERR_NO_QUANT_TABLE:
-    case JERR_SOF_DUPLICATE:
-    case JERR_SOF_NO_SOS:
-    case JERR_SOI_DUPLICATE:
-    case JERR_SOS_NO_SOF:
-    case JERR_UNKNOWN_MARKER:
-      return Causa::kDanada;
-
-    case JERR_BAD_PRECISION:
-    case JERR_SOF_UNSUPPORTED:
-    case JERR_NOT_COMPILED:
-    case JERR_NOTIMPL:
-    case JERR_CONVERSION_NOTIMPL:
-    case JERR_FRACT_SAMPLE_NOTIMPL:
-    case JERR_BAD_J_COLORSPACE:
-#if JPEG_LIB_VERSION < 70
-    case JERR_ARITH_NOTIMPL:
-#endif
-      return Causa::kNoSoportada;
-
-    case JERR_IMAGE_TOO_BIG:
-    case JERR_WIDTH_OVERFLOW:
-      return Causa::kDemasiadoGrande;
-
-    case JERR_OUT_OF_MEMORY:
-      return Causa::kSinMemoria;
-
-    case JERR_FILE_READ:
-      return causa_de_lectura(errno_guardado);
-    case JERR_FILE_WRITE:
-      return causa_de_errno(errno_guardado);
-
-    default:
-      return Causa::kOtra;
-  }
 }
 
 }  // namespace stamping

@@ -3,9 +3,9 @@
 //   python3 scripts/tabla-plegado.py /usr/share/unicode/CaseFolding.txt
 // Simple case folding (status C and S), packed into runs: the code points
 // desde, desde + paso, ... up to hasta each fold to themselves plus
-// desplazamiento. Sorted and disjoint. Included by stamping/plegado.cc only.
-#ifndef STAMPING_PLEGADO_TABLA_H_
-#define STAMPING_PLEGADO_TABLA_H_
+// desplazamiento. Sorted and disjoint. Included by archivos/plegado.cc only.
+#ifndef ARCHIVOS_PLEGADO_TABLA_H_
+#define ARCHIVOS_PLEGADO_TABLA_H_
 
 #include <cstdint>
 
@@ -227,4 +227,4 @@ inline constexpr Tramo kTramos[] = {
 
 }  // namespace stamping::plegado_tabla
 
-#endif  // STAMPING_PLEGADO_TABLA_H_
+#endif  // ARCHIVOS_PLEGADO_TABLA_H_

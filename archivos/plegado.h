@@ -10,16 +10,16 @@
 // but "ß" stays "ß" (only the full folding makes it "ss"), and the Turkish
 // "İ" and "ı" stay as they are (only the Turkic mappings fold them).
 // Nothing is normalised: a precomposed "é" and "e" + U+0301 stay apart.
-// Bytes that are not valid UTF-8 (stamping/utf8.h's strict reading, a name
+// Bytes that are not valid UTF-8 (archivos/utf8.h's strict reading, a name
 // from a Linux disk in Latin-1, say) are kept as they are, so they compare
 // byte for byte, unfolded; what follows them is folded as usual. Separators
 // and every other ASCII byte but A-Z pass unchanged, so a relative path
 // folds segment by segment.
 //
-// The table (stamping/plegado_tabla.h) is generated from the Unicode data by
+// The table (archivos/plegado_tabla.h) is generated from the Unicode data by
 // scripts/tabla-plegado.py and committed, so no build needs that data.
-#ifndef STAMPING_PLEGADO_H_
-#define STAMPING_PLEGADO_H_
+#ifndef ARCHIVOS_PLEGADO_H_
+#define ARCHIVOS_PLEGADO_H_
 
 #include <cstdint>
 #include <string>
@@ -38,4 +38,4 @@ std::string plegar_caso(std::string_view texto);
 
 }  // namespace stamping
 
-#endif  // STAMPING_PLEGADO_H_
+#endif  // ARCHIVOS_PLEGADO_H_

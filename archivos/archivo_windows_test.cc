@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/archivo_prueba.h"
-#include "stamping/archivo_windows.h"
+#include "archivos/archivo_windows.h"
 #include "stamping/metadatos_dji.h"
 #include "stamping/overlay.h"
 #include "stamping/prueba_windows.h"

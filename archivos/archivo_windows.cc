@@ -1,6 +1,6 @@
 // The file layer on Windows: wide system calls on the long form of each
 // path, and HANDLEs turned into FILE* for libjpeg through the C runtime.
-#include "stamping/archivo_windows.h"
+#include "archivos/archivo_windows.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "stamping/archivo.h"
-#include "stamping/archivo_plataforma.h"
+#include "archivos/archivo.h"
+#include "archivos/archivo_plataforma.h"
 
 namespace stamping {
 

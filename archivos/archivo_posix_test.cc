@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 #include "stamping/archivo_prueba.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/metadatos_dji.h"

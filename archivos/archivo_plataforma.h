@@ -2,14 +2,14 @@
 // which archivo.cc keeps one logic for both, and the size of the machine's
 // memory, on which the memory allowance (presupuesto_memoria.cc) bounds a
 // photo. Exactly one of archivo_posix.cc and archivo_windows.cc is built.
-// Internal to the engine: callers use stamping/archivo.h.
+// Internal to the engine: callers use archivos/archivo.h.
 //
 // Failures throw ErrorFoto whose what() is "<contexto>: <system's reason>"
 // and whose causa() classifies it. The folder calls declared in archivo.h
 // (CarpetaAbierta's opening, listing and closing, crear_carpetas) live in
 // the same two files.
-#ifndef STAMPING_ARCHIVO_PLATAFORMA_H_
-#define STAMPING_ARCHIVO_PLATAFORMA_H_
+#ifndef ARCHIVOS_ARCHIVO_PLATAFORMA_H_
+#define ARCHIVOS_ARCHIVO_PLATAFORMA_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -50,4 +50,4 @@ uint64_t memoria_fisica() noexcept;
 
 }  // namespace stamping::plataforma
 
-#endif  // STAMPING_ARCHIVO_PLATAFORMA_H_
+#endif  // ARCHIVOS_ARCHIVO_PLATAFORMA_H_

@@ -4,13 +4,13 @@
 // Inside the program every path is UTF-8; these turn it into the UTF-16
 // long form the wide system calls take, and the system's error codes into
 // the causes the rest of the program words for the user.
-#ifndef STAMPING_ARCHIVO_WINDOWS_H_
-#define STAMPING_ARCHIVO_WINDOWS_H_
+#ifndef ARCHIVOS_ARCHIVO_WINDOWS_H_
+#define ARCHIVOS_ARCHIVO_WINDOWS_H_
 
 #include <string>
 #include <string_view>
 
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 
 namespace stamping::windows {
 
@@ -48,4 +48,4 @@ ErrorFoto error_de_windows(std::string_view texto, unsigned long error);
 
 }  // namespace stamping::windows
 
-#endif  // STAMPING_ARCHIVO_WINDOWS_H_
+#endif  // ARCHIVOS_ARCHIVO_WINDOWS_H_

@@ -1,8 +1,8 @@
-#include "stamping/temporales.h"
+#include "archivos/temporales.h"
 
 #include <set>
 
-#include "stamping/archivo_plataforma.h"
+#include "archivos/archivo_plataforma.h"
 
 namespace stamping {
 namespace {

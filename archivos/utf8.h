@@ -7,8 +7,8 @@
 // forms, surrogates (U+D800..U+DFFF) and code points above U+10FFFF are all
 // invalid. An invalid sequence counts as one byte, the way HarfBuzz turns it
 // into one U+FFFD.
-#ifndef STAMPING_UTF8_H_
-#define STAMPING_UTF8_H_
+#ifndef ARCHIVOS_UTF8_H_
+#define ARCHIVOS_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -73,4 +73,4 @@ inline void codificar_utf8(uint32_t cp, std::string& destino) {
 
 }  // namespace stamping
 
-#endif  // STAMPING_UTF8_H_
+#endif  // ARCHIVOS_UTF8_H_

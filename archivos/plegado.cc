@@ -1,10 +1,10 @@
-#include "stamping/plegado.h"
+#include "archivos/plegado.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "stamping/plegado_tabla.h"
-#include "stamping/utf8.h"
+#include "archivos/plegado_tabla.h"
+#include "archivos/utf8.h"
 
 namespace stamping {
 

@@ -5,8 +5,8 @@
 // held (a RegistroTemporales alive), and noted before it is made: whoever
 // holds the registry sees every temporary file that exists. Holding it is
 // brief (an open, a rename or an unlink), never across the writing.
-#ifndef STAMPING_TEMPORALES_H_
-#define STAMPING_TEMPORALES_H_
+#ifndef ARCHIVOS_TEMPORALES_H_
+#define ARCHIVOS_TEMPORALES_H_
 
 #include <mutex>
 #include <string>
@@ -37,4 +37,4 @@ void borrar_temporales_en_curso() noexcept;
 
 }  // namespace stamping
 
-#endif  // STAMPING_TEMPORALES_H_
+#endif  // ARCHIVOS_TEMPORALES_H_

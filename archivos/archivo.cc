@@ -1,4 +1,4 @@
-#include "stamping/archivo.h"
+#include "archivos/archivo.h"
 
 #include <atomic>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "stamping/archivo_plataforma.h"
-#include "stamping/temporales.h"
+#include "archivos/archivo_plataforma.h"
+#include "archivos/temporales.h"
 
 namespace stamping {
 namespace {

@@ -1,6 +1,6 @@
 // The reasons a user reads when a photo fails: each cause met on an ordinary
 // day has its Spanish sentence; anything else keeps the technical text.
-#include "stamping/motivos.h"
+#include "archivos/motivos.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "stamping/jpeg_io.h"
 #include "stamping/overlay.h"
 #include "stamping/presupuesto_memoria.h"
 #include "stamping/prueba_util.h"
