@@ -25,7 +25,7 @@
 #include "archivos/archivo.h"
 #include "stamping/archivo_prueba.h"
 #include "stamping/jpeg_io.h"
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 #include "stamping/overlay.h"
 
 // fsync as the file layer calls it: the test program is linked with

@@ -16,7 +16,7 @@
 #include "archivos/archivo.h"
 #include "stamping/archivo_prueba.h"
 #include "archivos/archivo_windows.h"
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 #include "stamping/overlay.h"
 #include "stamping/prueba_windows.h"
 

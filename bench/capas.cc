@@ -35,7 +35,7 @@
 #include "archivos/archivo.h"
 #include "stamping/jpeg_io.h"
 #include "stamping/overlay.h"
-#include "stamping/posicion.h"
+#include "metadatos/posicion.h"
 #include "stamping/prueba_util.h"
 #include "stamping/texto.h"
 

@@ -16,9 +16,9 @@
 #include "lote/lote.h"
 #include "archivos/archivo.h"
 #include "stamping/jpeg_io.h"
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 #include "stamping/overlay.h"
-#include "stamping/posicion.h"
+#include "metadatos/posicion.h"
 #include "stamping/prueba_util.h"
 
 namespace {

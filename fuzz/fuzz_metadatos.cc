@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "stamping/metadatos_dji.h"
-#include "stamping/posicion.h"
+#include "metadatos/metadatos_dji.h"
+#include "metadatos/posicion.h"
 
 namespace {
 

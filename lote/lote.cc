@@ -10,7 +10,7 @@
 #include "archivos/motivos.h"
 #include "stamping/overlay.h"
 #include "archivos/plegado.h"
-#include "stamping/posicion.h"
+#include "metadatos/posicion.h"
 #include "stamping/texto.h"
 
 namespace lote {

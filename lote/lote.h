@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "stamping/posicion.h"
+#include "metadatos/posicion.h"
 #include "stamping/presupuesto_memoria.h"
 
 namespace stamping {

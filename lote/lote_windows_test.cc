@@ -13,7 +13,7 @@
 #include "lote/lote.h"
 #include "lote/prueba_util.h"
 #include "archivos/motivos.h"
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 #include "stamping/prueba_windows.h"
 
 namespace lote {

@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 #include "archivos/motivos.h"
 #include "stamping/presupuesto_memoria.h"
 #include "stamping/texto.h"

@@ -28,8 +28,8 @@
 // -1,000..20,000 m, or a tag has an unexpected type or count. A block whose
 // latitude and longitude are both exactly zero is a receiver without a fix:
 // all three fields are empty then.
-#ifndef STAMPING_EXIF_GPS_H_
-#define STAMPING_EXIF_GPS_H_
+#ifndef METADATOS_EXIF_GPS_H_
+#define METADATOS_EXIF_GPS_H_
 
 #include <cstdint>
 #include <optional>
@@ -70,4 +70,4 @@ std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcep
 
 }  // namespace stamping
 
-#endif  // STAMPING_EXIF_GPS_H_
+#endif  // METADATOS_EXIF_GPS_H_

@@ -1,5 +1,5 @@
 // The values the caption shows, for photos of every maker: the DJI reader's
-// four values (stamping/metadatos_dji.h), then, for each field it left "N/A"
+// four values (metadatos/metadatos_dji.h), then, for each field it left "N/A"
 // only, the first of these sources that has it:
 //
 //   1. the same DJI values written otherwise, in the metadata segments before
@@ -17,17 +17,17 @@
 //          element: a plain decimal ([+-]digits[.digits]) is shown verbatim,
 //          a fraction n/d as a signed decimal with 2 places; anything else
 //          is not a value;
-//   2. EXIF GPS (stamping/exif_gps.h) for latitude, longitude and altitude.
+//   2. EXIF GPS (metadatos/exif_gps.h) for latitude, longitude and altitude.
 //
 // The relative altitude has no EXIF tag: without an XMP value it stays
 // "N/A". A value the reader found is never changed.
-#ifndef STAMPING_POSICION_H_
-#define STAMPING_POSICION_H_
+#ifndef METADATOS_POSICION_H_
+#define METADATOS_POSICION_H_
 
 #include <string>
 #include <string_view>
 
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 
 namespace stamping {
 
@@ -67,4 +67,4 @@ MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept;
 
 }  // namespace stamping
 
-#endif  // STAMPING_POSICION_H_
+#endif  // METADATOS_POSICION_H_

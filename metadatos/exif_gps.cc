@@ -1,4 +1,4 @@
-#include "stamping/exif_gps.h"
+#include "metadatos/exif_gps.h"
 
 #include <array>
 #include <cstring>

@@ -20,8 +20,8 @@
 // there: that field and every field searched after it stay "N/A". A file that
 // can't be opened or read (missing, a folder, not a regular file, no
 // permission) gives all four "N/A". No failure leaves the reader.
-#ifndef STAMPING_METADATOS_DJI_H_
-#define STAMPING_METADATOS_DJI_H_
+#ifndef METADATOS_METADATOS_DJI_H_
+#define METADATOS_METADATOS_DJI_H_
 
 #include <cstddef>
 #include <optional>
@@ -70,7 +70,7 @@ MetadatosDji extraer_metadatos_dji_por_piezas(std::string_view bytes,
 // The first complete occurrence of the attribute `nombre` in `bytes`, by
 // the matching rule of the four values above (the tail of a longer name
 // too; an empty value, or one longer than kMaxValorDji, passed over), for
-// the other forms stamping/posicion.h looks for. Not checked for UTF-8;
+// the other forms metadatos/posicion.h looks for. Not checked for UTF-8;
 // nullopt when there is none.
 std::optional<std::string_view> primer_atributo_dji(std::string_view bytes,
                                                     std::string_view nombre) noexcept;
@@ -80,4 +80,4 @@ bool es_utf8_valido(std::string_view bytes) noexcept;
 
 }  // namespace stamping
 
-#endif  // STAMPING_METADATOS_DJI_H_
+#endif  // METADATOS_METADATOS_DJI_H_

@@ -1,4 +1,4 @@
-#include "stamping/posicion.h"
+#include "metadatos/posicion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stamping/metadatos_dji.h"
+#include "metadatos/metadatos_dji.h"
 
 #include <gtest/gtest.h>
 

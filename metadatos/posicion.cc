@@ -1,10 +1,10 @@
-#include "stamping/posicion.h"
+#include "metadatos/posicion.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "stamping/exif_gps.h"
+#include "metadatos/exif_gps.h"
 
 namespace stamping {
 namespace {
