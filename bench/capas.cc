@@ -37,7 +37,8 @@
 #include "stamping/overlay.h"
 #include "metadatos/posicion.h"
 #include "stamping/prueba_util.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
+#include "leyenda/leyenda.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "stamping/overlay.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 #include "stamping/prueba_util.h"
+#include "leyenda/leyenda.h"
 
 namespace {
 

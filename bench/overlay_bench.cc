@@ -20,6 +20,7 @@
 #include "stamping/overlay.h"
 #include "metadatos/posicion.h"
 #include "stamping/prueba_util.h"
+#include "leyenda/leyenda.h"
 
 namespace {
 

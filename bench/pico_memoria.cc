@@ -5,7 +5,8 @@
 #include <iostream>
 
 #include "stamping/overlay.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
+#include "leyenda/leyenda.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "stamping/overlay.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
+#include "leyenda/leyenda.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "stamping/overlay.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
   if (tamano < 2) return 0;

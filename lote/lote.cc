@@ -11,7 +11,8 @@
 #include "stamping/overlay.h"
 #include "archivos/plegado.h"
 #include "metadatos/posicion.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
+#include "leyenda/leyenda.h"
 
 namespace lote {
 

@@ -14,7 +14,7 @@
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 namespace lote {
 namespace {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 namespace lote {
 

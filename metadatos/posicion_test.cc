@@ -8,6 +8,7 @@
 
 #include "stamping/exif_prueba.h"
 #include "stamping/overlay.h"
+#include "leyenda/leyenda.h"
 
 namespace stamping {
 namespace {

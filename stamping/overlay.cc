@@ -141,23 +141,6 @@ auto con_errores_de_overlay(const std::string& ruta, Paso&& paso) {
 
 }  // namespace
 
-std::string componer_texto(const MetadatosDji& datos, std::string_view copyright) {
-  std::string t;
-  t.reserve(64 + datos.lat.size() + datos.lon.size() + datos.alt_msl.size() +
-            datos.rel_alt.size() + copyright.size());
-  t += "LAT: ";
-  t += datos.lat;
-  t += " | LON: ";
-  t += datos.lon;
-  t += " | ALT (MSL): ";
-  t += datos.alt_msl;
-  t += "m | RELATIVE ALT: ";
-  t += datos.rel_alt;
-  t += "m | ";
-  t += copyright;
-  return t;
-}
-
 std::string nombre_salida(std::string_view nombre) {
   // Only the last part of a relative path: a dot in a folder's name, or a
   // last part that is only an extension, must not cut into the folders.

@@ -29,10 +29,9 @@
 #include <string>
 #include <string_view>
 
-#include "metadatos/metadatos_dji.h"
 #include "archivos/motivos.h"
 #include "stamping/presupuesto_memoria.h"
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 namespace stamping {
 
@@ -55,9 +54,6 @@ class ErrorOverlay : public std::runtime_error {
   Causa causa_;
   std::string motivo_;
 };
-
-// "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>"
-std::string componer_texto(const MetadatosDji& datos, std::string_view copyright);
 
 // The output file name for a listed source name: its stem (the name less its
 // last extension, unless only dots precede that dot) plus "_overlay.jpg".

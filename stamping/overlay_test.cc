@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "leyenda/leyenda.h"
 #include "stamping/prueba_util.h"
 
 namespace stamping {
@@ -32,13 +33,6 @@ int tinta_blanca(const Imagen& out, const Imagen& ref, int y0, int y1) {
     for (int x = 0; x < out.ancho; ++x) n += out.en(x, y, 1) > ref.en(x, y, 1) + 80;
   }
   return n;
-}
-
-TEST(ComponerTextoTest, UneLasDiezPiezas) {
-  EXPECT_EQ(componer_texto(MetadatosDji{}, "© Peltaron"),
-            "LAT: N/A | LON: N/A | ALT (MSL): N/Am | RELATIVE ALT: N/Am | © Peltaron");
-  EXPECT_EQ(componer_texto({"+23.06", "-79.76", "39.156853", "+1.90"}, "c"),
-            "LAT: +23.06 | LON: -79.76 | ALT (MSL): 39.156853m | RELATIVE ALT: +1.90m | c");
 }
 
 TEST(NombreSalidaTest, QuitaSoloLaUltimaExtension) {

@@ -1,6 +1,6 @@
 #include "stamping/prueba_util.h"
 
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "stamping/fuente_integrada.h"
+#include "leyenda/fuente_integrada.h"
 
 #include <cstdint>
 

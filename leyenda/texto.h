@@ -29,8 +29,8 @@
 // share nothing that is not thread-safe (each has its own FreeType library;
 // fontconfig is asked once per process), so each thread stamping in parallel
 // keeps a catalogue of its own, best built before that thread starts.
-#ifndef STAMPING_TEXTO_H_
-#define STAMPING_TEXTO_H_
+#ifndef LEYENDA_TEXTO_H_
+#define LEYENDA_TEXTO_H_
 
 #include <cstdint>
 #include <memory>
@@ -110,4 +110,4 @@ class CatalogoFuentes {
 
 }  // namespace stamping
 
-#endif  // STAMPING_TEXTO_H_
+#endif  // LEYENDA_TEXTO_H_

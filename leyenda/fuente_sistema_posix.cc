@@ -1,5 +1,5 @@
 // Linux: fontconfig picks the file for bold "Arial".
-#include "stamping/fuente_sistema.h"
+#include "leyenda/fuente_sistema.h"
 
 #include <fontconfig/fontconfig.h>
 

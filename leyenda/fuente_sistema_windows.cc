@@ -1,5 +1,5 @@
 // Windows: no font lookup. Arial Bold lives at the caption's fixed path.
-#include "stamping/fuente_sistema.h"
+#include "leyenda/fuente_sistema.h"
 
 namespace stamping {
 

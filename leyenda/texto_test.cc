@@ -1,4 +1,4 @@
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "stamping/fuente_sistema.h"
+#include "leyenda/fuente_sistema.h"
 
 namespace stamping {
 namespace {

@@ -5,8 +5,8 @@
 // Debian). On Windows there is no lookup: the fixed path is where Windows
 // keeps Arial Bold, so when that file is missing the built-in face follows.
 // One of fuente_sistema_posix.cc and fuente_sistema_windows.cc is built.
-#ifndef STAMPING_FUENTE_SISTEMA_H_
-#define STAMPING_FUENTE_SISTEMA_H_
+#ifndef LEYENDA_FUENTE_SISTEMA_H_
+#define LEYENDA_FUENTE_SISTEMA_H_
 
 #include <optional>
 #include <string>
@@ -23,4 +23,4 @@ std::optional<FuenteSistema> buscar_arial_negrita();
 
 }  // namespace stamping
 
-#endif  // STAMPING_FUENTE_SISTEMA_H_
+#endif  // LEYENDA_FUENTE_SISTEMA_H_

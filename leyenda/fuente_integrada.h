@@ -1,7 +1,7 @@
 // The bold sans face compiled into the program, the caption font of last
 // resort when neither the fixed font file nor fontconfig yields a face.
-#ifndef STAMPING_FUENTE_INTEGRADA_H_
-#define STAMPING_FUENTE_INTEGRADA_H_
+#ifndef LEYENDA_FUENTE_INTEGRADA_H_
+#define LEYENDA_FUENTE_INTEGRADA_H_
 
 #include <span>
 
@@ -12,4 +12,4 @@ std::span<const unsigned char> fuente_integrada();
 
 }  // namespace stamping
 
-#endif  // STAMPING_FUENTE_INTEGRADA_H_
+#endif  // LEYENDA_FUENTE_INTEGRADA_H_

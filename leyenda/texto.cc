@@ -1,4 +1,4 @@
-#include "stamping/texto.h"
+#include "leyenda/texto.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "stamping/fuente_integrada.h"
-#include "stamping/fuente_sistema.h"
+#include "leyenda/fuente_integrada.h"
+#include "leyenda/fuente_sistema.h"
 #include "archivos/utf8.h"
 
 namespace stamping {
