@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "archivos/archivo.h"
-#include "stamping/archivo_prueba.h"
+#include "pruebas/archivo_prueba.h"
 #include "stamping/jpeg_io.h"
 #include "metadatos/metadatos_dji.h"
 #include "stamping/overlay.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "stamping/archivo_prueba.h"
+#include "pruebas/archivo_prueba.h"
 #include "stamping/overlay.h"
 
 namespace stamping {

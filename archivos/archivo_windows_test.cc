@@ -14,11 +14,11 @@
 #include <string>
 
 #include "archivos/archivo.h"
-#include "stamping/archivo_prueba.h"
+#include "pruebas/archivo_prueba.h"
 #include "archivos/archivo_windows.h"
 #include "metadatos/metadatos_dji.h"
 #include "stamping/overlay.h"
-#include "stamping/prueba_windows.h"
+#include "pruebas/prueba_windows.h"
 
 namespace stamping {
 namespace {

@@ -14,7 +14,7 @@
 #include "stamping/jpeg_io.h"
 #include "stamping/overlay.h"
 #include "stamping/presupuesto_memoria.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace stamping {
 namespace {

@@ -36,7 +36,7 @@
 #include "stamping/jpeg_io.h"
 #include "stamping/overlay.h"
 #include "metadatos/posicion.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 #include "leyenda/texto.h"
 #include "leyenda/leyenda.h"
 

@@ -12,7 +12,7 @@
 
 #include "stamping/overlay.h"
 #include "leyenda/texto.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 #include "leyenda/leyenda.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 4 && argc != 5) {

@@ -19,7 +19,7 @@
 #include "metadatos/metadatos_dji.h"
 #include "stamping/overlay.h"
 #include "metadatos/posicion.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 #include "leyenda/leyenda.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
 #include "cli/prueba_cli.h"
-#include "stamping/exif_prueba.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/exif_prueba.h"
+#include "pruebas/prueba_util.h"
 
 namespace cli {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "cli/cli.h"
 #include "cli/prueba_cli.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace cli::prueba {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "stamping/exif_prueba.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/exif_prueba.h"
+#include "pruebas/prueba_util.h"
 
 namespace fs = std::filesystem;
 using namespace stamping::prueba;

@@ -14,7 +14,7 @@
 #include "lote/prueba_util.h"
 #include "archivos/motivos.h"
 #include "metadatos/metadatos_dji.h"
-#include "stamping/prueba_windows.h"
+#include "pruebas/prueba_windows.h"
 
 namespace lote {
 namespace {

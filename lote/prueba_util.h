@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lote/paralelo.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace lote::prueba {
 

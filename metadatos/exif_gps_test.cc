@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stamping/exif_prueba.h"
+#include "pruebas/exif_prueba.h"
 
 namespace stamping {
 namespace {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace stamping {
 namespace {

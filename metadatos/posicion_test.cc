@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stamping/exif_prueba.h"
+#include "pruebas/exif_prueba.h"
 #include "stamping/overlay.h"
 #include "leyenda/leyenda.h"
 

@@ -14,7 +14,7 @@
 
 #include "archivos/archivo.h"
 #include "stamping/overlay.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace stamping {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "leyenda/leyenda.h"
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace stamping {
 namespace {

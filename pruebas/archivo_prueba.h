@@ -1,13 +1,13 @@
 // Fixture shared by the file layer's tests on every system: a photo ready in
 // a source folder and an empty output folder.
-#ifndef STAMPING_ARCHIVO_PRUEBA_H_
-#define STAMPING_ARCHIVO_PRUEBA_H_
+#ifndef PRUEBAS_ARCHIVO_PRUEBA_H_
+#define PRUEBAS_ARCHIVO_PRUEBA_H_
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 namespace stamping::prueba {
 
@@ -29,4 +29,4 @@ class SalidaTest : public ::testing::Test {
 
 }  // namespace stamping::prueba
 
-#endif  // STAMPING_ARCHIVO_PRUEBA_H_
+#endif  // PRUEBAS_ARCHIVO_PRUEBA_H_

@@ -2,8 +2,8 @@
 // put in the way of the file layer. Kept apart so that the tests themselves
 // need not include <windows.h> (whose `boolean` clashes with libjpeg's).
 // Paths are UTF-8 and go through the long form, like the program's own.
-#ifndef STAMPING_PRUEBA_WINDOWS_H_
-#define STAMPING_PRUEBA_WINDOWS_H_
+#ifndef PRUEBAS_PRUEBA_WINDOWS_H_
+#define PRUEBAS_PRUEBA_WINDOWS_H_
 
 #include <cstdint>
 #include <string>
@@ -76,4 +76,4 @@ bool denegar_escritura(const std::string& carpeta);
 
 }  // namespace stamping::prueba
 
-#endif  // STAMPING_PRUEBA_WINDOWS_H_
+#endif  // PRUEBAS_PRUEBA_WINDOWS_H_

@@ -1,7 +1,7 @@
 // Test fixtures: the metadata segments of a JPEG holding an EXIF block with
 // a GPS IFD of chosen entries, in either byte order.
-#ifndef STAMPING_EXIF_PRUEBA_H_
-#define STAMPING_EXIF_PRUEBA_H_
+#ifndef PRUEBAS_EXIF_PRUEBA_H_
+#define PRUEBAS_EXIF_PRUEBA_H_
 
 #include <cstdint>
 #include <string>
@@ -104,4 +104,4 @@ inline Exif exif_completo(bool mm, char ns = 'N', char ew = 'W') {
 
 }  // namespace stamping::prueba
 
-#endif  // STAMPING_EXIF_PRUEBA_H_
+#endif  // PRUEBAS_EXIF_PRUEBA_H_

@@ -1,7 +1,7 @@
 // Test helpers: JPEG fixtures made on the fly, decoding of outputs, and a
 // scratch folder that removes itself.
-#ifndef STAMPING_PRUEBA_UTIL_H_
-#define STAMPING_PRUEBA_UTIL_H_
+#ifndef PRUEBAS_PRUEBA_UTIL_H_
+#define PRUEBAS_PRUEBA_UTIL_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -105,4 +105,4 @@ class CarpetaTemporal {
 
 }  // namespace stamping::prueba
 
-#endif  // STAMPING_PRUEBA_UTIL_H_
+#endif  // PRUEBAS_PRUEBA_UTIL_H_

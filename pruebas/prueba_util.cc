@@ -1,4 +1,4 @@
-#include "stamping/prueba_util.h"
+#include "pruebas/prueba_util.h"
 
 #include "leyenda/texto.h"
 

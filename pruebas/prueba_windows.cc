@@ -1,4 +1,4 @@
-#include "stamping/prueba_windows.h"
+#include "pruebas/prueba_windows.h"
 
 #include <windows.h>
 #include <sddl.h>
