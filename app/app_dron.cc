@@ -31,9 +31,9 @@
 
 #include "app/acerca_de.h"
 #include "app/dialogos.h"
+#include "app/senales.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
-#include "app/senales.h"
 
 namespace app {
 

@@ -64,8 +64,8 @@
 
 #include <QObject>
 
-#include "lote/lote.h"
 #include "app/variable_texto.h"
+#include "lote/lote.h"
 
 class QBoxLayout;
 class QCheckBox;

@@ -32,10 +32,10 @@
 #include <QWidget>
 
 #include "app/dialogos.h"
+#include "app/senales.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
-#include "app/senales.h"
 
 namespace app {
 namespace {

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "archivos/archivo.h"
-#include "pruebas/archivo_prueba.h"
-#include "stamping/jpeg_io.h"
+#include "estampado/jpeg_io.h"
+#include "estampado/overlay.h"
 #include "metadatos/metadatos_dji.h"
-#include "stamping/overlay.h"
+#include "pruebas/archivo_prueba.h"
 
 // fsync as the file layer calls it: the test program is linked with
 // --wrap=fsync, so every call lands here first. While `espiando`, each call

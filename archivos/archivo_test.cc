@@ -11,8 +11,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "estampado/overlay.h"
 #include "pruebas/archivo_prueba.h"
-#include "stamping/overlay.h"
 
 namespace stamping {
 namespace {

@@ -17,7 +17,7 @@
 #include "pruebas/archivo_prueba.h"
 #include "archivos/archivo_windows.h"
 #include "metadatos/metadatos_dji.h"
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 #include "pruebas/prueba_windows.h"
 
 namespace stamping {

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "stamping/jpeg_io.h"
-#include "stamping/overlay.h"
-#include "stamping/presupuesto_memoria.h"
+#include "estampado/jpeg_io.h"
+#include "estampado/overlay.h"
+#include "estampado/presupuesto_memoria.h"
 #include "pruebas/prueba_util.h"
 
 namespace stamping {

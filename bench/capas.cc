@@ -30,15 +30,15 @@
 #include <string>
 #include <vector>
 
+#include "archivos/archivo.h"
+#include "estampado/jpeg_io.h"
+#include "estampado/overlay.h"
+#include "leyenda/leyenda.h"
+#include "leyenda/texto.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
-#include "archivos/archivo.h"
-#include "stamping/jpeg_io.h"
-#include "stamping/overlay.h"
 #include "metadatos/posicion.h"
 #include "pruebas/prueba_util.h"
-#include "leyenda/texto.h"
-#include "leyenda/leyenda.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
+#include "leyenda/leyenda.h"
 #include "leyenda/texto.h"
 #include "pruebas/prueba_util.h"
-#include "leyenda/leyenda.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "lote/lote.h"
 #include "archivos/archivo.h"
-#include "stamping/jpeg_io.h"
+#include "estampado/jpeg_io.h"
+#include "estampado/overlay.h"
+#include "leyenda/leyenda.h"
+#include "lote/lote.h"
 #include "metadatos/metadatos_dji.h"
-#include "stamping/overlay.h"
 #include "metadatos/posicion.h"
 #include "pruebas/prueba_util.h"
-#include "leyenda/leyenda.h"
 
 namespace {
 

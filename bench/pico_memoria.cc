@@ -4,9 +4,9 @@
 
 #include <iostream>
 
-#include "stamping/overlay.h"
-#include "leyenda/texto.h"
+#include "estampado/overlay.h"
 #include "leyenda/leyenda.h"
+#include "leyenda/texto.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

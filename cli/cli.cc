@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "lote/lote.h"
 #include "cli/consola.h"
 #include "cli/informe.h"
-#include "lote/paralelo.h"
 #include "cli/opciones.h"
 #include "cli/plataforma.h"
+#include "lote/lote.h"
+#include "lote/paralelo.h"
 
 namespace cli {
 namespace {

@@ -19,10 +19,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/prueba_cli.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
-#include "cli/prueba_cli.h"
 #include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
 

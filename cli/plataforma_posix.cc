@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "cli/plataforma.h"
 #include "archivos/temporales.h"
+#include "cli/plataforma.h"
 
 namespace cli {
 

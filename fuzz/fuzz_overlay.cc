@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "stamping/overlay.h"
-#include "leyenda/texto.h"
+#include "estampado/overlay.h"
 #include "leyenda/leyenda.h"
+#include "leyenda/texto.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 #include "leyenda/texto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {

@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "archivos/utf8.h"
 #include "leyenda/fuente_integrada.h"
 #include "leyenda/fuente_sistema.h"
-#include "archivos/utf8.h"
 
 namespace stamping {
 namespace {

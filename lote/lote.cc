@@ -8,11 +8,11 @@
 
 #include "archivos/archivo.h"
 #include "archivos/motivos.h"
-#include "stamping/overlay.h"
 #include "archivos/plegado.h"
-#include "metadatos/posicion.h"
-#include "leyenda/texto.h"
+#include "estampado/overlay.h"
 #include "leyenda/leyenda.h"
+#include "leyenda/texto.h"
+#include "metadatos/posicion.h"
 
 namespace lote {
 

@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "estampado/presupuesto_memoria.h"
 #include "metadatos/posicion.h"
-#include "stamping/presupuesto_memoria.h"
 
 namespace stamping {
 class CatalogoFuentes;
@@ -169,7 +169,7 @@ struct Resultado {
 // stamp at the same time, and the outputs are byte for byte the same
 // whatever the thread.
 //
-// The photo waits for its memory as `espera` says (stamping/
+// The photo waits for its memory as `espera` says (estampado/
 // presupuesto_memoria.h). When `espera.parar` is set while it waits, the
 // photo is not begun: stamping::EsperaAbandonada, the one exception that
 // leaves this function, says so, and nothing was written.

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "leyenda/texto.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
-#include "leyenda/texto.h"
 
 namespace lote {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "archivos/plegado.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
-#include "archivos/plegado.h"
 
 namespace lote {
 namespace {

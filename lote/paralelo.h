@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "estampado/presupuesto_memoria.h"
 #include "lote/lote.h"
-#include "stamping/presupuesto_memoria.h"
 
 namespace lote {
 

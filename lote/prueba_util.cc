@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "stamping/jpeg_io.h"
+#include "estampado/jpeg_io.h"
 
 namespace lote::prueba {
 

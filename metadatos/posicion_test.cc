@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pruebas/exif_prueba.h"
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 #include "leyenda/leyenda.h"
+#include "pruebas/exif_prueba.h"
 
 namespace stamping {
 namespace {

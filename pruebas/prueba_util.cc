@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "archivos/archivo.h"
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 
 namespace stamping::prueba {
 

@@ -1,4 +1,4 @@
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 
 #include <gtest/gtest.h>
 

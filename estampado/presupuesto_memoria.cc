@@ -1,4 +1,4 @@
-#include "stamping/presupuesto_memoria.h"
+#include "estampado/presupuesto_memoria.h"
 
 #include <algorithm>
 #include <string>

@@ -21,8 +21,8 @@
 // The output is written to a temporary file in the output folder and renamed
 // over "<stem>_overlay.jpg" only once complete and flushed, so a failure
 // never leaves a partial file under that name nor harms an earlier output.
-#ifndef STAMPING_OVERLAY_H_
-#define STAMPING_OVERLAY_H_
+#ifndef ESTAMPADO_OVERLAY_H_
+#define ESTAMPADO_OVERLAY_H_
 
 #include <cstdint>
 #include <stdexcept>
@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "archivos/motivos.h"
-#include "stamping/presupuesto_memoria.h"
+#include "estampado/presupuesto_memoria.h"
 #include "leyenda/texto.h"
 
 namespace stamping {
@@ -102,4 +102,4 @@ void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
 
 }  // namespace stamping
 
-#endif  // STAMPING_OVERLAY_H_
+#endif  // ESTAMPADO_OVERLAY_H_

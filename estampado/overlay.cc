@@ -1,12 +1,12 @@
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "archivos/archivo.h"
-#include "stamping/jpeg_io.h"
-#include "stamping/presupuesto_memoria.h"
+#include "estampado/jpeg_io.h"
+#include "estampado/presupuesto_memoria.h"
 
 namespace stamping {
 namespace {

@@ -2,7 +2,7 @@
 // wait to be alone, and the waits a stop gives up. Every outcome is decided
 // by the allowance's own state (en_espera, libre) or by what the threads
 // were told, never by how long anything took.
-#include "stamping/presupuesto_memoria.h"
+#include "estampado/presupuesto_memoria.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 // calls despertar() afterwards: that wake, not a timeout, ends the waits.
 //
 // Thread-safe. Not copyable.
-#ifndef STAMPING_PRESUPUESTO_MEMORIA_H_
-#define STAMPING_PRESUPUESTO_MEMORIA_H_
+#ifndef ESTAMPADO_PRESUPUESTO_MEMORIA_H_
+#define ESTAMPADO_PRESUPUESTO_MEMORIA_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -114,4 +114,4 @@ struct EsperaMemoria {
 
 }  // namespace stamping
 
-#endif  // STAMPING_PRESUPUESTO_MEMORIA_H_
+#endif  // ESTAMPADO_PRESUPUESTO_MEMORIA_H_

@@ -1,4 +1,4 @@
-#include "stamping/jpeg_io.h"
+#include "estampado/jpeg_io.h"
 
 #include <jerror.h>
 

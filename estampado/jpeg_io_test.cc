@@ -1,6 +1,6 @@
 // Hostile and unusual JPEGs: each is refused with a clear reason, quickly
 // and before any large allocation, or decoded like any other photo.
-#include "stamping/jpeg_io.h"
+#include "estampado/jpeg_io.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archivos/archivo.h"
-#include "stamping/overlay.h"
+#include "estampado/overlay.h"
 #include "pruebas/prueba_util.h"
 
 namespace stamping {

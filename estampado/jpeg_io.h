@@ -19,8 +19,8 @@
 // pixels, progressive files of more than kMaxEscaneos scans, and precisions
 // other than 8 bits; libjpeg-turbo itself refuses lossless and arithmetic-
 // less oddities it can't decode.
-#ifndef STAMPING_JPEG_IO_H_
-#define STAMPING_JPEG_IO_H_
+#ifndef ESTAMPADO_JPEG_IO_H_
+#define ESTAMPADO_JPEG_IO_H_
 
 #include <csetjmp>
 #include <cstdint>
@@ -167,4 +167,4 @@ Causa causa_de_jpeg(int codigo, int errno_guardado) noexcept;
 
 }  // namespace stamping
 
-#endif  // STAMPING_JPEG_IO_H_
+#endif  // ESTAMPADO_JPEG_IO_H_
