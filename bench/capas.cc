@@ -70,7 +70,7 @@ void codec(const std::string& jpeg, std::string& salida, std::vector<uint8_t>& l
 
 void leer_como_un_lote(const std::string& ruta) {
   const MetadatosFoto metadatos = leer_metadatos_foto(ruta);
-  if (metadatos.datos.alt_msl == "N/A") std::fprintf(stderr, "sin metadatos: %s\n", ruta.c_str());
+  if (metadatos.datos.alt_msl == stamping::kNoDisponible) std::fprintf(stderr, "sin metadatos: %s\n", ruta.c_str());
   ArchivoLeido f(abrir_para_leer(ruta));
   char bloque[kBloqueLibjpeg];
   while (leer_hasta(f.get(), bloque, sizeof bloque) == sizeof bloque) {

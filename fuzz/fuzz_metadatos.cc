@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
   if (stamping::extraer_metadatos_dji_por_piezas(bytes, e.pieza) != m) std::abort();
   for (const std::string* v : {&m.lat, &m.lon, &m.alt_msl, &m.rel_alt}) {
     if (!stamping::es_utf8_valido(*v)) std::abort();
-    if (*v != "N/A" && bytes.find(*v) == std::string_view::npos) std::abort();
+    if (*v != stamping::kNoDisponible && bytes.find(*v) == std::string_view::npos) std::abort();
   }
 
   const stamping::MetadatosFoto foto = stamping::completar_metadatos(m, bytes);
@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
                                           foto.procedencia.alt_msl, foto.procedencia.rel_alt};
   for (int i = 0; i < 4; ++i) {
     const std::string& v = *despues[i];
-    if (*antes[i] != "N/A" && v != *antes[i]) std::abort();
+    if (*antes[i] != stamping::kNoDisponible && v != *antes[i]) std::abort();
     if (!stamping::es_utf8_valido(v)) std::abort();
     switch (origen[i]) {
       case stamping::Procedencia::kNinguna:
-        if (v != "N/A") std::abort();
+        if (v != stamping::kNoDisponible) std::abort();
         break;
       case stamping::Procedencia::kXmp:
         if (bytes.find(v) == std::string_view::npos && !(i == 3 && es_numero_formateado(v)))

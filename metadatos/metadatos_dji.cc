@@ -161,8 +161,8 @@ MetadatosDji leer_por_piezas(Leer&& leer, size_t pieza, std::string& inicio, siz
   MetadatosDji datos = con_los_hallados(b);
   // The steps after this one look at the head only for values still
   // missing; a reading that stopped early must then read it whole.
-  const bool falta_alguno = datos.lat == "N/A" || datos.lon == "N/A" ||
-                            datos.alt_msl == "N/A" || datos.rel_alt == "N/A";
+  const bool falta_alguno = datos.lat == kNoDisponible || datos.lon == kNoDisponible ||
+                            datos.alt_msl == kNoDisponible || datos.rel_alt == kNoDisponible;
   while (falta_alguno && !cortado && inicio.size() < largo_inicio) {
     buf.resize(pieza);
     const size_t n = leer(buf.data(), pieza);

@@ -30,13 +30,16 @@
 
 namespace stamping {
 
+// What a value not found reads, in the caption and in every report.
+inline constexpr char kNoDisponible[] = "N/A";
+
 // Plain value; each text is UTF-8, exactly as the file holds it (sign, digits
-// and spacing kept). "N/A" means not found.
+// and spacing kept). kNoDisponible means not found.
 struct MetadatosDji {
-  std::string lat = "N/A";      // GpsLatitude
-  std::string lon = "N/A";      // GpsLongitude
-  std::string alt_msl = "N/A";  // AbsoluteAltitude
-  std::string rel_alt = "N/A";  // RelativeAltitude
+  std::string lat = kNoDisponible;      // GpsLatitude
+  std::string lon = kNoDisponible;      // GpsLongitude
+  std::string alt_msl = kNoDisponible;  // AbsoluteAltitude
+  std::string rel_alt = kNoDisponible;  // RelativeAltitude
 
   bool operator==(const MetadatosDji&) const = default;
 };

@@ -91,8 +91,6 @@ constexpr Forma kFormasRel[] = {{elemento, "RelativeAltitude"}};
 constexpr Forma kFormasParrot[] = {
     {primer_atributo_dji, "AboveGroundAltitude"}, {elemento, "AboveGroundAltitude"}};
 
-constexpr char kNoDisponible[] = "N/A";
-
 // How much of a file's start is looked at for the other forms and EXIF: the
 // metadata segments of every camera we know fit (thermal photos carry the
 // most, about 740 KB of raw readings), and a bound keeps memory flat.
