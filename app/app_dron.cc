@@ -9,9 +9,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
-#include <QSettings>
 #include <QUrl>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,13 +23,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSizePolicy>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/acerca_de.h"
+#include "app/ajustes.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
+#include "app/soltar.h"
+#include "app/texto_estado.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 
@@ -87,12 +87,6 @@ QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   return label;
 }
 
-// The tooltip for a name: escaped, as Qt would read it as markup if it
-// looked like some, and free to wrap however long the name.
-QString consejo_para(const QString& nombre) {
-  return Qt::convertFromPlainText(partir_palabras_largas(nombre), Qt::WhiteSpaceNormal);
-}
-
 // Paths cross between QString and the engine's UTF-8 only here, on both
 // systems: not through QFile::encodeName, which on Windows is the ANSI code
 // page and would turn "ñ" or "北" into "?". Separators become the system's
@@ -101,12 +95,6 @@ std::string bytes_de_ruta(const QString& ruta) {
   return QDir::toNativeSeparators(ruta).toStdString();
 }
 QString texto_de_ruta(const std::string& ruta) { return QString::fromStdString(ruta); }
-
-// Where the last session's paths are kept, per user: the platform's own
-// place for settings (~/.config on Linux, the registry on Windows).
-constexpr char kAjusteOrigen[] = "origen";
-constexpr char kAjusteDestino[] = "destino";
-constexpr char kAjusteSubcarpetas[] = "subcarpetas";
 
 }  // namespace
 
@@ -208,10 +196,10 @@ void AppDron::crear_casilla(QGridLayout* rejilla) {
   hueco->setContentsMargins(15, 4, 15, 0);
   hueco->addWidget(chk_subcarpetas);
   rejilla->addLayout(hueco, 2, 1);
-  const QSettings ajustes;
-  ruta_origen.set(ajustes.value(kAjusteOrigen).toString());
-  ruta_destino.set(ajustes.value(kAjusteDestino).toString());
-  chk_subcarpetas->setChecked(ajustes.value(kAjusteSubcarpetas, false).toBool());
+  const AjustesVentana ajustes = leer_ajustes();
+  ruta_origen.set(ajustes.origen);
+  ruta_destino.set(ajustes.destino);
+  chk_subcarpetas->setChecked(ajustes.subcarpetas);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
   }
@@ -219,10 +207,9 @@ void AppDron::crear_casilla(QGridLayout* rejilla) {
 }
 
 void AppDron::recordar_rutas() const {
-  QSettings ajustes;
-  ajustes.setValue(kAjusteOrigen, ruta_origen.get());
-  ajustes.setValue(kAjusteDestino, ruta_destino.get());
-  ajustes.setValue(kAjusteSubcarpetas, chk_subcarpetas->isChecked());
+  guardar_ajustes({.origen = ruta_origen.get(),
+                   .destino = ruta_destino.get(),
+                   .subcarpetas = chk_subcarpetas->isChecked()});
 }
 
 void AppDron::crear_estado(QBoxLayout* pila) {
@@ -482,11 +469,9 @@ void AppDron::poner_consejo(const QString& consejo) {
 }
 
 QString AppDron::texto_procesando() const {
-  const QString prefijo = QStringLiteral("Procesando: ");
   lbl_estado->ensurePolished();
-  const QFontMetrics medidas = lbl_estado->fontMetrics();
-  const int ancho = lbl_estado->contentsRect().width() - medidas.horizontalAdvance(prefijo);
-  return prefijo + medidas.elidedText(nombre_en_curso_, Qt::ElideMiddle, std::max(ancho, 0));
+  return app::texto_procesando(nombre_en_curso_, lbl_estado->fontMetrics(),
+                               lbl_estado->contentsRect().width());
 }
 
 // The run could not go on: the form works again, and an error box says why
@@ -512,18 +497,13 @@ bool AppDron::soltar_carpeta(QObject* objeto, QEvent* evento) {
   const auto tipo = evento->type();
   if (tipo != QEvent::DragEnter && tipo != QEvent::DragMove && tipo != QEvent::Drop) return false;
   auto* arrastre = static_cast<QDropEvent*>(evento);
-  const QList<QUrl> urls = arrastre->mimeData()->urls();
-  const bool local = !urls.isEmpty() && urls.front().isLocalFile() && !en_marcha();
-  if (!local) {
+  const std::optional<QString> carpeta = carpeta_soltada(*arrastre->mimeData());
+  if (!carpeta || en_marcha()) {
     evento->ignore();
     return true;
   }
   arrastre->acceptProposedAction();
-  if (tipo != QEvent::Drop) return true;
-  const QFileInfo info(urls.front().toLocalFile());
-  const QString carpeta = QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath()
-                                                                : info.absolutePath());
-  (objeto == ent_dest ? ruta_destino : ruta_origen).set(carpeta);
+  if (tipo == QEvent::Drop) (objeto == ent_dest ? ruta_destino : ruta_origen).set(*carpeta);
   return true;
 }
 
