@@ -7,6 +7,7 @@
 
 #include "stamping/archivo.h"
 #include "stamping/jpeg_io.h"
+#include "stamping/opciones_leyenda.h"
 #include "stamping/presupuesto_memoria.h"
 
 namespace stamping {
@@ -143,20 +144,7 @@ auto con_errores_de_overlay(const std::string& ruta, Paso&& paso) {
 }  // namespace
 
 std::string componer_texto(const MetadatosDji& datos, std::string_view copyright) {
-  std::string t;
-  t.reserve(64 + datos.lat.size() + datos.lon.size() + datos.alt_msl.size() +
-            datos.rel_alt.size() + copyright.size());
-  t += "LAT: ";
-  t += datos.lat;
-  t += " | LON: ";
-  t += datos.lon;
-  t += " | ALT (MSL): ";
-  t += datos.alt_msl;
-  t += "m | RELATIVE ALT: ";
-  t += datos.rel_alt;
-  t += "m | ";
-  t += copyright;
-  return t;
+  return componer_texto(ValoresLeyenda{datos, {}, {}}, OpcionesLeyenda{}, copyright);
 }
 
 std::string nombre_salida(std::string_view nombre) {

@@ -60,7 +60,8 @@ class ErrorOverlay : public std::runtime_error {
   std::string motivo_;
 };
 
-// "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>"
+// "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>":
+// the caption with no choice made (stamping/opciones_leyenda.h).
 std::string componer_texto(const MetadatosDji& datos, std::string_view copyright);
 
 // The output file name for a listed source name: its stem (the name less its
