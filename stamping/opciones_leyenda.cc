@@ -153,6 +153,8 @@ std::string componer_texto(const ValoresLeyenda& valores, const OpcionesLeyenda&
   return t;
 }
 
+bool es_numero_leyenda(std::string_view texto) { return leer_decimal(texto).has_value(); }
+
 std::optional<std::string> problema_texto_propio(std::string_view texto) {
   size_t caracteres = 0;
   for (size_t i = 0; i < texto.size(); ++caracteres) {

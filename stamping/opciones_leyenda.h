@@ -90,6 +90,9 @@ std::string texto_altitud(std::string_view valor, UnidadAltitud unidades);
 std::string texto_fecha(const std::optional<FechaCaptura>& fecha);
 std::string texto_rumbo(const std::optional<RumboCamara>& rumbo);
 
+// Whether the conversions above read `texto` as a number.
+bool es_numero_leyenda(std::string_view texto);
+
 // The own text's longest length, in characters (code points).
 inline constexpr std::size_t kMaxTextoPropio = 120;
 
