@@ -281,6 +281,15 @@ GpsExif leer_gps_exif(std::string_view jpeg) {
   return gps;
 }
 
+std::vector<std::string_view> cargas_app1(std::string_view jpeg) {
+  std::vector<std::string_view> cargas;
+  recorrer_segmentos(jpeg, [&](unsigned marcador, std::string_view carga) {
+    if (marcador == 0xE1) cargas.push_back(carga);
+    return true;
+  });
+  return cargas;
+}
+
 FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg) {
   FechaRumboExif r;
   Tiff tiff(bloque_exif(jpeg));

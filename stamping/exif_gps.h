@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stamping {
 
@@ -76,6 +77,11 @@ struct FechaRumboExif {
 
 // `jpeg` as for leer_gps_exif. Never throws but for lack of memory.
 FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg);
+
+// The payloads of the APP1 segments before the first scan, in order: where
+// EXIF and XMP live, apart from the larger segments of other kinds (a
+// thermal camera's raw readings) that a search for XMP need not read.
+std::vector<std::string_view> cargas_app1(std::string_view jpeg);
 
 // `numerador`/`denominador` (denominador > 0), negated when `negativo`, as
 // text with a sign and `decimales` digits after the point (0..18), rounded

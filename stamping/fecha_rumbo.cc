@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "stamping/archivo.h"
 #include "stamping/exif_gps.h"
@@ -46,18 +47,24 @@ int dias_del_mes(int anio, int mes) {
 using Busqueda = std::optional<std::string_view> (*)(std::string_view, std::string_view) noexcept;
 constexpr Busqueda kFormasXmp[] = {primer_atributo_dji, primer_elemento_xmp};
 
-// The first attribute or element `nombre` of `xmp` that `valido` takes.
+// The XMP's segments: a search reads them alone.
+using Xmp = std::vector<std::string_view>;
+
+// The first attribute or element `nombre` of `xmp` that `valido` takes: in
+// each segment, an attribute before an element.
 template <typename T, typename F>
-std::optional<T> en_xmp(std::string_view xmp, std::string_view nombre, F&& valido) {
-  for (const Busqueda buscar : kFormasXmp) {
-    if (const auto v = buscar(xmp, nombre)) {
-      if (std::optional<T> t = valido(*v)) return t;
+std::optional<T> en_xmp(const Xmp& xmp, std::string_view nombre, F&& valido) {
+  for (const std::string_view segmento : xmp) {
+    for (const Busqueda buscar : kFormasXmp) {
+      if (const auto v = buscar(segmento, nombre)) {
+        if (std::optional<T> t = valido(*v)) return t;
+      }
     }
   }
   return std::nullopt;
 }
 
-std::optional<FechaCaptura> fecha_xmp(std::string_view xmp, std::string_view nombre) {
+std::optional<FechaCaptura> fecha_xmp(const Xmp& xmp, std::string_view nombre) {
   return en_xmp<FechaCaptura>(xmp, nombre, interpretar_fecha);
 }
 
@@ -71,7 +78,7 @@ std::optional<int> desfase_de(std::initializer_list<const std::optional<std::str
   return std::nullopt;
 }
 
-void leer_fecha(std::string_view xmp, const FechaRumboExif& exif, FechaRumbo& r) {
+void leer_fecha(const Xmp& xmp, const FechaRumboExif& exif, FechaRumbo& r) {
   const std::optional<FechaCaptura> xmp_creada = fecha_xmp(xmp, "xmp:CreateDate");
   const std::optional<FechaCaptura> xmp_original = fecha_xmp(xmp, "exif:DateTimeOriginal");
   const struct {
@@ -123,7 +130,7 @@ void leer_fecha(std::string_view xmp, const FechaRumboExif& exif, FechaRumbo& r)
   }
 }
 
-void leer_rumbo(std::string_view xmp, const FechaRumboExif& exif, FechaRumbo& r) {
+void leer_rumbo(const Xmp& xmp, const FechaRumboExif& exif, FechaRumbo& r) {
   const auto numero = [](std::string_view v) -> std::optional<std::string> {
     if (!es_numero_leyenda(v)) return std::nullopt;
     return std::string(v);
@@ -143,15 +150,18 @@ void leer_rumbo(std::string_view xmp, const FechaRumboExif& exif, FechaRumbo& r)
 }
 
 // The file's first bytes up to the end of its metadata segments, read a
-// piece at a time and at most kLargoCabecera of them.
+// piece at a time and at most kLargoCabecera of them. The room for them all
+// is taken at once: grown piece by piece, a thermal photo's 700 KB of
+// readings cost more in page faults than in reading.
 std::string leer_cabecera(const std::string& ruta) {
   ArchivoLeido archivo(abrir_para_leer(ruta));
   std::string b;
+  b.reserve(kLargoCabecera);
+  std::string pieza(kPieza, '\0');
   while (b.size() < kLargoCabecera) {
-    const std::size_t antes = b.size();
-    b.resize(std::min(antes + kPieza, kLargoCabecera));
-    const std::size_t n = leer_hasta(archivo.get(), b.data() + antes, b.size() - antes);
-    b.resize(antes + n);
+    const std::size_t n = leer_hasta(archivo.get(), pieza.data(),
+                                     std::min(kPieza, kLargoCabecera - b.size()));
+    b.append(pieza, 0, n);
     if (const auto fin = fin_de_cabecera_fijo(b)) {
       b.resize(*fin);
       break;
@@ -232,7 +242,11 @@ FechaRumbo leer_fecha_rumbo(std::string_view bytes, bool fecha, bool rumbo) noex
   FechaRumbo r;
   if (!fecha && !rumbo) return r;
   try {
-    const std::string_view xmp = bytes.substr(0, fin_de_cabecera_jpeg(bytes));
+    Xmp xmp = cargas_app1(bytes);
+    // XMP packets, standard and extended, name Adobe's namespace first;
+    // EXIF and a thermal camera's readings (FLIR's, hundreds of kilobytes
+    // in APP1 too) need no search.
+    std::erase_if(xmp, [](std::string_view c) { return !c.starts_with("http://ns.adobe.com/"); });
     const FechaRumboExif exif = leer_fecha_rumbo_exif(bytes);
     if (fecha) leer_fecha(xmp, exif, r);
     if (rumbo) leer_rumbo(xmp, exif, r);

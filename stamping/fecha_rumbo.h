@@ -8,8 +8,9 @@
 //   2. EXIF CreateDate (0x9004), offset from OffsetTimeDigitized (0x9012),
 //      else OffsetTime;
 //   3. XMP xmp:CreateDate, then exif:DateTimeOriginal, each as an attribute
-//      or an element (stamping/posicion.h's forms), its zone written in the
-//      value ("Z", "+02:00");
+//      or an element (stamping/posicion.h's forms) in an XMP packet (an APP1
+//      segment under Adobe's namespace), its zone written in the value
+//      ("Z", "+02:00");
 //   4. EXIF DateTime (IFD0 0x0132), offset from OffsetTime;
 //   5. the GPS date and time stamps (GPS 0x001D and 0x0007), which are UTC.
 // An EXIF date without an offset tag takes the zone of an XMP date of 3.
@@ -24,7 +25,7 @@
 // used: it is when the photo was copied, not taken.
 //
 // Heading, the camera's rather than the aircraft's: DJI XMP GimbalYawDegree,
-// else FlightYawDegree (attribute or element, a plain number:
+// else FlightYawDegree (attribute or element in an XMP packet, a plain number:
 // es_numero_leyenda), else EXIF GPSImgDirection (GPS 0x0011), magnetic when
 // its Ref (0x0010) is 'M', true north otherwise.
 //
