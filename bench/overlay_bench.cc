@@ -11,12 +11,18 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archivos/archivo.h"
+#include "archivos/archivo.h"
+#include "estampado/jpeg_io.h"
 #include "estampado/jpeg_io.h"
 #include "estampado/overlay.h"
+#include "estampado/overlay.h"
+#include "leyenda/fecha_rumbo.h"
 #include "leyenda/leyenda.h"
+#include "leyenda/opciones_leyenda.h"
 #include "lote/lote.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
@@ -77,8 +83,11 @@ void BM_generar_overlay_en(benchmark::State& state, std::string ruta) {
 
 // One photo through the batch's own step, as the window and the command line
 // stamp it: its metadata read, then the stamper. A batch run at one thread
-// should cost this per photo and little more.
-void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
+// should cost this per photo and little more. The caption as `leyenda`
+// asks: BM_estampar_foto_todas shows every piece (date and heading read
+// too, coordinates and altitudes converted), against the usual one.
+void BM_estampar_foto_con(benchmark::State& state, std::string ruta,
+                          const OpcionesLeyenda& leyenda) {
   const fs::path origen(ruta);
   const std::string salida = carpeta().ruta();
   const std::string nombre = origen.filename().string();
@@ -86,9 +95,20 @@ void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
   for (auto _ : state) {
     const lote::Resultado r = lote::estampar_foto(origen.parent_path().string(), nombre,
                                                   lote::kCopyright, salida, fuentes(),
-                                                  archivo_salida);
+                                                  archivo_salida, {}, leyenda);
     if (!r.hecho) state.SkipWithError(r.motivo.c_str());
   }
+}
+void BM_estampar_foto_en(benchmark::State& state, std::string ruta) {
+  BM_estampar_foto_con(state, std::move(ruta), {});
+}
+void BM_estampar_foto_todas_en(benchmark::State& state, std::string ruta) {
+  OpcionesLeyenda todas;
+  todas.fecha = todas.rumbo = todas.texto_propio = true;
+  todas.texto = "Proyecto Torre 7 · Cliente Norte";
+  todas.coordenadas = FormatoCoordenadas::kGms;
+  todas.unidades = UnidadAltitud::kPies;
+  BM_estampar_foto_con(state, std::move(ruta), todas);
 }
 
 void BM_piso_jpeg(benchmark::State& state) { BM_piso_jpeg_en(state, foto_generada()); }
@@ -155,6 +175,12 @@ void BM_completar_metadatos(benchmark::State& state) {
 }
 BENCHMARK(BM_completar_metadatos)->Unit(benchmark::kMicrosecond);
 
+// What a caption with the date and heading adds per photo: its metadata
+// segments read again and both looked for.
+void BM_leer_fecha_rumbo_en(benchmark::State& state, std::string ruta) {
+  for (auto _ : state) benchmark::DoNotOptimize(leer_fecha_rumbo_foto(ruta, true, true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +202,12 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("BM_estampar_foto/" + nombre).c_str(),
                                    BM_estampar_foto_en, f.string())
           ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_estampar_foto_todas/" + nombre).c_str(),
+                                   BM_estampar_foto_todas_en, f.string())
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_leer_fecha_rumbo/" + nombre).c_str(),
+                                   BM_leer_fecha_rumbo_en, f.string())
+          ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("BM_completar_metadatos/" + nombre).c_str(),
                                    BM_completar_metadatos_en, f.string())
           ->Unit(benchmark::kMicrosecond);

@@ -350,6 +350,37 @@ TEST(Informe, DiceDeDondeVieneCadaValor) {
             "alt_msl": "exif", "rel_alt": null})"));
 }
 
+// The caption's choices: the report records them once and, for each
+// photo, its caption with the date and heading and where they came from; a
+// text the face can't draw stops the run before anything is made.
+TEST(Informe, RecogeLaLeyendaElegida) {
+  CarpetaTemporal origen, destino, informes;
+  stamping::prueba::Exif exif;
+  exif.en_exif(stamping::prueba::Exif::texto(0x9003, "2020-11-22 12:40:37"));
+  stamping::prueba::OpcionesJpeg opciones;
+  opciones.app1 = std::string("Exif\0\0", 6) + exif.tiff();
+  escribir(origen / "f.jpg",
+           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(64, 48), opciones));
+  const std::string ruta_informe = informes / "informe.json";
+  const Salida s = correr({"--leyenda", "fecha,rumbo,texto", "--texto", "Вышка 7", "--unidades",
+                           "ft", "--informe", ruta_informe, origen.ruta(), destino.ruta()});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const nlohmann::json informe = nlohmann::json::parse(leer(ruta_informe));
+  EXPECT_EQ(informe["leyenda"], nlohmann::json::parse(R"({"piezas": ["fecha", "rumbo", "texto"],
+            "texto": "Вышка 7", "coordenadas": "decimal", "unidades": "ft"})"));
+  const nlohmann::json& foto = informe["fotos"][0];
+  EXPECT_EQ(foto["leyenda"], "DATE: 2020-11-22 12:40:37 | HEADING: N/A | Вышка 7");
+  EXPECT_EQ(foto["fecha"], "2020-11-22 12:40:37");
+  EXPECT_EQ(foto["rumbo"], "N/A");
+  EXPECT_EQ(foto["procedencia"]["fecha"], "exif:DateTimeOriginal");
+  EXPECT_EQ(foto["procedencia"]["rumbo"], nullptr);
+
+  const Salida sin_glifo = correr({"--texto", "Torre \xCD\xB8", origen.ruta(), destino / "otra"});
+  EXPECT_EQ(sin_glifo.estado, 2);
+  EXPECT_TRUE(contiene(sin_glifo.err, "(U+0378)")) << sin_glifo.err;
+  EXPECT_FALSE(fs::exists(destino / "otra"));
+}
+
 // Stderr on a pseudo-terminal: the progress line is drawn and redrawn there.
 TEST(Progreso, EnUnTerminalSeRedibujaUnaLinea) {
   CarpetaTemporal origen, destino;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archivos/archivo.h"
+#include "cli/opciones_leyenda.h"
 
 namespace cli {
 
@@ -16,6 +17,34 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr char kNoProcesada[] = "no se llegó a procesar: la ejecución se interrumpió";
+
+// The run's caption choices, once.
+json eleccion_de_leyenda(const stamping::OpcionesLeyenda& o) {
+  return {{"piezas", piezas_de_leyenda(o)},
+          {"texto", o.texto_propio ? json(o.texto) : json(nullptr)},
+          {"coordenadas", palabra_coordenadas(o.coordenadas)},
+          {"unidades", palabra_unidades(o.unidades)}};
+}
+
+// A photo's caption, and its date and heading as the caption writes them
+// (less their labels) with where each came from, when the caption shows
+// them; null for a photo never processed.
+void leyenda_de_la_foto(const stamping::OpcionesLeyenda& o, const std::optional<lote::Resultado>& r,
+                        json& foto, json& procedencia) {
+  foto["leyenda"] = r ? json(r->leyenda) : json(nullptr);
+  const stamping::FechaRumbo fr = r ? r->fecha_rumbo : stamping::FechaRumbo{};
+  const auto sin_rotulo = [&](const std::string& texto, std::string_view fuente,
+                              const char* campo) {
+    foto[campo] = r ? json(texto.substr(texto.find(':') + 2)) : json(nullptr);
+    procedencia[campo] = fuente.empty() ? json(nullptr) : json(fuente);
+  };
+  if (o.fecha) {
+    sin_rotulo(stamping::texto_fecha(fr.fecha), stamping::nombre_fuente(fr.fuente_fecha), "fecha");
+  }
+  if (o.rumbo) {
+    sin_rotulo(stamping::texto_rumbo(fr.rumbo), stamping::nombre_fuente(fr.fuente_rumbo), "rumbo");
+  }
+}
 
 }  // namespace
 
@@ -53,6 +82,7 @@ std::string informe_json(const lote::Lote& lote,
                                ? json(nullptr)
                                : json(stamping::nombre_procedencia(origen));
     }
+    leyenda_de_la_foto(lote.leyenda, r, foto, procedencia);
     foto["procedencia"] = std::move(procedencia);
     fotos.push_back(std::move(foto));
   }
@@ -64,6 +94,7 @@ std::string informe_json(const lote::Lote& lote,
       {"origen", lote.carpeta_origen},   {"salida", lote.carpeta_salida},
       {"total", lote.archivos.size()},   {"estampadas", estampadas},
       {"fallidas", fallidas},            {"interrumpido", interrumpido},
+      {"leyenda", eleccion_de_leyenda(lote.leyenda)},
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},
       {"enlaces_omitidos", lote.enlaces_omitidos},

@@ -4,10 +4,15 @@
 //   {
 //     "origen": ORIGEN, "salida": "DESTINO/overlay",
 //     "total": N, "estampadas": K, "fallidas": F, "interrumpido": bool,
+//     "leyenda": {"piezas": ["posicion", ... the pieces shown, in order],
+//                 "texto": own text | null, "coordenadas": "decimal" | "gms",
+//                 "unidades": "m" | "ft"},
 //     "fotos": [ one entry per listed name, in the listing's order:
 //       {"nombre": ..., "estampada": true,  "salida": path,
 //        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...,
-//        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four}}
+//        "leyenda": the caption's text, ["fecha": ..., "rumbo": ...,]
+//        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four
+//                        [, "fecha": ..., "rumbo": ...]}}
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}
 //       {"nombre": ..., "estampada": false, "motivo": "no se llegó a procesar:
 //        la ejecución se interrumpió", four values null}
@@ -20,7 +25,13 @@
 //
 // The four values are those the caption shows ("N/A" where none was found);
 // "procedencia" says where each came from: the XMP ("xmp"), EXIF GPS
-// ("exif"), or nowhere (null, also for a photo never processed).
+// ("exif"), or nowhere (null, also for a photo never processed). "fecha"
+// and "rumbo" are the capture date and heading as the caption writes them
+// without their labels ("2024-06-13 15:12:08 UTC+02:00", "154° SE", "N/A"),
+// there only when the caption shows them (null for a photo never
+// processed); their "procedencia" names the tag they were read from
+// (stamping::nombre_fuente: "exif:DateTimeOriginal", "xmp:GimbalYawDegree",
+// ...) or is null. A photo never processed has a null "leyenda".
 // Names and reasons that are not valid UTF-8 (a file name in another
 // encoding) have each bad byte replaced by U+FFFD, since JSON text is UTF-8.
 #ifndef CLI_INFORME_H_

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "cli/opciones_leyenda.h"
+#include "leyenda/texto.h"
+
 namespace cli {
 namespace {
 
@@ -95,6 +98,28 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   app.add_option("--informe", o.informe,
                  "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")
       ->type_name("ARCHIVO.json");
+  std::string lista, texto, coordenadas = "decimal", unidades = "m";
+  const CLI::Option* con_lista =
+      app.add_option("--leyenda", lista,
+                     "Piezas de la leyenda, separadas por comas: posicion, altitud, "
+                     "altitud-relativa, fecha, rumbo, texto, credito (por defecto: posicion, "
+                     "altitud, altitud-relativa, credito). Salen siempre en ese orden.")
+          ->type_name("LISTA")
+          ->check(CLI::Validator(validar_lista_leyenda, "", "leyenda"));
+  const CLI::Option* con_texto =
+      app.add_option("--texto", texto,
+                     "Texto propio de la leyenda (proyecto, cliente, piloto): una línea de hasta "
+                     "120 caracteres.")
+          ->type_name("TEXTO")
+          ->check(CLI::Validator(validar_texto_propio, "", "texto"));
+  app.add_option("--coordenadas", coordenadas,
+                 "Coordenadas como están en la foto (decimal, por defecto) o en grados, minutos "
+                 "y segundos (gms).")
+      ->type_name("decimal|gms")
+      ->check(CLI::Validator(validar_coordenadas, "", "coordenadas"));
+  app.add_option("--unidades", unidades, "Altitudes en metros (m, por defecto) o en pies (ft).")
+      ->type_name("m|ft")
+      ->check(CLI::Validator(validar_unidades, "", "unidades"));
 
   try {
     app.parse(argc, argv);
@@ -112,6 +137,18 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
     explicar_uso(err, kFaltanCarpetas);
     return {.opciones = std::nullopt, .salida = kSalidaUso};
   }
+  LeyendaPedida leyenda =
+      leyenda_de(con_lista->count() ? std::optional(lista) : std::nullopt,
+                 con_texto->count() ? std::optional(texto) : std::nullopt, coordenadas, unidades);
+  if (leyenda.error.empty() && leyenda.opciones.texto_propio) {
+    leyenda.error = falta_de_glifos(leyenda.opciones.texto,
+                                    *stamping::CatalogoFuentes::nuevo_del_sistema());
+  }
+  if (!leyenda.error.empty()) {
+    explicar_uso(err, leyenda.error);
+    return {.opciones = std::nullopt, .salida = kSalidaUso};
+  }
+  o.leyenda = std::move(leyenda.opciones);
   return {.opciones = std::move(o), .salida = 0};
 }
 

@@ -1,14 +1,19 @@
 // The command line of generador-overlay-cli:
 //
-//   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json] ORIGEN DESTINO
+//   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json]
+//                         [--leyenda LISTA] [--texto TEXTO]
+//                         [--coordenadas decimal|gms] [--unidades m|ft] ORIGEN DESTINO
 //
-// plus --help and --version. Messages and help are in Spanish.
+// plus --help and --version (the caption's options: cli/opciones_leyenda.h).
+// Messages and help are in Spanish.
 #ifndef CLI_OPCIONES_H_
 #define CLI_OPCIONES_H_
 
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "leyenda/opciones_leyenda.h"
 
 namespace cli {
 
@@ -26,13 +31,15 @@ struct Opciones {
   bool silencioso = false;  // -q: nothing but failures
   bool subcarpetas = false; // -r: the photos of every sub-folder too
   std::string informe;      // the JSON report's path; empty for none
+  stamping::OpcionesLeyenda leyenda;  // what each caption says
 };
 
 // What the arguments ask for: a run with `opciones`, or, when there are
 // none, to end at once with `salida` (0 after --help or --version, which
 // were written to `out`; kSalidaUso after a usage error, whose Spanish
 // message was written to `err`). An empty ORIGEN or DESTINO counts as
-// missing, as in the window. `hilos_por_defecto` is the value -j takes when
+// missing, as in the window. An own text the caption's face can't draw is a
+// usage error too, found here, before anything is stamped. `hilos_por_defecto` is the value -j takes when
 // it is not given.
 struct Analisis {
   std::optional<Opciones> opciones;

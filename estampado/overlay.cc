@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "archivos/archivo.h"
 #include "estampado/jpeg_io.h"
 #include "estampado/presupuesto_memoria.h"
+#include "leyenda/opciones_leyenda.h"
 
 namespace stamping {
 namespace {
@@ -65,7 +67,7 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
           static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
       espera.parar);
   decodificador.empezar();
-  const LineaTexto linea = fuentes.componer(texto, static_cast<int>(calcular_font_size(banner_h)));
+  const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
   const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
   p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
   p.inicio_banda = static_cast<int>(p.h - banner_h);
@@ -169,6 +171,44 @@ Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja)
   p.ty = (h - banner_h) + dividir_abajo(banner_h - (caja.bottom - caja.top), 2) -
          caja.top;
   return p;
+}
+
+bool deja_margen(int64_t w, int64_t banner_h, const Caja& caja) {
+  if (caja.right <= caja.left) return true;
+  const int64_t tx = colocar_texto(w, 0, 0, caja).tx;
+  // Twice each margin against banner_h: a half pixel counts.
+  return 2 * (tx + caja.left) >= banner_h && 2 * (w - (tx + caja.right)) >= banner_h;
+}
+
+LineaTexto componer_leyenda(CatalogoFuentes& fuentes, std::string_view texto, int64_t w,
+                            int64_t banner_h) {
+  const int hoy = static_cast<int>(calcular_font_size(banner_h));
+  LineaTexto linea = fuentes.componer(texto, hoy);
+  const auto cabe = [&](const LineaTexto& l) {
+    return l.origen() == OrigenFuente::kIntegrada || deja_margen(w, banner_h, l.caja());
+  };
+  if (hoy <= kTamanoMinimoLeyenda || cabe(linea)) return linea;
+  // Widths grow about in proportion to the size, so the ratio of the room
+  // to the width lands on or next to the answer: a shaping or two, not one
+  // per size.
+  const Caja caja = linea.caja();
+  const int64_t estimado = hoy * std::max<int64_t>(w - banner_h, 0) / (caja.right - caja.left);
+  int tamano = static_cast<int>(std::clamp<int64_t>(estimado, kTamanoMinimoLeyenda, hoy - 1));
+  linea = fuentes.componer(texto, tamano);
+  if (cabe(linea)) {
+    while (tamano + 1 < hoy) {
+      LineaTexto mayor = fuentes.componer(texto, tamano + 1);
+      if (!cabe(mayor)) break;
+      linea = std::move(mayor);
+      ++tamano;
+    }
+  } else {
+    while (tamano > kTamanoMinimoLeyenda) {
+      linea = fuentes.componer(texto, --tamano);
+      if (cabe(linea)) break;
+    }
+  }
+  return linea;
 }
 
 void generar_overlay(const std::string& ruta_origen, const std::string& nombre,

@@ -11,6 +11,10 @@
 //     ty = (h - banner_h) + floor((banner_h - (bottom - top)) / 2) - top
 //   so the box sits centred in the band (shifted right by `left`); whatever
 //   falls outside the image is clipped.
+// A caption whose ink, so placed, would come closer than banner_h / 2 to
+// either side edge is laid out at a smaller whole pixel size instead (see
+// componer_leyenda): the largest that keeps that margin, never below
+// kTamanoMinimoLeyenda px, centred by the same formulas.
 //
 // The photo is streamed: rows untouched by band and caption pass from the
 // decoder to the encoder one batch at a time, and no full frame is held.
@@ -72,6 +76,26 @@ struct Posicion {
   bool operator==(const Posicion&) const = default;
 };
 Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja);
+
+// Whether the ink box `caja`, placed by colocar_texto on a photo `w` wide,
+// keeps at least banner_h / 2 clear of both side edges. A box with no ink
+// always does: there is nothing to cut.
+bool deja_margen(int64_t w, int64_t banner_h, const Caja& caja);
+
+// The smallest size the caption is lowered to; one still too wide there is
+// centred and clipped equally at both ends.
+inline constexpr int kTamanoMinimoLeyenda = 6;
+
+// The caption `texto` laid out for a photo `w` wide with a band of
+// `banner_h`: at calcular_font_size(banner_h) when it keeps deja_margen()
+// there (exactly the line of that size), else at the largest whole size
+// below it that does, found from the size the widths' ratio suggests and
+// then one size at a time, or at kTamanoMinimoLeyenda when none does. Never
+// larger than that first size: a caption first asked below the minimum
+// stays as it is, and so does one drawn with the built-in face, which has
+// one size.
+LineaTexto componer_leyenda(CatalogoFuentes& fuentes, std::string_view texto, int64_t w,
+                            int64_t banner_h);
 
 // Stamps the photo at `ruta_origen` with `texto`, its caption laid out with
 // the faces of `fuentes`, and writes `carpeta_salida`/nombre_salida(`nombre`),

@@ -99,6 +99,72 @@ TEST(GeometriaTest, ColocacionConDivisionHaciaAbajo) {
   }
 }
 
+// A DJI caption of today's length, as the batch writes it.
+constexpr char kLeyendaDji[] =
+    "LAT: +46.842777 | LON: -91.994300 | ALT (MSL): 651.600m | RELATIVE ALT: 50.200m | © Peltaron";
+
+// The sizes the caption takes: today's where the margin is kept; else the
+// largest that keeps it (one more pixel would not); never below 6 px, and
+// the built-in face's one size as it is.
+TEST(LeyendaAjustadaTest, ElTamanoMayorQueDejaElMargen) {
+  const struct {
+    const char* que;
+    int64_t w, h;
+    bool rebajada;  // below today's size
+  } casos[] = {
+      {"apaisada 4000 x 3000", 4000, 3000, false},
+      {"vertical 3024 x 4032", 3024, 4032, true},
+      {"vertical 2250 x 4000", 2250, 4000, true},
+      {"estrecha 48 x 360", 48, 360, true},
+  };
+  CatalogoFuentes& fuentes = prueba::fuentes_de_prueba();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    const int64_t banner = calcular_banner_h(c.h);
+    const int hoy = static_cast<int>(calcular_font_size(banner));
+    const LineaTexto linea = componer_leyenda(fuentes, kLeyendaDji, c.w, banner);
+    ASSERT_NE(linea.origen(), OrigenFuente::kIntegrada);
+    EXPECT_EQ(linea.tamano_px() < hoy, c.rebajada) << linea.tamano_px();
+    if (!c.rebajada) {
+      EXPECT_EQ(linea.caja(), fuentes.componer(kLeyendaDji, hoy).caja());
+    } else if (linea.tamano_px() > kTamanoMinimoLeyenda) {
+      EXPECT_TRUE(deja_margen(c.w, banner, linea.caja()));
+      EXPECT_FALSE(deja_margen(c.w, banner, fuentes.componer(kLeyendaDji, linea.tamano_px() + 1).caja()));
+    } else {
+      EXPECT_EQ(linea.tamano_px(), kTamanoMinimoLeyenda);
+      EXPECT_FALSE(deja_margen(c.w, banner, linea.caja()));
+    }
+  }
+  // 48 x 36 asks for 0 px, which only the built-in face's 11 px can draw.
+  const LineaTexto diminuta = componer_leyenda(fuentes, kLeyendaDji, 48, calcular_banner_h(36));
+  EXPECT_EQ(diminuta.origen(), OrigenFuente::kIntegrada);
+  EXPECT_EQ(diminuta.tamano_px(), kTamanoIntegrado);
+}
+
+TEST(LeyendaAjustadaTest, MargenDeMediaBanda) {
+  // w 1000, banner 100: the ink needs 50 px clear on each side.
+  EXPECT_TRUE(deja_margen(1000, 100, {0, 0, 900, 10}));    // 50 and 50
+  EXPECT_FALSE(deja_margen(1000, 100, {0, 0, 901, 10}));   // 49 and 50
+  EXPECT_FALSE(deja_margen(1000, 100, {-1, 0, 899, 10}));  // 49 on the left
+  EXPECT_TRUE(deja_margen(1000, 101, {0, 0, 898, 10}));    // 51 and 51 against 50.5
+  EXPECT_FALSE(deja_margen(1000, 101, {0, 0, 899, 10}));   // 50 and 51
+  EXPECT_TRUE(deja_margen(10, 100, {}));  // no ink, nothing to cut
+}
+
+// The columns of the band holding the caption's white ink: first and last.
+std::pair<int, int> columnas_con_tinta(const Imagen& out, const Imagen& ref, int y0) {
+  int primera = out.ancho, ultima = -1;
+  for (int y = y0; y < out.alto; ++y) {
+    for (int x = 0; x < out.ancho; ++x) {
+      if (out.en(x, y, 1) > ref.en(x, y, 1) * 85 / 255 + 120) {
+        primera = std::min(primera, x);
+        ultima = std::max(ultima, x);
+      }
+    }
+  }
+  return {primera, ultima};
+}
+
 // Stamps `imagen` (written as `nombre`) and returns the decoded output.
 class EstampadoTest : public ::testing::Test {
  protected:
@@ -240,6 +306,40 @@ TEST_F(EstampadoTest, FallosNoDejanArchivos) {
                                salida_.ruta(), prueba::fuentes_de_prueba()),
                ErrorOverlay);
   EXPECT_TRUE(archivos_salida().empty());
+}
+
+// A portrait phone or drone shot: at today's 80 px the caption is wider
+// than the photo; it comes out whole, half a band clear of both edges.
+TEST_F(EstampadoTest, FotoVerticalLeyendaEntera) {
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(3024, 4032));
+  const Imagen ref = prueba::decodificar_jpeg(jpeg);
+  const Imagen out = estampar("v.jpg", jpeg, kLeyendaDji);
+  const int64_t banner = calcular_banner_h(4032);  // 201
+  const auto [primera, ultima] = columnas_con_tinta(out, ref, static_cast<int>(4032 - banner));
+  EXPECT_GE(2 * primera, banner);
+  EXPECT_GE(2 * (3024 - 1 - ultima), banner);
+  // Both ends drawn: the ink spans the whole line's box.
+  const Caja caja = componer_leyenda(prueba::fuentes_de_prueba(), kLeyendaDji, 3024, banner).caja();
+  EXPECT_NEAR(ultima + 1 - primera, caja.right - caja.left, 4);
+}
+
+// Too narrow even at 6 px, and at the built-in face's one size: the caption
+// is clipped by as much at each end, as the centring formulas have it (the
+// ink box shifted right by its left bearing).
+TEST_F(EstampadoTest, FotoDiminutaRecortadaPorIgual) {
+  for (const auto& [w, h] : {std::pair{48, 36}, std::pair{48, 360}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const int64_t banner = calcular_banner_h(h);
+    const LineaTexto linea = componer_leyenda(prueba::fuentes_de_prueba(), kLeyendaDji, w, banner);
+    const Posicion pos = colocar_texto(w, h, banner, linea.caja());
+    const int64_t fuera_izquierda = -(pos.tx + linea.caja().left);
+    const int64_t fuera_derecha = pos.tx + linea.caja().right - w;
+    EXPECT_GT(fuera_izquierda, 0);
+    EXPECT_NEAR(fuera_derecha - fuera_izquierda, 2 * linea.caja().left, 1);
+    const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(w, h));
+    const Imagen out = estampar("d.jpg", jpeg, kLeyendaDji);
+    EXPECT_EQ(out.ancho, w);
+  }
 }
 
 // A photo under 60 px tall asks for a font size of 0, which brings in the

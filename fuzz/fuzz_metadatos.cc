@@ -3,7 +3,9 @@
 // valid UTF-8, the reader's values must pass through unchanged, every
 // other value must be found in the input or be one of the formatted numbers,
 // and the file reader's piecewise scan must give the scan in memory at any
-// piece size.
+// piece size. The capture date and heading readers, on the same bytes, must
+// give a date of the calendar, a heading the caption reads as a number, and
+// a source exactly when they found one.
 //
 // An input is a header of kLargoCabecera bytes, then the file's bytes: the
 // header picks the piece size and a run of one byte, around kMaxValorDji
@@ -15,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "leyenda/fecha_rumbo.h"
+#include "leyenda/opciones_leyenda.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
 
@@ -90,5 +94,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
         break;
     }
   }
+
+  const stamping::FechaRumbo fr = stamping::leer_fecha_rumbo(bytes, true, true);
+  if (fr.fecha.has_value() != (fr.fuente_fecha != stamping::FuenteFecha::kNinguna)) std::abort();
+  if (fr.rumbo.has_value() != (fr.fuente_rumbo != stamping::FuenteRumbo::kNinguna)) std::abort();
+  if (fr.fecha) {
+    // Written out and read back, the same moment.
+    const std::string escrita = stamping::texto_fecha(fr.fecha).substr(6, 19);
+    stamping::FechaCaptura sin_zona = *fr.fecha;
+    sin_zona.desfase_min.reset();
+    if (stamping::interpretar_fecha(escrita) != sin_zona) std::abort();
+  }
+  if (fr.rumbo && !stamping::es_numero_leyenda(fr.rumbo->grados)) std::abort();
+  stamping::OpcionesLeyenda todas;
+  todas.fecha = todas.rumbo = true;
+  todas.coordenadas = stamping::FormatoCoordenadas::kGms;
+  todas.unidades = stamping::UnidadAltitud::kPies;
+  const std::string leyenda =
+      stamping::componer_texto({foto.datos, fr.fecha, fr.rumbo}, todas, "c");
+  if (!stamping::es_utf8_valido(leyenda)) std::abort();
+  stamping::interpretar_fecha(bytes.substr(0, 64));
   return 0;
 }

@@ -1,4 +1,6 @@
-// The caption's text, composed from the values a photo's metadata gave:
+// The caption's text with no choice made (leyenda/opciones_leyenda.h
+// composes it with the user's choices), from the values a photo's metadata
+// gave:
 //   "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>"
 // Each value goes in exactly as read, sign, digits and spacing kept; a value
 // not found reads "N/A" (metadatos/metadatos_dji.h), so an altitude not

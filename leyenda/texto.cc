@@ -365,6 +365,22 @@ std::unique_ptr<CatalogoFuentes> CatalogoFuentes::nuevo_del_sistema() {
   return std::make_unique<CatalogoFuentes>(kRutaFuente, true);
 }
 
+std::optional<uint32_t> CatalogoFuentes::primer_caracter_sin_glifo(std::string_view texto) {
+  FT_Face cara = nullptr;
+  for (OrigenFuente o : {OrigenFuente::kRutaFija, OrigenFuente::kFontconfig, OrigenFuente::kIntegrada}) {
+    if (Impl::Ranura& r = impl_->abrir(o); r.cara) {
+      cara = r.cara.get();
+      break;
+    }
+  }
+  for (size_t i = 0; i < texto.size();) {
+    const PuntoCodigo p = decodificar_utf8(texto.substr(i));
+    if (!cara || FT_Get_Char_Index(cara, p.cp) == 0) return p.cp;
+    i += p.largo;
+  }
+  return std::nullopt;
+}
+
 LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
   Impl::Ranura* ranura = nullptr;
   OrigenFuente origen = OrigenFuente::kIntegrada;

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,12 @@ class CatalogoFuentes {
   // Shapes `texto` (UTF-8; invalid bytes become U+FFFD) at `tamano_px`.
   // Throws std::runtime_error only if even the built-in face fails.
   LineaTexto componer(std::string_view texto, int tamano_px);
+
+  // The first character of `texto` (UTF-8, as above) that the face the
+  // caption is drawn with at any size from 1 up has no glyph for, so that
+  // a text the user typed can be refused rather than drawn as empty boxes;
+  // nullopt when it has them all. With no face at all, the first character.
+  std::optional<uint32_t> primer_caracter_sin_glifo(std::string_view texto);
 
  private:
   struct Impl;

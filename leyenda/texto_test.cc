@@ -112,6 +112,21 @@ TEST(CatalogoFuentes, SystemCatalogueFindsAFace) {
   EXPECT_EQ(linea.tamano_px(), hay_arial ? 20 : kTamanoIntegrado);
 }
 
+// A text the user typed is checked against the caption's face: Greek and
+// Cyrillic are there; an unassigned code point is in no face, nor CJK in
+// this one; with no face at all, nothing is.
+TEST(CatalogoFuentes, SaysTheFirstCharacterItsFaceLacks) {
+  CatalogoFuentes dejavu(kDejaVu, false);
+  EXPECT_EQ(dejavu.primer_caracter_sin_glifo("Πύργος 7 — Вышка «Север» © 2024"), std::nullopt);
+  EXPECT_EQ(dejavu.primer_caracter_sin_glifo("Torre \xCD\xB8 y \xE4\xB8\xAD"), 0x378u);
+  EXPECT_EQ(dejavu.primer_caracter_sin_glifo("obra \xE4\xB8\xAD"), 0x4E2Du);
+  EXPECT_EQ(dejavu.primer_caracter_sin_glifo(""), std::nullopt);
+  // The built-in face stands in when the fixed one is missing.
+  CatalogoFuentes integrada(kInexistente, false);
+  EXPECT_EQ(integrada.primer_caracter_sin_glifo("Вышка"), std::nullopt);
+  EXPECT_EQ(integrada.primer_caracter_sin_glifo("x\xCD\xB8"), 0x378u);
+}
+
 TEST(LineaTexto, BoxSitsBelowTheAscenderLineAndGrowsWithTheText) {
   for (const Cara& cara : caras()) {
     SCOPED_TRACE(cara.nombre);

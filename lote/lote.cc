@@ -274,14 +274,19 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
-                        const stamping::EsperaMemoria& espera) {
+                        const stamping::EsperaMemoria& espera,
+                        const stamping::OpcionesLeyenda& leyenda) {
   Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
     stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
     resultado.datos = std::move(metadatos.datos);
     resultado.procedencia = metadatos.procedencia;
-    const std::string texto = stamping::componer_texto(resultado.datos, copyright);
+    resultado.fecha_rumbo = stamping::leer_fecha_rumbo_foto(ruta, leyenda.fecha, leyenda.rumbo);
+    resultado.leyenda = stamping::componer_texto(
+        {resultado.datos, resultado.fecha_rumbo.fecha, resultado.fecha_rumbo.rumbo}, leyenda,
+        copyright);
+    const std::string& texto = resultado.leyenda;
     std::string salida = unir_ruta(carpeta_salida, archivo_salida);
     const auto [carpeta, nombre_archivo] = stamping::separar_ruta(salida);
     if (carpeta != carpeta_salida) {

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "estampado/presupuesto_memoria.h"
+#include "leyenda/fecha_rumbo.h"
+#include "leyenda/opciones_leyenda.h"
 #include "metadatos/posicion.h"
 
 namespace stamping {
@@ -150,20 +152,28 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
 // `hecho`; `motivo` explains a failure in a Spanish sentence for the user
 // (stamping::motivo_legible), UTF-8. `datos` holds the four values read
 // ("N/A" for those that could not be, and all of them when the photo could
-// not be read at all) and `procedencia` where each came from.
+// not be read at all) and `procedencia` where each came from; `leyenda` the
+// caption composed for it, and `fecha_rumbo` its capture date and heading
+// with their sources, when the caption asks for them (empty otherwise, and
+// when the photo could not be read).
 struct Resultado {
   bool hecho = false;
   std::string motivo;
   std::string salida;
   stamping::MetadatosDji datos;
   stamping::Procedencias procedencia;
+  std::string leyenda;
+  stamping::FechaRumbo fecha_rumbo;
 };
 
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida` as
 // `archivo_salida`, the name nombres_de_salida() chose for it (it may name
 // sub-folders of `carpeta_salida`: they are made as needed): reads its
-// flight metadata (stamping::leer_metadatos_foto), builds the caption ending
-// in `copyright` with the faces of `fuentes` and writes the stamped copy.
+// flight metadata (stamping::leer_metadatos_foto), and its date and heading
+// only when `leyenda` shows them (stamping::leer_fecha_rumbo_foto), builds
+// the caption with the pieces and formats of `leyenda` (by default the
+// caption of every run so far), ending in `copyright`, with the faces of
+// `fuentes`, and writes the stamped copy.
 // Every failure of the stamper is caught and returned with its reason; none
 // leaves this function. Threads that each pass their own catalogue may
 // stamp at the same time, and the outputs are byte for byte the same
@@ -176,7 +186,8 @@ struct Resultado {
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
-                        const stamping::EsperaMemoria& espera = {});
+                        const stamping::EsperaMemoria& espera = {},
+                        const stamping::OpcionesLeyenda& leyenda = {});
 
 // The closing report of a run over `total` kept names, UTF-8:
 //   no failure:  "Se han procesado <total> imágenes."

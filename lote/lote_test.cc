@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "archivos/plegado.h"
+#include "archivos/plegado.h"
+#include "estampado/overlay.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
+#include "pruebas/exif_prueba.h"
 
 namespace lote {
 namespace {
@@ -130,6 +133,44 @@ TEST(EstamparFoto, WritesTheCopyOrReportsWhy) {
   EXPECT_EQ(roto.motivo, "El archivo no es una foto JPEG.");
   EXPECT_EQ(roto.salida, "");
   EXPECT_EQ(nombres_en(salida.ruta()), std::vector<std::string>{"bien_overlay.jpg"});
+}
+
+// A run's caption options reach every photo's caption: the date and
+// heading are read for it, and the copy carries exactly that caption; with
+// no choice made, nothing more is read and the caption is the usual one.
+TEST(EstamparFoto, TheRunsCaptionOptionsReachEveryPhoto) {
+  CarpetaTemporal origen, destino;
+  stamping::prueba::Exif exif;
+  exif.en_exif(stamping::prueba::Exif::texto(0x9003, "2024:06:13 15:12:08"))
+      .en_exif(stamping::prueba::Exif::texto(0x9011, "+02:00"))
+      .ref(0x0010, 'T').dms(0x0011, {{1543, 10}});
+  stamping::prueba::OpcionesJpeg jpeg;
+  jpeg.app1 = std::string("Exif\0\0", 6) + exif.tiff();
+  const std::string bytes =
+      stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(400, 300), jpeg);
+  escribir(origen / "f.jpg", bytes);
+
+  Lote lote = preparar_lote(origen.ruta(), destino.ruta(), false);
+  const std::string por_defecto = "LAT: N/A | LON: N/A | ALT (MSL): N/Am | RELATIVE ALT: N/Am | © Peltaron";
+  const auto r0 = estampar_en_paralelo(lote, 1, {});
+  ASSERT_TRUE(r0[0] && r0[0]->hecho) << r0[0]->motivo;
+  EXPECT_EQ(r0[0]->leyenda, por_defecto);
+  EXPECT_EQ(r0[0]->fecha_rumbo, stamping::FechaRumbo{});  // not even looked for
+
+  lote.leyenda.altitud = lote.leyenda.altitud_relativa = false;
+  lote.leyenda.fecha = lote.leyenda.rumbo = lote.leyenda.texto_propio = true;
+  lote.leyenda.texto = "Torre 7";
+  const auto r = estampar_en_paralelo(lote, 2, {});
+  ASSERT_TRUE(r[0] && r[0]->hecho) << r[0]->motivo;
+  const std::string leyenda =
+      "LAT: N/A | LON: N/A | DATE: 2024-06-13 15:12:08 UTC+02:00 | HEADING: 154° SE | Torre 7 | "
+      "© Peltaron";
+  EXPECT_EQ(r[0]->leyenda, leyenda);
+  EXPECT_EQ(r[0]->fecha_rumbo.fuente_fecha, stamping::FuenteFecha::kExifOriginal);
+  EXPECT_EQ(r[0]->fecha_rumbo.fuente_rumbo, stamping::FuenteRumbo::kExifGps);
+  std::string esperada;
+  stamping::estampar_en_memoria(bytes, leyenda, fuentes_de_prueba(), esperada);
+  EXPECT_TRUE(stamping::prueba::leer(r[0]->salida) == esperada);
 }
 
 TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {
@@ -276,6 +317,11 @@ TEST(PrepararLote, NombresQueSoloDifierenEnMayusculasNoAsciiDanCopiasDistintas) 
   for (const std::string& f : fotos) {
     fs::create_directories(ruta_fs(origen / f).parent_path());
     escribir_foto(origen / f);
+  }
+  if (nombres_en(origen.ruta()).size() != 4) {
+    // Windows' disks (and Wine's view of this one) fold case themselves:
+    // the four sources can't be made side by side there.
+    GTEST_SKIP() << "this disk folds letter case: the sources themselves are one";
   }
   const Lote lote = preparar_lote(origen.ruta(), destino.ruta(), true);
   ASSERT_EQ(lote.archivos.size(), fotos.size());

@@ -35,6 +35,7 @@ struct Lote {
   std::vector<ErrorCarpeta> carpetas_fallidas;  // sub-folders the listing skipped
   std::vector<std::string> enlaces_omitidos;    // links it left out (listar_jpeg*)
   std::string copyright;
+  stamping::OpcionesLeyenda leyenda;  // what each caption says; today's by default
 };
 
 // The set-up of a run, the same in the window and the command line: makes

@@ -213,6 +213,34 @@ std::optional<std::string> coordenada(const Tiff& tiff, const std::optional<Entr
   return formatear(num, den, r == negativo, 7);
 }
 
+// The TIFF block of the first APP1 segment that holds EXIF; empty if none.
+std::string_view bloque_exif(std::string_view jpeg) {
+  std::string_view exif;
+  recorrer_segmentos(jpeg, [&](unsigned marcador, std::string_view carga) {
+    if (marcador != 0xE1 || !carga.starts_with(std::string_view("Exif\0\0", 6))) return true;
+    exif = carga.substr(6);
+    return false;
+  });
+  return exif;
+}
+
+// Where the sub-IFD that `puntero` (IFD0's 0x8825 or 0x8769) leads to starts.
+bool sub_ifd(const Tiff& tiff, const std::optional<Entrada>& puntero, uint32_t& ifd) {
+  return puntero && (puntero->tipo == kTipoLong || puntero->tipo == kTipoIfd) &&
+         puntero->cuenta == 1 && tiff.leer32(puntero->valor, ifd);
+}
+
+// An ASCII tag's text up to its first NUL, at most kMaxTextoExif bytes: the
+// dates and offsets are 20 and 7 bytes, and more would only be garbage.
+constexpr uint32_t kMaxTextoExif = 64;
+std::optional<std::string> texto_ascii(const Tiff& tiff, const std::optional<Entrada>& e) {
+  if (!e || e->tipo != kTipoAscii) return {};
+  std::string t;
+  for (uint32_t i = 0; i < e->cuenta && i < kMaxTextoExif && tiff.byte(e->valor + i) != 0; ++i)
+    t += static_cast<char>(tiff.byte(e->valor + i));
+  return t;
+}
+
 }  // namespace
 
 std::string decimal_con_signo(uint64_t numerador, uint64_t denominador, bool negativo,
@@ -231,20 +259,10 @@ std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcep
 }
 
 GpsExif leer_gps_exif(std::string_view jpeg) {
-  std::string_view exif;
-  recorrer_segmentos(jpeg, [&](unsigned marcador, std::string_view carga) {
-    if (marcador != 0xE1 || !carga.starts_with(std::string_view("Exif\0\0", 6))) return true;
-    exif = carga.substr(6);
-    return false;
-  });
   GpsExif gps;
-  Tiff tiff(exif);
-  uint32_t ifd0;
-  if (!tiff.abrir(ifd0)) return gps;
-  const auto puntero = leer_ifd<1>(tiff, ifd0, {0x8825})[0];
-  uint32_t ifd_gps;
-  if (!puntero || (puntero->tipo != kTipoLong && puntero->tipo != kTipoIfd) ||
-      puntero->cuenta != 1 || !tiff.leer32(puntero->valor, ifd_gps))
+  Tiff tiff(bloque_exif(jpeg));
+  uint32_t ifd0, ifd_gps;
+  if (!tiff.abrir(ifd0) || !sub_ifd(tiff, leer_ifd<1>(tiff, ifd0, {0x8825})[0], ifd_gps))
     return gps;
   const auto e = leer_ifd<6>(tiff, ifd_gps, {1, 2, 3, 4, 5, 6});
 
@@ -261,6 +279,44 @@ GpsExif leer_gps_exif(std::string_view jpeg) {
       gps.alt = formatear(alt.n, alt.d, bajo_el_mar, 2);
   }
   return gps;
+}
+
+std::vector<std::string_view> cargas_app1(std::string_view jpeg) {
+  std::vector<std::string_view> cargas;
+  recorrer_segmentos(jpeg, [&](unsigned marcador, std::string_view carga) {
+    if (marcador == 0xE1) cargas.push_back(carga);
+    return true;
+  });
+  return cargas;
+}
+
+FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg) {
+  FechaRumboExif r;
+  Tiff tiff(bloque_exif(jpeg));
+  uint32_t ifd0;
+  if (!tiff.abrir(ifd0)) return r;
+  const auto e0 = leer_ifd<3>(tiff, ifd0, {0x0132, 0x8769, 0x8825});
+  r.fecha_ifd0 = texto_ascii(tiff, e0[0]);
+  if (uint32_t ifd_exif; sub_ifd(tiff, e0[1], ifd_exif)) {
+    const auto e = leer_ifd<5>(tiff, ifd_exif, {0x9003, 0x9004, 0x9010, 0x9011, 0x9012});
+    r.fecha_original = texto_ascii(tiff, e[0]);
+    r.fecha_digitalizada = texto_ascii(tiff, e[1]);
+    r.desfase = texto_ascii(tiff, e[2]);
+    r.desfase_original = texto_ascii(tiff, e[3]);
+    r.desfase_digitalizada = texto_ascii(tiff, e[4]);
+  }
+  if (uint32_t ifd_gps; sub_ifd(tiff, e0[2], ifd_gps)) {
+    const auto e = leer_ifd<4>(tiff, ifd_gps, {0x0007, 0x0010, 0x0011, 0x001D});
+    if (Racional h[3]; leer_racionales(tiff, e[0], 3, h)) {
+      r.gps_hora = {{h[0].n / h[0].d, h[1].n / h[1].d, h[2].n / h[2].d}};
+    }
+    r.gps_fecha = texto_ascii(tiff, e[3]);
+    if (Racional rumbo; leer_racionales(tiff, e[2], 1, &rumbo)) {
+      r.rumbo = formatear(rumbo.n, rumbo.d, false, 9);
+      r.rumbo_ref = primer_byte(tiff, e[1]);
+    }
+  }
+  return r;
 }
 
 }  // namespace stamping

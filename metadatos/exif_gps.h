@@ -8,7 +8,8 @@
 // (tag 0x8825) to the GPS IFD and reads six tags: GPSLatitudeRef and
 // GPSLatitude, GPSLongitudeRef and GPSLongitude, GPSAltitudeRef and
 // GPSAltitude. No other IFD, no chain of next-IFD links, is followed, so an
-// offset loop can't make it spin.
+// offset loop can't make it spin. leer_fecha_rumbo_exif walks the same way,
+// following only IFD0's pointers to the Exif IFD (0x8769) and the GPS IFD.
 //
 // Both byte orders are read, entries in any order (the first of a repeated
 // tag counts), values inline or by offset. Every offset and count is checked
@@ -31,10 +32,12 @@
 #ifndef METADATOS_EXIF_GPS_H_
 #define METADATOS_EXIF_GPS_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stamping {
 
@@ -49,6 +52,36 @@ struct GpsExif {
 // `jpeg` is the file's bytes from its start; any length (the segments before
 // the first scan are enough). Never throws but for lack of memory.
 GpsExif leer_gps_exif(std::string_view jpeg);
+
+// The EXIF tags a caption's capture date and heading come from (stamping/
+// fecha_rumbo.h weighs them), as the file holds them: an ASCII tag's text up
+// to its first NUL (at most 64 bytes); empty when missing or of another type.
+struct FechaRumboExif {
+  std::optional<std::string> fecha_original;        // Exif IFD 0x9003 DateTimeOriginal
+  std::optional<std::string> fecha_digitalizada;    // Exif IFD 0x9004 CreateDate
+  std::optional<std::string> desfase;               // Exif IFD 0x9010 OffsetTime
+  std::optional<std::string> desfase_original;      // Exif IFD 0x9011 OffsetTimeOriginal
+  std::optional<std::string> desfase_digitalizada;  // Exif IFD 0x9012 OffsetTimeDigitized
+  std::optional<std::string> fecha_ifd0;            // IFD0 0x0132 DateTime
+  std::optional<std::string> gps_fecha;             // GPS 0x001D GPSDateStamp
+  // GPS 0x0007 GPSTimeStamp: hours, minutes and whole seconds (each
+  // rational rounded down), unchecked.
+  std::optional<std::array<uint32_t, 3>> gps_hora;
+  // GPS 0x0011 GPSImgDirection as a decimal with 9 places ("+154.300000000"),
+  // and the first byte of its Ref 0x0010 ('T', 'M'; -1 when missing).
+  std::optional<std::string> rumbo;
+  int rumbo_ref = -1;
+
+  bool operator==(const FechaRumboExif&) const = default;
+};
+
+// `jpeg` as for leer_gps_exif. Never throws but for lack of memory.
+FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg);
+
+// The payloads of the APP1 segments before the first scan, in order: where
+// EXIF and XMP live, apart from the larger segments of other kinds (a
+// thermal camera's raw readings) that a search for XMP need not read.
+std::vector<std::string_view> cargas_app1(std::string_view jpeg);
 
 // `numerador`/`denominador` (denominador > 0), negated when `negativo`, as
 // text with a sign and `decimales` digits after the point (0..18), rounded

@@ -113,6 +113,15 @@ void completar(std::string& campo, Procedencia& procedencia,
 
 }  // namespace
 
+std::optional<std::string_view> primer_elemento_xmp(std::string_view xmp,
+                                                    std::string_view nombre) noexcept {
+  try {
+    return elemento(xmp, nombre);
+  } catch (...) {
+    return {};  // out of memory for the pattern
+  }
+}
+
 std::string_view nombre_procedencia(Procedencia p) noexcept {
   switch (p) {
     case Procedencia::kXmp: return "xmp";

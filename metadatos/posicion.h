@@ -24,6 +24,7 @@
 #ifndef METADATOS_POSICION_H_
 #define METADATOS_POSICION_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,13 @@ struct MetadatosFoto {
 
   bool operator==(const MetadatosFoto&) const = default;
 };
+
+// The value of the first element <prefix:nombre>value</prefix:nombre> in
+// `xmp` (the element form above: an opening tag whose name ends in
+// `nombre`, the text up to the next '<', not only white space), unchecked
+// for UTF-8; nullopt when there is none.
+std::optional<std::string_view> primer_elemento_xmp(std::string_view xmp,
+                                                    std::string_view nombre) noexcept;
 
 // "xmp", "exif", or "" for kNinguna.
 std::string_view nombre_procedencia(Procedencia p) noexcept;

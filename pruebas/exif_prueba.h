@@ -4,6 +4,7 @@
 #define PRUEBAS_EXIF_PRUEBA_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,26 +50,44 @@ class Exif {
     return *this;
   }
 
-  // The TIFF block: header, IFD0 with the GPS pointer, the GPS IFD at
-  // offset 26, then the values stored by offset.
-  std::string tiff(uint32_t puntero_gps = 26) const {
-    std::string t = (mm_ ? std::string("MM\0*", 4) : std::string("II*\0", 4)) + u32(8);
-    t += u16(1) + u16(0x8825) + u16(4) + u32(1) + u32(puntero_gps) + u32(0);
-    std::string ifd = u16(static_cast<uint32_t>(gps_.size())), datos;
-    const uint32_t base = 26 + 2 + 12 * static_cast<uint32_t>(gps_.size()) + 4;
-    for (const Entrada& e : gps_) {
-      ifd += u16(e.etiqueta) + u16(e.tipo) + u32(e.cuenta);
-      if (e.valor.size() <= 4) {
-        ifd += e.valor + std::string(4 - e.valor.size(), '\0');
-      } else {
-        ifd += u32(base + static_cast<uint32_t>(datos.size()));
-        datos += e.valor;
-      }
-    }
-    return t + ifd + u32(0) + datos;
+  // Entries of IFD0 besides its pointers, and of an Exif IFD (pointed to
+  // from IFD0 when it has any).
+  Exif& en_ifd0(Entrada e) {
+    ifd0_.push_back(std::move(e));
+    return *this;
+  }
+  Exif& en_exif(Entrada e) {
+    exif_.push_back(std::move(e));
+    return *this;
+  }
+  // An ASCII entry: the text and its NUL.
+  static Entrada texto(uint16_t etiqueta, const std::string& t) {
+    return {etiqueta, 2, static_cast<uint32_t>(t.size() + 1), t + '\0'};
   }
 
-  std::string jpeg(uint32_t puntero_gps = 26) const { return envolver(tiff(puntero_gps)); }
+  // The TIFF block: header, IFD0 (its own entries, the Exif pointer if any,
+  // the GPS pointer), the GPS IFD, the Exif IFD, then the values stored by
+  // offset. Without IFD0 or Exif entries the GPS IFD lies at offset 26.
+  // `puntero_gps` replaces the GPS pointer's value when given.
+  std::string tiff(std::optional<uint32_t> puntero_gps = std::nullopt) const {
+    const auto tamano = [](std::size_t n) { return static_cast<uint32_t>(2 + 12 * n + 4); };
+    const std::size_t n0 = ifd0_.size() + 1 + (exif_.empty() ? 0 : 1);
+    const uint32_t pos_gps = 8 + tamano(n0);
+    const uint32_t pos_exif = pos_gps + tamano(gps_.size());
+    std::string datos;
+    const uint32_t base = pos_exif + (exif_.empty() ? 0 : tamano(exif_.size()));
+    std::vector<Entrada> cero = ifd0_;
+    if (!exif_.empty()) cero.push_back({0x8769, 4, 1, u32(pos_exif)});
+    cero.push_back({0x8825, 4, 1, u32(puntero_gps.value_or(pos_gps))});
+    std::string t = (mm_ ? std::string("MM\0*", 4) : std::string("II*\0", 4)) + u32(8);
+    t += ifd(cero, base, datos) + ifd(gps_, base, datos);
+    if (!exif_.empty()) t += ifd(exif_, base, datos);
+    return t + datos;
+  }
+
+  std::string jpeg(std::optional<uint32_t> puntero_gps = std::nullopt) const {
+    return envolver(tiff(puntero_gps));
+  }
 
   // XMP packet `xmp` in its own APP1 segment before the EXIF one, and
   // `tras_escaneo` after the first scan's marker (image data, a preview).
@@ -89,8 +108,24 @@ class Exif {
   }
 
  private:
+  // One IFD, its values of more than four bytes appended to `datos`, which
+  // starts at `base` in the block.
+  std::string ifd(const std::vector<Entrada>& entradas, uint32_t base, std::string& datos) const {
+    std::string s = u16(static_cast<uint32_t>(entradas.size()));
+    for (const Entrada& e : entradas) {
+      s += u16(e.etiqueta) + u16(e.tipo) + u32(e.cuenta);
+      if (e.valor.size() <= 4) {
+        s += e.valor + std::string(4 - e.valor.size(), '\0');
+      } else {
+        s += u32(base + static_cast<uint32_t>(datos.size()));
+        datos += e.valor;
+      }
+    }
+    return s + u32(0);
+  }
+
   bool mm_;
-  std::vector<Entrada> gps_;
+  std::vector<Entrada> gps_, ifd0_, exif_;
 };
 
 // A full block as DJI's Phantom and most cameras write it.

@@ -1,0 +1,114 @@
+// The caption's options on the command line: what each spelling asks for,
+// and the Spanish errors (exit status 2) of the wrong ones.
+#include "cli/opciones_leyenda.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/opciones.h"
+
+namespace cli {
+namespace {
+
+using stamping::FormatoCoordenadas;
+using stamping::OpcionesLeyenda;
+using stamping::UnidadAltitud;
+
+// analizar_argumentos() on `argumentos` followed by two folders.
+struct Analizado {
+  Analisis analisis;
+  std::string err;
+};
+Analizado analizar(std::vector<std::string> argumentos) {
+  argumentos.insert(argumentos.begin(), "generador-overlay-cli");
+  argumentos.push_back("origen");
+  argumentos.push_back("destino");
+  std::vector<const char*> argv;
+  for (const std::string& a : argumentos) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  Analizado r{analizar_argumentos(static_cast<int>(argv.size()), argv.data(), 1, out, err), ""};
+  r.err = err.str();
+  return r;
+}
+
+OpcionesLeyenda con(bool posicion, bool altitud, bool relativa, bool fecha, bool rumbo,
+                    bool texto, bool credito, std::string propio = "") {
+  OpcionesLeyenda o;
+  o.posicion = posicion, o.altitud = altitud, o.altitud_relativa = relativa;
+  o.fecha = fecha, o.rumbo = rumbo, o.texto_propio = texto, o.credito = credito;
+  o.texto = std::move(propio);
+  return o;
+}
+
+TEST(OpcionesLeyendaCli, CadaOpcionPideSuLeyenda) {
+  OpcionesLeyenda convertida;
+  convertida.coordenadas = FormatoCoordenadas::kGms;
+  convertida.unidades = UnidadAltitud::kPies;
+  const struct {
+    std::vector<std::string> argumentos;
+    OpcionesLeyenda esperada;
+  } casos[] = {
+      {{}, OpcionesLeyenda{}},
+      {{"--coordenadas", "decimal", "--unidades", "m"}, OpcionesLeyenda{}},
+      {{"--coordenadas", "gms", "--unidades=ft"}, convertida},
+      // The caption's own order, whatever the list's.
+      {{"--leyenda", "credito,fecha,posicion"}, con(1, 0, 0, 1, 0, 0, 1)},
+      {{"--leyenda", "rumbo,rumbo,altitud-relativa"}, con(0, 0, 1, 0, 1, 0, 0)},
+      {{"--leyenda", "posicion,altitud,altitud-relativa,fecha,rumbo,texto,credito", "--texto",
+        "Torre 7"},
+       con(1, 1, 1, 1, 1, 1, 1, "Torre 7")},
+      // A text alone joins the usual pieces.
+      {{"--texto", "Πύργος 7 — Вышка «Север»"},
+       con(1, 1, 1, 0, 0, 1, 1, "Πύργος 7 — Вышка «Север»")},
+  };
+  for (const auto& c : casos) {
+    const Analizado a = analizar(c.argumentos);
+    ASSERT_TRUE(a.analisis.opciones) << c.argumentos.front() << ": " << a.err;
+    EXPECT_EQ(a.analisis.opciones->leyenda, c.esperada) << c.argumentos.size();
+  }
+}
+
+TEST(OpcionesLeyendaCli, LosErroresDicenLoPermitido) {
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string en_err;
+  } casos[] = {
+      {{"--leyenda", "posicion,hora"},
+       "Valor no válido para --leyenda: debe ser una lista separada por comas de posicion, "
+       "altitud, altitud-relativa, fecha, rumbo, texto, credito; no «hora»"},
+      {{"--leyenda", ""}, "no «»"},
+      {{"--leyenda", "posicion,,credito"}, "no «»"},
+      {{"--leyenda", "Posicion"}, "no «Posicion»"},
+      {{"--coordenadas", "utm"}, "Valor no válido para --coordenadas: debe ser «decimal» o «gms», no «utm»"},
+      {{"--unidades", "km"}, "Valor no válido para --unidades: debe ser «m» o «ft», no «km»"},
+      {{"--leyenda", "posicion,texto"}, "La pieza «texto» de --leyenda necesita --texto TEXTO."},
+      {{"--leyenda", "posicion", "--texto", "Torre"}, "--texto no se mostraría: añade «texto» a --leyenda."},
+      {{"--texto", "una\nsegunda"}, "El texto propio debe ocupar una sola línea."},
+      {{"--texto", std::string(121, 'x')}, "El texto propio tiene 121 caracteres; el máximo es 120."},
+      // U+0378 is assigned to no character: no face has it.
+      {{"--texto", "Torre \xCD\xB8"},
+       "El texto propio lleva «\xCD\xB8» (U+0378), que la letra de la leyenda no tiene"},
+  };
+  for (const auto& c : casos) {
+    const Analizado a = analizar(c.argumentos);
+    EXPECT_FALSE(a.analisis.opciones) << c.en_err;
+    EXPECT_EQ(a.analisis.salida, kSalidaUso) << c.en_err;
+    EXPECT_NE(a.err.find(c.en_err), std::string::npos) << a.err;
+  }
+}
+
+// The words back, for the report.
+TEST(OpcionesLeyendaCli, LasPalabrasDeVuelta) {
+  EXPECT_EQ(piezas_de_leyenda(OpcionesLeyenda{}),
+            (std::vector<std::string>{"posicion", "altitud", "altitud-relativa", "credito"}));
+  EXPECT_EQ(piezas_de_leyenda(con(0, 0, 0, 1, 1, 1, 0)),
+            (std::vector<std::string>{"fecha", "rumbo", "texto"}));
+  EXPECT_EQ(palabra_coordenadas(FormatoCoordenadas::kGms), "gms");
+  EXPECT_EQ(palabra_unidades(UnidadAltitud::kPies), "ft");
+}
+
+}  // namespace
+}  // namespace cli

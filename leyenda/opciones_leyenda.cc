@@ -1,0 +1,179 @@
+#include "leyenda/opciones_leyenda.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "archivos/utf8.h"
+
+namespace stamping {
+namespace {
+
+// A decimal of at most 18 significant digits and 18 decimals times a
+// six-digit factor stays far below 2^128.
+__extension__ typedef unsigned __int128 u128;
+
+constexpr int kMaxDigitos = 18;
+
+// A plain decimal read exactly: ±digitos / 10^decimales.
+struct Decimal {
+  bool negativo = false;
+  u128 digitos = 0;
+  u128 escala = 1;  // 10^decimales
+};
+
+std::optional<Decimal> leer_decimal(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  Decimal d;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    d.negativo = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  const size_t punto = t.find('.');
+  std::string_view entera = t.substr(0, punto);
+  std::string_view fraccion = punto == std::string_view::npos ? "" : t.substr(punto + 1);
+  if (entera.empty() && fraccion.empty()) return std::nullopt;
+  for (const std::string_view parte : {entera, fraccion}) {
+    for (const char c : parte)
+      if (c < '0' || c > '9') return std::nullopt;
+  }
+  // Zeros that carry no value don't count against the limits.
+  while (!entera.empty() && entera.front() == '0') entera.remove_prefix(1);
+  while (!fraccion.empty() && fraccion.back() == '0') fraccion.remove_suffix(1);
+  if (fraccion.size() > kMaxDigitos) return std::nullopt;
+  int significativas = 0;
+  for (const std::string_view parte : {entera, fraccion}) {
+    for (const char c : parte) {
+      if ((d.digitos != 0 || c != '0') && ++significativas > kMaxDigitos) return std::nullopt;
+      d.digitos = d.digitos * 10 + static_cast<unsigned>(c - '0');
+    }
+  }
+  for (size_t i = 0; i < fraccion.size(); ++i) d.escala *= 10;
+  return d;
+}
+
+// |d| * por / entre rounded half away from zero, on the magnitude.
+u128 escalar(const Decimal& d, u128 por, u128 entre) {
+  const u128 num = d.digitos * por, den = d.escala * entre;
+  return (2 * num + den) / (2 * den);
+}
+
+std::string dos_cifras(unsigned v) {
+  char b[4];
+  std::snprintf(b, sizeof b, "%02u", v % 100);
+  return b;
+}
+
+void unir(std::string& leyenda, std::string_view pieza) {
+  if (!leyenda.empty()) leyenda += " | ";
+  leyenda += pieza;
+}
+
+}  // namespace
+
+std::string texto_coordenada(std::string_view valor, bool es_latitud, FormatoCoordenadas formato) {
+  if (formato == FormatoCoordenadas::kDecimal) return std::string(valor);
+  const std::optional<Decimal> d = leer_decimal(valor);
+  const unsigned maximo = es_latitud ? 90 : 180;
+  if (!d || d->digitos > d->escala * maximo) return std::string(kNoDisponible);
+  // In hundredths of a second, rounded once: the carries follow.
+  const auto centesimas = static_cast<uint64_t>(escalar(*d, 360000, 1));
+  const bool sur_u_oeste = d->negativo && centesimas != 0;
+  std::string t = std::to_string(centesimas / 360000) + "°" +
+                  dos_cifras(static_cast<unsigned>(centesimas / 6000 % 60)) + "'" +
+                  dos_cifras(static_cast<unsigned>(centesimas / 100 % 60)) + "." +
+                  dos_cifras(static_cast<unsigned>(centesimas % 100)) + "\"";
+  t += es_latitud ? (sur_u_oeste ? 'S' : 'N') : (sur_u_oeste ? 'W' : 'E');
+  return t;
+}
+
+std::string texto_altitud(std::string_view valor, UnidadAltitud unidades) {
+  if (unidades == UnidadAltitud::kMetros) return std::string(valor) + "m";
+  const std::optional<Decimal> d = leer_decimal(valor);
+  if (!d) return std::string(kNoDisponible);
+  // Tenths of a foot: metres * 10 / 0.3048.
+  const u128 decimas = escalar(*d, 100000, 3048);
+  std::string t = d->negativo && decimas != 0 ? "-" : "";
+  t += std::to_string(static_cast<uint64_t>(decimas / 10)) + "." +
+       std::to_string(static_cast<unsigned>(decimas % 10)) + "ft";
+  return t;
+}
+
+std::string texto_fecha(const std::optional<FechaCaptura>& fecha) {
+  if (!fecha) return "DATE: N/A";
+  char b[64];
+  std::snprintf(b, sizeof b, "DATE: %04d-%02d-%02d %02d:%02d:%02d", fecha->anio % 10000,
+                fecha->mes % 100, fecha->dia % 100, fecha->hora % 100, fecha->minuto % 100,
+                fecha->segundo % 100);
+  std::string t = b;
+  if (fecha->desfase_min) {
+    const int m = *fecha->desfase_min;
+    t += " UTC";
+    if (m != 0) {
+      const unsigned a = static_cast<unsigned>(m < 0 ? -m : m);
+      t += (m < 0 ? "-" : "+") + dos_cifras(a / 60) + ":" + dos_cifras(a % 60);
+    }
+  }
+  return t;
+}
+
+std::string texto_rumbo(const std::optional<RumboCamara>& rumbo) {
+  const std::optional<Decimal> d = rumbo ? leer_decimal(rumbo->grados) : std::nullopt;
+  if (!d) return "HEADING: N/A";
+  // The value modulo 360 into [0, 360), exactly, then rounded: -90.5 is
+  // 269.5 and reads 270.
+  const u128 vuelta = d->escala * 360;
+  u128 resto = d->digitos % vuelta;
+  if (d->negativo && resto != 0) resto = vuelta - resto;
+  unsigned grados = static_cast<unsigned>((2 * resto + d->escala) / (2 * d->escala)) % 360;
+  static constexpr const char* kPuntos[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+  std::string t = "HEADING: " + std::to_string(grados) + "° " + kPuntos[(grados * 2 + 45) / 90 % 8];
+  if (rumbo->magnetico) t += " (magnetic)";
+  return t;
+}
+
+std::string componer_texto(const ValoresLeyenda& valores, const OpcionesLeyenda& opciones,
+                           std::string_view credito) {
+  const MetadatosDji& datos = valores.datos;
+  std::string t;
+  t.reserve(96 + datos.lat.size() + datos.lon.size() + datos.alt_msl.size() +
+            datos.rel_alt.size() + opciones.texto.size() + credito.size());
+  if (opciones.posicion) {
+    unir(t, "LAT: " + texto_coordenada(datos.lat, true, opciones.coordenadas));
+    unir(t, "LON: " + texto_coordenada(datos.lon, false, opciones.coordenadas));
+  }
+  if (opciones.altitud) unir(t, "ALT (MSL): " + texto_altitud(datos.alt_msl, opciones.unidades));
+  if (opciones.altitud_relativa)
+    unir(t, "RELATIVE ALT: " + texto_altitud(datos.rel_alt, opciones.unidades));
+  if (opciones.fecha) unir(t, texto_fecha(valores.fecha));
+  if (opciones.rumbo) unir(t, texto_rumbo(valores.rumbo));
+  if (opciones.texto_propio && !opciones.texto.empty()) unir(t, opciones.texto);
+  if (opciones.credito) unir(t, credito);
+  return t;
+}
+
+bool es_numero_leyenda(std::string_view texto) { return leer_decimal(texto).has_value(); }
+
+std::optional<std::string> problema_texto_propio(std::string_view texto) {
+  size_t caracteres = 0;
+  for (size_t i = 0; i < texto.size(); ++caracteres) {
+    const PuntoCodigo p = decodificar_utf8(texto.substr(i));
+    if (!p.valido) return "El texto propio no es UTF-8 válido.";
+    if (p.cp == '\n' || p.cp == '\r' || p.cp == 0x2028 || p.cp == 0x2029)
+      return "El texto propio debe ocupar una sola línea.";
+    if (p.cp < 0x20 || (p.cp >= 0x7F && p.cp < 0xA0)) {
+      char b[80];
+      std::snprintf(b, sizeof b, "El texto propio lleva un carácter de control (U+%04X).",
+                    static_cast<unsigned>(p.cp));
+      return b;
+    }
+    i += p.largo;
+  }
+  if (caracteres > kMaxTextoPropio) {
+    return "El texto propio tiene " + std::to_string(caracteres) + " caracteres; el máximo es " +
+           std::to_string(kMaxTextoPropio) + ".";
+  }
+  return std::nullopt;
+}
+
+}  // namespace stamping
