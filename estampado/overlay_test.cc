@@ -117,7 +117,9 @@ TEST(LeyendaAjustadaTest, ElTamanoMayorQueDejaElMargen) {
       {"vertical 2250 x 4000", 2250, 4000, true},
       {"estrecha 48 x 360", 48, 360, true},
   };
-  CatalogoFuentes& fuentes = prueba::fuentes_de_prueba();
+  // A scalable face from a file, the same on every system (Windows' run
+  // without Arial would otherwise have only the built-in one-size face).
+  CatalogoFuentes fuentes(OVERLAY_FUENTE_INTEGRADA, false);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
     const int64_t banner = calcular_banner_h(c.h);
