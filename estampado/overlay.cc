@@ -50,8 +50,10 @@ struct Preparado {
   Mascara mascara;
 };
 
+// `extra`: what the caller holds of the photo besides the decoder, rows and
+// caption, counted in its share too.
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
-                   CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
+                   CatalogoFuentes& fuentes, const EsperaMemoria& espera, uint64_t extra = 0) {
   Preparado p;
   p.w = decodificador.ancho();
   p.h = decodificador.alto();
@@ -64,7 +66,7 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
   p.reserva = espera.presupuesto->reservar(
       decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
-          static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
+          static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h) + extra,
       espera.parar);
   decodificador.empezar();
   const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
@@ -74,10 +76,10 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   return p;
 }
 
-// Every row from the decoder to the encoder, band and caption drawn on the
-// way; both are finished after the last.
-void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
-                 CodificadorJpeg& codificador) {
+// Every row from the decoder to `destino(filas, n)`, band and caption drawn
+// on the way; the decoder is finished after the last.
+template <typename Destino>
+void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p, Destino&& destino) {
   const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
   const Mascara& mascara = p.mascara;
   // A block per row rather than one for the batch (190 KB for a 12 MP
@@ -106,9 +108,16 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
                      mascara.x0, mascara.ancho);
       }
     }
-    codificador.escribir(filas.data(), n);
+    destino(filas.data(), n);
   }
   decodificador.terminar();
+}
+
+// The same into an encoder, finished after the last row.
+void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
+                 CodificadorJpeg& codificador) {
+  pasar_filas(decodificador, p,
+              [&](uint8_t* const* filas, int n) { codificador.escribir(filas, n); });
   codificador.terminar();
 }
 
@@ -233,6 +242,28 @@ void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
     salida.clear();
     CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
     pasar_filas(decodificador, p, codificador);
+  });
+}
+
+ImagenRgb estampar_vista_previa(const std::string& ruta_origen, const std::string& texto,
+                                CatalogoFuentes& fuentes, int ancho, int alto,
+                                const EsperaMemoria& espera) {
+  return con_errores_de_overlay(ruta_origen, [&] {
+    ArchivoLeido entrada(abrir_para_leer(ruta_origen));
+    DecodificadorJpeg decodificador(entrada.get());
+    decodificador.reducir(ancho, alto);
+    const uint64_t bytes = uint64_t{3} * static_cast<uint64_t>(decodificador.ancho()) *
+                           static_cast<uint64_t>(decodificador.alto());
+    const Preparado p = preparar(decodificador, texto, fuentes, espera, bytes);
+    ImagenRgb imagen{.ancho = p.w, .alto = p.h, .pixeles = std::vector<uint8_t>(bytes)};
+    const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
+    uint8_t* siguiente = imagen.pixeles.data();
+    pasar_filas(decodificador, p, [&](uint8_t* const* filas, int n) {
+      for (int i = 0; i < n; ++i, siguiente += bytes_fila) {
+        std::copy_n(filas[i], bytes_fila, siguiente);
+      }
+    });
+    return imagen;
   });
 }
 

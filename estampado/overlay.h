@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archivos/motivos.h"
 #include "estampado/presupuesto_memoria.h"
@@ -123,6 +124,23 @@ void generar_overlay_como(const std::string& ruta_origen, const std::string& tex
 // "(en memoria)".
 void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
                          CatalogoFuentes& fuentes, std::string& salida);
+
+// An RGB picture in memory, rows top to bottom, 3 bytes a pixel.
+struct ImagenRgb {
+  int ancho = 0, alto = 0;
+  std::vector<uint8_t> pixeles;
+};
+
+// The photo at `ruta_origen` stamped with `texto` for a preview, no file
+// written: decoded at the smallest reduced scale that still fills a box
+// `ancho` x `alto` (DecodificadorJpeg::reducir), then band and caption laid
+// out by the rules above for that reduced size, as a copy of that size would
+// have them. Costs a fraction of a stamp: a 20 MP photo is decoded at an
+// eighth of its width for a box a few hundred pixels wide. Its memory is
+// taken as `espera` says. Throws ErrorOverlay as generar_overlay_como does.
+ImagenRgb estampar_vista_previa(const std::string& ruta_origen, const std::string& texto,
+                                CatalogoFuentes& fuentes, int ancho, int alto,
+                                const EsperaMemoria& espera = {});
 
 }  // namespace stamping
 
