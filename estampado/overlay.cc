@@ -50,10 +50,17 @@ struct Preparado {
   Mascara mascara;
 };
 
-// `extra`: what the caller holds of the photo besides the decoder, rows and
-// caption, counted in its share too.
+// The band's first row and the caption's mask for a picture p.w x p.h.
+void dibujar(Preparado& p, const std::string& texto, CatalogoFuentes& fuentes) {
+  const int64_t banner_h = calcular_banner_h(p.h);
+  const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
+  const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
+  p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
+  p.inicio_banda = static_cast<int>(p.h - banner_h);
+}
+
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
-                   CatalogoFuentes& fuentes, const EsperaMemoria& espera, uint64_t extra = 0) {
+                   CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   Preparado p;
   p.w = decodificador.ancho();
   p.h = decodificador.alto();
@@ -66,22 +73,32 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
   p.reserva = espera.presupuesto->reservar(
       decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
-          static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h) + extra,
+          static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
       espera.parar);
   decodificador.empezar();
-  const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
-  const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
-  p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
-  p.inicio_banda = static_cast<int>(p.h - banner_h);
+  dibujar(p, texto, fuentes);
   return p;
 }
 
-// Every row from the decoder to `destino(filas, n)`, band and caption drawn
-// on the way; the decoder is finished after the last.
-template <typename Destino>
-void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p, Destino&& destino) {
-  const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
+// Band and caption onto one row `y` of the picture `p` prepares.
+void estampar_fila(const Preparado& p, uint8_t* fila, int y) {
   const Mascara& mascara = p.mascara;
+  if (y >= p.inicio_banda) {
+    const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
+    for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
+  }
+  if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
+    pintar_texto(fila,
+                 mascara.cobertura.data() + static_cast<size_t>(y - mascara.y0) * mascara.ancho,
+                 mascara.x0, mascara.ancho);
+  }
+}
+
+// Every row from the decoder to the encoder, band and caption drawn on the
+// way; both are finished after the last.
+void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
+                 CodificadorJpeg& codificador) {
+  const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
   // A block per row rather than one for the batch (190 KB for a 12 MP
   // photo): Wine's heap maps every block of more than about 110 KB afresh,
   // for each photo, where a row's is reused from the heap.
@@ -95,29 +112,10 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p, Destino&&
   while (decodificador.fila_actual() < p.h) {
     const int y0 = decodificador.fila_actual();
     const int n = decodificador.leer(filas.data(), kFilasPorLote);
-    for (int i = 0; i < n; ++i) {
-      const int y = y0 + i;
-      uint8_t* fila = filas[i];
-      if (y >= p.inicio_banda) {
-        for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
-      }
-      if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
-        pintar_texto(fila,
-                     mascara.cobertura.data() +
-                         static_cast<size_t>(y - mascara.y0) * mascara.ancho,
-                     mascara.x0, mascara.ancho);
-      }
-    }
-    destino(filas.data(), n);
+    for (int i = 0; i < n; ++i) estampar_fila(p, filas[i], y0 + i);
+    codificador.escribir(filas.data(), n);
   }
   decodificador.terminar();
-}
-
-// The same into an encoder, finished after the last row.
-void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
-                 CodificadorJpeg& codificador) {
-  pasar_filas(decodificador, p,
-              [&](uint8_t* const* filas, int n) { codificador.escribir(filas, n); });
   codificador.terminar();
 }
 
@@ -245,26 +243,43 @@ void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
   });
 }
 
-ImagenRgb estampar_vista_previa(const std::string& ruta_origen, const std::string& texto,
-                                CatalogoFuentes& fuentes, int ancho, int alto,
-                                const EsperaMemoria& espera) {
+ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
+                              const EsperaMemoria& espera) {
   return con_errores_de_overlay(ruta_origen, [&] {
     ArchivoLeido entrada(abrir_para_leer(ruta_origen));
     DecodificadorJpeg decodificador(entrada.get());
     decodificador.reducir(ancho, alto);
-    const uint64_t bytes = uint64_t{3} * static_cast<uint64_t>(decodificador.ancho()) *
-                           static_cast<uint64_t>(decodificador.alto());
-    const Preparado p = preparar(decodificador, texto, fuentes, espera, bytes);
-    ImagenRgb imagen{.ancho = p.w, .alto = p.h, .pixeles = std::vector<uint8_t>(bytes)};
-    const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
-    uint8_t* siguiente = imagen.pixeles.data();
-    pasar_filas(decodificador, p, [&](uint8_t* const* filas, int n) {
-      for (int i = 0; i < n; ++i, siguiente += bytes_fila) {
-        std::copy_n(filas[i], bytes_fila, siguiente);
+    ImagenRgb imagen{.ancho = decodificador.ancho(), .alto = decodificador.alto(), .pixeles = {}};
+    const size_t bytes_fila = size_t{3} * static_cast<size_t>(imagen.ancho);
+    const auto reserva = espera.presupuesto->reservar(
+        decodificador.memoria_necesaria() + bytes_fila * static_cast<size_t>(imagen.alto),
+        espera.parar);
+    imagen.pixeles.resize(bytes_fila * static_cast<size_t>(imagen.alto));
+    while (decodificador.fila_actual() < imagen.alto) {
+      const int y0 = decodificador.fila_actual();
+      const int n = std::min(kFilasPorLote, imagen.alto - y0);
+      std::array<uint8_t*, kFilasPorLote> filas;
+      for (int i = 0; i < n; ++i) {
+        filas[i] = imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y0 + i);
       }
-    });
+      decodificador.leer(filas.data(), n);
+    }
+    decodificador.terminar();
     return imagen;
   });
+}
+
+void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes) {
+  Preparado p;
+  p.w = imagen.ancho;
+  p.h = imagen.alto;
+  dibujar(p, texto, fuentes);
+  const size_t bytes_fila = size_t{3} * static_cast<size_t>(p.w);
+  // The built-in face may stand taller than a small photo's band.
+  const int desde = p.mascara.alto > 0 ? std::min(p.inicio_banda, p.mascara.y0) : p.inicio_banda;
+  for (int y = std::max(desde, 0); y < p.h; ++y) {
+    estampar_fila(p, imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y), y);
+  }
 }
 
 }  // namespace stamping

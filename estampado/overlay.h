@@ -131,16 +131,17 @@ struct ImagenRgb {
   std::vector<uint8_t> pixeles;
 };
 
-// The photo at `ruta_origen` stamped with `texto` for a preview, no file
-// written: decoded at the smallest reduced scale that still fills a box
-// `ancho` x `alto` (DecodificadorJpeg::reducir), then band and caption laid
-// out by the rules above for that reduced size, as a copy of that size would
-// have them. Costs a fraction of a stamp: a 20 MP photo is decoded at an
-// eighth of its width for a box a few hundred pixels wide. Its memory is
-// taken as `espera` says. Throws ErrorOverlay as generar_overlay_como does.
-ImagenRgb estampar_vista_previa(const std::string& ruta_origen, const std::string& texto,
-                                CatalogoFuentes& fuentes, int ancho, int alto,
-                                const EsperaMemoria& espera = {});
+// The photo at `ruta_origen` decoded for a preview, no file written: at
+// the smallest reduced scale that still fills a box `ancho` x `alto`
+// (DecodificadorJpeg::reducir), a fraction of a full decode's cost for a
+// box a few hundred pixels wide. Its memory is taken as `espera` says.
+// Throws ErrorOverlay as generar_overlay_como does.
+ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
+                              const EsperaMemoria& espera = {});
+
+// Band and caption `texto` drawn on `imagen` by the rules above for its
+// size, as a copy of that size would have them.
+void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes);
 
 }  // namespace stamping
 

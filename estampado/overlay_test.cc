@@ -481,9 +481,10 @@ TEST_F(EstampadoTest, VistaPreviaReducidaYEstampada) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::to_string(c.ancho) + "x" + std::to_string(c.alto));
-    const ImagenRgb vista = estampar_vista_previa(ruta, "LAT: +1.5 | LON: -2.25 | © Peltaron",
-                                                  prueba::fuentes_de_prueba(), c.ancho, c.alto);
+    ImagenRgb vista = decodificar_reducida(ruta, c.ancho, c.alto);
     const ImagenRgb ref = decodificada_para(jpeg, c.ancho, c.alto);
+    EXPECT_TRUE(vista.pixeles == ref.pixeles);
+    estampar_imagen(vista, "LAT: +1.5 | LON: -2.25 | © Peltaron", prueba::fuentes_de_prueba());
     ASSERT_EQ(vista.ancho, c.esperado_ancho);
     ASSERT_EQ(vista.ancho, ref.ancho);
     ASSERT_EQ(vista.alto, ref.alto);
@@ -499,6 +500,22 @@ TEST_F(EstampadoTest, VistaPreviaReducidaYEstampada) {
     EXPECT_GT(oscuros, static_cast<int>(fila * (vista.alto - banda) / 2));
     EXPECT_GT(blancos, 0);
   }
+}
+
+// Drawn on a picture in memory, band and caption are those the stamper
+// streams into a copy of that size (up to the copy's re-encoding).
+TEST_F(EstampadoTest, EstamparImagenComoLaCopia) {
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(640, 480));
+  const std::string texto = "LAT: +46.8427776 | LON: -91.9942994 | © Peltaron";
+  ImagenRgb en_memoria = decodificar_reducida(fuente("a.jpg", jpeg), 640, 480);
+  ASSERT_EQ(en_memoria.ancho, 640);
+  estampar_imagen(en_memoria, texto, prueba::fuentes_de_prueba());
+  const Imagen copia = estampar("a.jpg", jpeg, texto);
+  double error = 0;
+  for (size_t i = 0; i < copia.pixeles.size(); ++i) {
+    error += std::abs(int{copia.pixeles[i]} - int{en_memoria.pixeles[i]});
+  }
+  EXPECT_LT(error / static_cast<double>(copia.pixeles.size()), 2.0);
 }
 
 }  // namespace

@@ -27,17 +27,25 @@ std::optional<std::string> primera_foto(const std::string& origen, const std::st
 VistaPrevia vista_previa_de_foto(const std::string& origen, const std::string& nombre,
                                  const stamping::OpcionesLeyenda& leyenda,
                                  std::string_view copyright, stamping::CatalogoFuentes& fuentes,
-                                 int ancho, int alto) {
+                                 int ancho, int alto, FotoReducida& reducida) {
   VistaPrevia vista;
   vista.foto = nombre;
   const std::string ruta = unir_ruta(origen, nombre);
   Resultado leida;
   leer_leyenda(ruta, leyenda, copyright, leida);
   vista.leyenda = std::move(leida.leyenda);
-  try {
-    vista.imagen = stamping::estampar_vista_previa(ruta, vista.leyenda, fuentes, ancho, alto);
-  } catch (const stamping::ErrorOverlay& e) {
-    vista.problema = nombre + ": " + e.motivo();
+  if (reducida.ruta != ruta || reducida.ancho != ancho || reducida.alto != alto) {
+    reducida = FotoReducida{.ruta = ruta, .ancho = ancho, .alto = alto, .imagen = {}, .problema = {}};
+    try {
+      reducida.imagen = stamping::decodificar_reducida(ruta, ancho, alto);
+    } catch (const stamping::ErrorOverlay& e) {
+      reducida.problema = nombre + ": " + e.motivo();
+    }
+  }
+  vista.problema = reducida.problema;
+  if (vista.problema.empty()) {
+    vista.imagen = reducida.imagen;
+    stamping::estampar_imagen(vista.imagen, vista.leyenda, fuentes);
   }
   return vista;
 }
@@ -48,7 +56,7 @@ namespace {
 // `primera` unless the folders changed since it was found.
 VistaPrevia hacer(const PeticionVistaPrevia& peticion, stamping::CatalogoFuentes& fuentes,
                   std::optional<PeticionVistaPrevia>& listada,
-                  std::optional<std::string>& primera) {
+                  std::optional<std::string>& primera, FotoReducida& reducida) {
   VistaPrevia vista;
   if (peticion.origen.empty()) {
     vista.problema = kSinOrigenVistaPrevia;
@@ -70,7 +78,7 @@ VistaPrevia hacer(const PeticionVistaPrevia& peticion, stamping::CatalogoFuentes
     return vista;
   }
   return vista_previa_de_foto(peticion.origen, *primera, peticion.leyenda, kCopyright, fuentes,
-                              peticion.ancho, peticion.alto);
+                              peticion.ancho, peticion.alto, reducida);
 }
 
 }  // namespace
@@ -103,6 +111,7 @@ void GeneradorVistaPrevia::trabajar() {
   std::unique_ptr<stamping::CatalogoFuentes> fuentes;
   std::optional<PeticionVistaPrevia> listada;
   std::optional<std::string> primera;
+  FotoReducida reducida;
   for (;;) {
     PeticionVistaPrevia peticion;
     uint64_t numero;
@@ -119,12 +128,13 @@ void GeneradorVistaPrevia::trabajar() {
       // Loaded here, not in the constructor: the caller's thread never
       // waits for the system's fonts.
       if (!fuentes) fuentes = stamping::CatalogoFuentes::nuevo_del_sistema();
-      vista = hacer(peticion, *fuentes, listada, primera);
+      vista = hacer(peticion, *fuentes, listada, primera, reducida);
     } catch (...) {
       // Memory ran out, or the fonts failed: no picture this time, and the
       // next request tries again.
       vista = VistaPrevia{};
       vista.problema = "No se pudo preparar la vista previa.";
+      reducida = {};
     }
     entregar_(numero, std::move(vista));
   }

@@ -43,13 +43,23 @@ inline constexpr char kSinOrigenVistaPrevia[] =
 std::optional<std::string> primera_foto(const std::string& origen, const std::string& destino,
                                         bool subcarpetas);
 
+// A photo decoded for previews (stamping::decodificar_reducida), kept while
+// only the caption changes: a new caption costs its metadata read and a
+// stamp on a small picture, not a decode.
+struct FotoReducida {
+  std::string ruta;
+  int ancho = 0, alto = 0;  // the box it was decoded for
+  stamping::ImagenRgb imagen;
+  std::string problema;  // why it could not be decoded
+};
+
 // The photo `nombre` of `origen` stamped as a run with `leyenda` would
-// stamp it, reduced to fill a box `ancho` x `alto`
-// (stamping::estampar_vista_previa).
+// stamp it, reduced to fill a box `ancho` x `alto`. `reducida` is decoded
+// anew unless it holds that photo for that box already.
 VistaPrevia vista_previa_de_foto(const std::string& origen, const std::string& nombre,
                                  const stamping::OpcionesLeyenda& leyenda,
                                  std::string_view copyright, stamping::CatalogoFuentes& fuentes,
-                                 int ancho, int alto);
+                                 int ancho, int alto, FotoReducida& reducida);
 
 // What a preview is asked for with.
 struct PeticionVistaPrevia {
@@ -63,7 +73,8 @@ struct PeticionVistaPrevia {
 // while one is in hand replaces any other still waiting, so a burst of
 // changes costs one preview more than the last, never one per change.
 // The source is listed again only when the folders or the sub-folder
-// choice change.
+// choice change, and its photo decoded again only when that photo or the
+// box changes: a change of caption alone costs a few milliseconds.
 class GeneradorVistaPrevia {
  public:
   // `entregar` is called on the generator's thread with each preview made
