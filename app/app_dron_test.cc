@@ -352,6 +352,45 @@ class AppDronTest : public QObject {
     QCOMPARE(app_->leyenda(), elegida);
   }
 
+  // A caption saved by another version, or edited by hand, never brings a
+  // caption the window could not have made: unknown words give the usual
+  // pieces, a text that can't be the caption's is dropped, and no word at
+  // all is the caption with every piece off.
+  void UnaLeyendaGuardadaRaraSeLeeConSentido() {
+    struct {
+      const char* piezas;
+      const char* texto;
+      const char* coordenadas;
+      stamping::OpcionesLeyenda esperada;
+    } casos[] = {
+        {"posicion,altura", "", "gms", [] {
+           stamping::OpcionesLeyenda o;
+           o.coordenadas = stamping::FormatoCoordenadas::kGms;
+           return o;
+         }()},
+        {"", "", "grados", [] {
+           stamping::OpcionesLeyenda o;
+           o.posicion = o.altitud = o.altitud_relativa = o.credito = false;
+           return o;
+         }()},
+        {"texto,credito", "dos\nlíneas", "decimal", [] {
+           stamping::OpcionesLeyenda o;
+           o.posicion = o.altitud = o.altitud_relativa = false;
+           return o;
+         }()},
+    };
+    for (const auto& c : casos) {
+      QSettings ajustes;
+      ajustes.setValue("leyenda/piezas", c.piezas);
+      ajustes.setValue("leyenda/texto", QString::fromUtf8(c.texto));
+      ajustes.setValue("leyenda/coordenadas", c.coordenadas);
+      ajustes.sync();
+      QWidget otra;
+      AppDron app(&otra, &dialogos_);
+      QCOMPARE(app.leyenda(), c.esperada);
+    }
+  }
+
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {
     const struct {
       void (AppDron::*seleccionar)();
