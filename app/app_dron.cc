@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -64,6 +65,8 @@ QPushButton#btn_inicio {
   border: none; padding: 10px 40px;
 }
 QPushButton#btn_inicio:hover, QPushButton#btn_inicio:pressed { background: #2ecc71; }
+QPushButton#btn_inicio[parar="true"] { background: #c0392b; }
+QPushButton#btn_inicio[parar="true"]:hover { background: #e74c3c; }
 QPushButton#btn_inicio:disabled { color: #bdc3c7; background: #ecf0f1; }
 QLabel#credito { font: 8pt "Segoe UI"; color: #bdc3c7; background: #ffffff; }
 QWidget#opciones { background: #ffffff; }
@@ -88,6 +91,9 @@ void apilar(QBoxLayout* pila, QWidget* widget, QMargins relleno,
   hueco->addWidget(widget, 0, alineacion);
   pila->addLayout(hueco);
 }
+
+// How the closing box's details name a photo a stopped run never began.
+constexpr char kSinEmpezar[] = "no se empezó (ejecución detenida)";
 
 QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
@@ -306,7 +312,8 @@ void AppDron::crear_boton(QBoxLayout* pila) {
   // Taking focus on click would make disabling it at the start of a run hand
   // the focus on to a field, which then shows its whole text selected.
   btn_inicio->setFocusPolicy(Qt::TabFocus);
-  connect(btn_inicio, &QPushButton::clicked, this, &AppDron::procesar);
+  // The same button starts a run and, during one, stops it.
+  connect(btn_inicio, &QPushButton::clicked, this, [this] { en_marcha() ? detener() : procesar(); });
   apilar(pila, btn_inicio, {0, 30, 0, 30}, Qt::AlignHCenter);
 }
 
@@ -369,6 +376,7 @@ void AppDron::procesar() {
   resultados_.assign(archivos_.size(), std::nullopt);
   hechas_ = 0;
   cerrar_al_terminar_ = false;
+  detenido_ = false;
   parar_.store(false);
   mostrar_procesando(texto_de_ruta(archivos_.front()));
 
@@ -436,10 +444,25 @@ void AppDron::habilitar_formulario(bool habilitado) {
                      static_cast<QWidget*>(chk_subcarpetas),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
-                     static_cast<QWidget*>(btn_buscar_destino_),
-                     static_cast<QWidget*>(btn_inicio)}) {
+                     static_cast<QWidget*>(btn_buscar_destino_)}) {
     w->setEnabled(habilitado);
   }
+  // During a run the start button is the stop button.
+  btn_inicio->setText(habilitado ? "PROCESAR IMÁGENES" : "DETENER");
+  btn_inicio->setEnabled(true);
+  btn_inicio->setProperty("parar", !habilitado);
+  btn_inicio->style()->unpolish(btn_inicio);
+  btn_inicio->style()->polish(btn_inicio);
+}
+
+void AppDron::detener() {
+  if (!en_marcha() || detenido_) return;
+  // The photos in hand are finished; no other is begun, and those waiting
+  // for memory are not either.
+  lote::pedir_parada(parar_);
+  detenido_ = true;
+  btn_inicio->setText("Deteniendo…");
+  btn_inicio->setEnabled(false);
 }
 
 void AppDron::foto_empezada(std::size_t indice) {
@@ -469,8 +492,12 @@ void AppDron::terminar_ejecucion(const std::string& error) {
     carpetas.push_back(e.carpeta());
     detalles += QString::fromStdString(lote::linea_carpeta_fallida(e)) + '\n';
   }
+  QString sin_empezar;
   for (std::size_t i = 0; i < archivos_.size(); ++i) {
-    if (!resultados_[i]) continue;
+    if (!resultados_[i]) {
+      sin_empezar += texto_de_ruta(archivos_[i]) + ": " + kSinEmpezar + '\n';
+      continue;
+    }
     if (resultados_[i]->hecho) ++estampadas;
     if (!resultados_[i]->hecho) {
       fallidas.push_back(archivos_[i]);
@@ -498,9 +525,14 @@ void AppDron::terminar_ejecucion(const std::string& error) {
     return informar_fallo_ejecucion(QString::fromStdString(error) + '\n' + cierre);
   }
   btn_inicio->setFocus(Qt::OtherFocusReason);
-  mostrar_estado("¡Proceso terminado!", "#27ae60");
+  if (detenido_) {
+    mostrar_estado("Proceso detenido", "#c0392b");
+  } else {
+    mostrar_estado("¡Proceso terminado!", "#27ae60");
+  }
   emit ejecucion_terminada();
-  const bool abrir = dialogos_.informacion("Hecho", cierre, detalles, "Abrir carpeta");
+  const bool abrir = dialogos_.informacion(detenido_ ? "Detenido" : "Hecho", cierre,
+                                           detalles + sin_empezar, "Abrir carpeta");
   if (abrir && !abrir_carpeta(QUrl::fromLocalFile(texto_de_ruta(carpeta_salida_)))) {
     dialogos_.aviso("Abrir carpeta",
                     "No se pudo abrir la carpeta de salida:\n" + texto_de_ruta(carpeta_salida_));

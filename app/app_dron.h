@@ -8,7 +8,8 @@
 // thread, then stamps the photos on as many worker threads as there are
 // cores (lote/paralelo.h) while the GUI thread stays free: the window
 // repaints, moves and resizes at any moment. The whole form is disabled
-// until the run is over. The status line names a photo in hand; the progress
+// until the run is over, except the start button, which reads "DETENER"
+// (see detener()). The status line names a photo in hand; the progress
 // bar moves after every photo, stamped or not; between runs it keeps its last
 // value (clamped to the new run's maximum) until the new run's first photo is
 // done. A photo that fails is named in the closing box, with its reason
@@ -100,6 +101,10 @@ class AppDron : public QObject {
   // window follows it from its event loop. Nothing when a run is going on.
   void procesar();
   bool en_marcha() const;
+  // Stops the run going on, as its button's "DETENER" does: the photos in
+  // hand are finished, no other is begun, and the closing box "Detenido"
+  // says what was done and, in its details, what was not begun.
+  void detener();
   // Opens the "Leyenda" dialog (dialogo_leyenda.h) over the window; its
   // choices apply to the next run and are remembered once accepted.
   void personalizar_leyenda();
@@ -180,6 +185,7 @@ class AppDron : public QObject {
   std::thread hilo_;
   std::atomic<bool> parar_{false};
   bool cerrar_al_terminar_ = false;
+  bool detenido_ = false;  // the user stopped the run
   std::vector<std::string> archivos_, salidas_;
   std::string carpeta_salida_;
   std::vector<lote::ErrorCarpeta> carpetas_fallidas_;
