@@ -378,6 +378,8 @@ void AppDron::procesar() {
   cerrar_al_terminar_ = false;
   detenido_ = false;
   parar_.store(false);
+  ritmo_.emplace(archivos_.size(), reloj);
+  restante_.clear();
   mostrar_procesando(texto_de_ruta(archivos_.front()));
 
   // The photos are stamped on every core, off the GUI thread, which only
@@ -478,7 +480,19 @@ void AppDron::foto_terminada(std::size_t indice, const lote::Resultado& resultad
     std::cerr << nota << '\n';
   }
   resultados_[indice] = resultado;
+  ritmo_->foto_hecha();
+  actualizar_restante();
   progreso->setValue(static_cast<int>(++hechas_));
+}
+
+void AppDron::actualizar_restante() {
+  const auto ahora = reloj();
+  if (!restante_.isEmpty() && ahora - restante_puesto_ < std::chrono::seconds(1)) return;
+  const std::optional<std::chrono::seconds> restante = ritmo_->restante();
+  if (!restante) return;
+  restante_ = QString::fromUtf8(" — ") + QString::fromStdString(lote::texto_restante(*restante));
+  restante_puesto_ = ahora;
+  if (!nombre_en_curso_.isEmpty()) lbl_estado->setText(texto_procesando());
 }
 
 void AppDron::terminar_ejecucion(const std::string& error) {
@@ -568,7 +582,7 @@ void AppDron::poner_consejo(const QString& consejo) {
 QString AppDron::texto_procesando() const {
   lbl_estado->ensurePolished();
   return app::texto_procesando(nombre_en_curso_, lbl_estado->fontMetrics(),
-                               lbl_estado->contentsRect().width());
+                               lbl_estado->contentsRect().width(), restante_);
 }
 
 // The run could not go on: the form works again, and an error box says why

@@ -12,7 +12,8 @@
 // (see detener()). The status line names a photo in hand; the progress
 // bar moves after every photo, stamped or not; between runs it keeps its last
 // value (clamped to the new run's maximum) until the new run's first photo is
-// done. A photo that fails is named in the closing box, with its reason
+// done. Once a few photos are done (lote/ritmo.h) the status line adds the
+// time left ("— quedan unos 4 min"), renewed at most once a second. A photo that fails is named in the closing box, with its reason
 // behind the box's details (in the listing's order) and on stderr; so is a
 // photo saved under another name because its copy's name clashed.
 //
@@ -57,6 +58,7 @@
 #define APP_APP_DRON_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -70,6 +72,7 @@
 
 #include "app/variable_texto.h"
 #include "lote/lote.h"
+#include "lote/ritmo.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -122,6 +125,8 @@ class AppDron : public QObject {
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
   unsigned hilos;  // photos a run stamps at once: the number of cores
+  // The clock the time left is measured by (tests put in one of their own).
+  lote::Ritmo::Reloj reloj = std::chrono::steady_clock::now;
   // Shows a folder in the system's file manager; false if it could not.
   std::function<bool(const QUrl&)> abrir_carpeta;
 
@@ -160,6 +165,7 @@ class AppDron : public QObject {
   bool soltar_carpeta(QObject* objeto, QEvent* evento);
   void foto_empezada(std::size_t indice);
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
+  void actualizar_restante();
   // `error`: why the run could not go on (lote::ErrorEjecucion), or empty.
   void terminar_ejecucion(const std::string& error);
   void informar_fallo_ejecucion(const QString& texto);
@@ -178,6 +184,9 @@ class AppDron : public QObject {
   QPushButton* btn_buscar_origen_ = nullptr;
   QPushButton* btn_buscar_destino_ = nullptr;
   QString nombre_en_curso_;  // the photo the status line names, whole
+  QString restante_;         // " — quedan unos N min" once known, or empty
+  std::optional<lote::Ritmo> ritmo_;
+  std::chrono::steady_clock::time_point restante_puesto_;  // when restante_ was set
   stamping::OpcionesLeyenda leyenda_;  // what the next run's captions say
 
   // The run in progress, if any: its thread, its stop request, and what the

@@ -621,6 +621,34 @@ class AppDronTest : public QObject {
     QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
   }
 
+  // The status line adds the time left once 5 photos are done and 3 s have
+  // passed, from the pace so far, in whole minutes. The clock is the
+  // test's: each photo takes a minute of it.
+  void ElTiempoQueQueda() {
+    constexpr int kFotos = 12;
+    CarpetaTemporal origen, destino;
+    for (int i = 0; i < kFotos; ++i) escribir_foto(origen / ("f" + std::to_string(i) + ".jpg"));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->hilos = 1;
+    std::chrono::steady_clock::time_point ahora{};
+    app_->reloj = [&] { return ahora; };
+    QStringList estados;  // the status line as each photo is done
+    connect(app_->progreso, &QProgressBar::valueChanged, this, [&] {
+      estados << app_->lbl_estado->text();
+      ahora += std::chrono::minutes(1);
+    });
+    procesar(*app_);
+    QCOMPARE(estados.size(), kFotos);
+    for (int i = 0; i < 4; ++i) QVERIFY2(!estados[i].contains("quedan"), qPrintable(estados[i]));
+    // After 5 photos in 4 minutes: 48 s a photo, 7 left.
+    QVERIFY2(estados[4].endsWith(QString::fromUtf8(" — quedan unos 6 min")), qPrintable(estados[4]));
+    QVERIFY2(estados[4].startsWith("Procesando: f"), qPrintable(estados[4]));
+    // After 10 in 9 minutes: 54 s a photo, 2 left.
+    QVERIFY2(estados[9].endsWith(QString::fromUtf8(" — quedan unos 2 min")), qPrintable(estados[9]));
+    QCOMPARE(app_->lbl_estado->text(), QString("¡Proceso terminado!"));
+  }
+
   // "DETENER" at three moments: before the first photo is done, mid-run and
   // during the last photo. The photos in hand are finished, none is begun
   // after the click, the button says "Deteniendo…" until the end, the box
