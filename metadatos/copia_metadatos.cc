@@ -26,10 +26,15 @@ std::optional<uint32_t> valor_de_copia(uint16_t etiqueta, bool en_ifd_exif, uint
   return std::nullopt;
 }
 
+// Cameras write one Exif IFD; a few more are still walked, but no more, so
+// that a hostile block's walk stays short.
+constexpr std::size_t kMaxIfdsExif = 4;
+
 // Opens `tiff` and calls `campo(entrada, valor)` for each entry of IFD0 and
 // of the Exif IFDs that valor_de_copia() names. Returns where IFD0's link to
 // the next IFD lies (perhaps outside the block); nothing when the header or
-// IFD0's count can't be read.
+// IFD0's count can't be read or IFD0 points to more than kMaxIfdsExif
+// distinct Exif IFDs (then no Exif IFD is walked).
 template <typename F>
 std::optional<uint64_t> recorrer_campos(Tiff& tiff, uint32_t ancho, uint32_t alto, F&& campo) {
   uint32_t ifd0;
@@ -43,6 +48,7 @@ std::optional<uint64_t> recorrer_campos(Tiff& tiff, uint32_t ancho, uint32_t alt
   if (!enlace) return std::nullopt;
   std::sort(ifds_exif.begin(), ifds_exif.end());
   ifds_exif.erase(std::unique(ifds_exif.begin(), ifds_exif.end()), ifds_exif.end());
+  if (ifds_exif.size() > kMaxIfdsExif) return std::nullopt;
   for (const uint32_t ifd : ifds_exif) {
     recorrer_ifd(tiff, ifd, [&](const Entrada& e) {
       if (const auto v = valor_de_copia(e.etiqueta, true, ancho, alto)) campo(e, *v);

@@ -32,8 +32,9 @@
 // above then reads its new value and the link reads 0 (hostile offsets can
 // make one patch land on another, or on the header; an entry cut off inside
 // its value can't be rewritten), the EXIF is left out, as it is when its
-// header or IFD0's count can't be read: nothing is carried that the copy's
-// own pixels contradict.
+// header or IFD0's count can't be read, or IFD0 points to more than four
+// distinct Exif IFDs (cameras write one; the bound keeps a hostile block's
+// walk short): nothing is carried that the copy's own pixels contradict.
 //
 // XMP: tiff:Orientation reads 1, tiff:ImageWidth and exif:PixelXDimension
 // `ancho`, tiff:ImageLength and exif:PixelYDimension `alto`, wherever one is
@@ -61,7 +62,8 @@
 // kMaxCargaSegmento bytes can't be written and is left out.
 //
 // What was left out, one line each in the order met, for a report:
-//   "EXIF ilegible"                         its header or IFD0 unreadable
+//   "EXIF ilegible"                 its header or IFD0 unreadable, or
+//                                   more than four Exif IFDs
 //   "EXIF dañado: su orientación o su tamaño no se pueden corregir"
 //   "EXIF demasiado grande (70000 bytes)"
 //   "EXIF repetido: solo se copia el primero"

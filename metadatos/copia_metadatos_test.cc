@@ -164,6 +164,15 @@ TEST(CopiaExifHostil, CorrigeLoAlcanzableODejaFuera) {
     z.en_ifd0({0x0112, 3, 1, z.u16(6)}).en_ifd0({0x8769, 4, 1, z.u32(0xFFFFFFF0)});
     std::string fuera = z.tiff(), fuera_derecho = fuera;
     cambiar_entrada(z, fuera_derecho, {0x0112, 3, 1, 6}, {0x0112, 3, 1, 1});
+    // Four distinct Exif IFDs are walked; a fifth is too many.
+    Exif cuatro(mm), cinco(mm);
+    for (uint32_t k = 0; k < 5; ++k) {
+      if (k < 4) cuatro.en_ifd0({0x8769, 4, 1, cuatro.u32(0xFFFFFF00 + k)});
+      cinco.en_ifd0({0x8769, 4, 1, cinco.u32(0xFFFFFF00 + k)});
+    }
+    cuatro.en_ifd0({0x0112, 3, 1, cuatro.u16(6)});
+    std::string cuatro_derecho = cuatro.tiff();
+    cambiar_entrada(cuatro, cuatro_derecho, {0x0112, 3, 1, 6}, {0x0112, 3, 1, 1});
     // IFD0's count far past the end: the entries the block holds count, the
     // bytes where the link was are an entry now, and no link is left.
     std::string de_mas = sano, de_mas_derecho = orientado;
@@ -190,6 +199,8 @@ TEST(CopiaExifHostil, CorrigeLoAlcanzableODejaFuera) {
         {"enlace de IFD0 a sí mismo", bucle, derecho, nullptr},
         {"puntero Exif a IFD0", a_si_mismo, a_si_mismo_derecho, nullptr},
         {"puntero Exif más allá del final", fuera, fuera_derecho, nullptr},
+        {"cuatro IFD Exif", cuatro.tiff(), cuatro_derecho, nullptr},
+        {"cinco IFD Exif", cinco.tiff(), std::nullopt, "EXIF ilegible"},
         {"más entradas de las que caben", de_mas, de_mas_derecho, nullptr},
         {"orientación cortada por el final", cortada, std::nullopt, kDanado.c_str()},
         {"un parche sobre otro", solapada, std::nullopt, kDanado.c_str()},
