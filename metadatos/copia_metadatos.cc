@@ -139,7 +139,7 @@ std::optional<Ocurrencia> ocurrencia_xmp(std::string_view xml, std::string_view 
   const Ocurrencia ninguna{false, fin, fin};
   const char antes = i > 0 ? xml[i - 1] : '\0';
   if ((i > 0 && es_de_nombre(antes)) || (fin < xml.size() && es_de_nombre(xml[fin])))
-    return ninguna;  // part of a longer name
+    return ninguna;  // inside a longer name
   if (antes == '<') {
     // The opening tag's end, past any quoted attribute values.
     std::size_t p = fin;
