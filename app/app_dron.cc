@@ -217,6 +217,11 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_subcarpetas = new QCheckBox("Incluir subcarpetas", opciones);
   chk_subcarpetas->setObjectName("chk_subcarpetas");
   casillas->addWidget(chk_subcarpetas, 0, 0);
+  chk_metadatos = new QCheckBox("Conservar metadatos", opciones);
+  chk_metadatos->setObjectName("chk_metadatos");
+  chk_metadatos->setToolTip(
+      "Copia en cada foto estampada el EXIF y el XMP del original: posición, fecha, cámara.");
+  casillas->addWidget(chk_metadatos, 0, 1);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -239,6 +244,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   ruta_origen.set(ajustes.origen);
   ruta_destino.set(ajustes.destino);
   chk_subcarpetas->setChecked(ajustes.subcarpetas);
+  chk_metadatos->setChecked(ajustes.conservar_metadatos);
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -278,6 +284,7 @@ void AppDron::recordar_rutas() const {
   guardar_ajustes({.origen = ruta_origen.get(),
                    .destino = ruta_destino.get(),
                    .subcarpetas = chk_subcarpetas->isChecked(),
+                   .conservar_metadatos = chk_metadatos->isChecked(),
                    .leyenda = leyenda_});
 }
 
@@ -346,6 +353,7 @@ void AppDron::procesar() {
   try {
     trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
     trabajo.leyenda = leyenda_;
+    trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -444,6 +452,7 @@ bool AppDron::en_marcha() const { return hilo_.joinable(); }
 void AppDron::habilitar_formulario(bool habilitado) {
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest),
                      static_cast<QWidget*>(chk_subcarpetas),
+                     static_cast<QWidget*>(chk_metadatos),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_)}) {

@@ -34,6 +34,8 @@
 //    say why and what was done, and the form works again;
 //  - "Incluir subcarpetas" on: every photo under the source at any depth,
 //    each copy in the same relative folder under "overlay";
+//  - "Conservar metadatos" on: each copy carries its source's EXIF and XMP
+//    (stamping::OpcionesCopia);
 //  - the run's options sit in one area under the folder fields: the
 //    checkboxes two to a row, then the caption's pieces in one line with
 //    "Personalizar leyenda…", which opens the "Leyenda" dialog;
@@ -119,6 +121,7 @@ class AppDron : public QObject {
   QLineEdit* ent_orig = nullptr;
   QLineEdit* ent_dest = nullptr;
   QCheckBox* chk_subcarpetas = nullptr;
+  QCheckBox* chk_metadatos = nullptr;  // "Conservar metadatos"
   QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;

@@ -34,11 +34,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/ajustes.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
+#include "pruebas/exif_prueba.h"
 
 namespace app {
 namespace {
@@ -389,6 +391,31 @@ class AppDronTest : public QObject {
       AppDron app(&otra, &dialogos_);
       QCOMPARE(app.leyenda(), c.esperada);
     }
+  }
+
+  // "Conservar metadatos": off by default; on, the run's copies are those
+  // the batch makes carrying the source's metadata; remembered.
+  void ConservarMetadatosDesdeLaVentana() {
+    QVERIFY(!app_->chk_metadatos->isChecked());
+    QCOMPARE(app_->chk_metadatos->text(), QString("Conservar metadatos"));
+    CarpetaTemporal origen, destino, referencia;
+    stamping::prueba::OpcionesJpeg o;
+    o.app1 = std::string("Exif\0\0", 6) + stamping::prueba::exif_completo(false).tiff();
+    escribir(origen / "a.jpg", stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(80, 60), o));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->chk_metadatos->setChecked(true);
+    procesar(*app_);
+    stamping::OpcionesCopia copia;
+    copia.conservar_metadatos = true;
+    const lote::Resultado esperado = lote::estampar_foto(
+        origen.ruta(), "a.jpg", lote::kCopyright, referencia.ruta(), fuentes_de_prueba(),
+        "a_overlay.jpg", {}, {}, copia);
+    QVERIFY(esperado.hecho);
+    const std::string hecha = stamping::prueba::leer(destino / "overlay/a_overlay.jpg");
+    QVERIFY(hecha == stamping::prueba::leer(referencia / "a_overlay.jpg"));
+    QVERIFY(hecha.find(std::string("Exif\0\0", 6)) != std::string::npos);
+    QVERIFY(leer_ajustes().conservar_metadatos);
   }
 
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {

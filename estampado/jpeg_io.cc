@@ -454,6 +454,14 @@ void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad)
 
 CodificadorJpeg::~CodificadorJpeg() { jpeg_destroy_compress(&cinfo_); }
 
+void CodificadorJpeg::escribir_marcador(int marcador, std::string_view datos) {
+  const bool ok = protegido(errores_, [&] {
+    jpeg_write_marker(&cinfo_, marcador, reinterpret_cast<const JOCTET*>(datos.data()),
+                      static_cast<unsigned>(datos.size()));
+  });
+  if (!ok) lanzar(errores_);
+}
+
 void CodificadorJpeg::escribir(uint8_t* const* filas, int n) {
   const bool ok = protegido(errores_, [&] {
     jpeg_write_scanlines(&cinfo_, const_cast<JSAMPARRAY>(filas),

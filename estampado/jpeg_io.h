@@ -145,6 +145,10 @@ class CodificadorJpeg {
   CodificadorJpeg(const CodificadorJpeg&) = delete;
   CodificadorJpeg& operator=(const CodificadorJpeg&) = delete;
 
+  // Writes a marker segment (`marcador` JPEG_APP0 + n, say) holding
+  // `datos`, at most 65,533 bytes, after the JFIF header: before the first
+  // row. Throws ErrorJpeg.
+  void escribir_marcador(int marcador, std::string_view datos);
   void escribir(uint8_t* const* filas, int n);
   void terminar();
 

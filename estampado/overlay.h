@@ -19,8 +19,9 @@
 // The photo is streamed: rows untouched by band and caption pass from the
 // decoder to the encoder one batch at a time, and no full frame is held.
 // Pixels are taken as stored (no orientation applied); greyscale, CMYK and
-// YCCK sources come out RGB. Nothing of the source's EXIF, XMP or ICC data is
-// carried over.
+// YCCK sources come out RGB. The source's EXIF and XMP are carried over only
+// when asked (OpcionesCopia), as APP1 segments after the JFIF header, EXIF
+// first; nothing of them by default.
 //
 // The output is written to a temporary file in the output folder and renamed
 // over "<stem>_overlay.jpg" only once complete and flushed, so a failure
@@ -41,6 +42,20 @@
 namespace stamping {
 
 inline constexpr int kCalidadJpeg = 95;
+
+// What a copy carries of its source besides the pixels; by default nothing.
+struct OpcionesCopia {
+  // The source's EXIF and XMP, patched to the copy (its orientation upright,
+  // its size the copy's, no thumbnail: metadatos/copia_metadatos.h).
+  bool conservar_metadatos = false;
+  bool operator==(const OpcionesCopia&) const = default;
+};
+
+// What became of a copy's metadata: the blocks asked for but left out, and
+// why, in Spanish, one line each.
+struct InformeCopia {
+  std::vector<std::string> metadatos_omitidos;
+};
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 
 // Failure to stamp one photo. what() is "<ruta>: <technical text>";
@@ -112,18 +127,22 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
 // would clash chooses other output names. The photo takes its memory as
 // `espera` says (by default from the process's allowance, never giving
 // up); when its run is stopped while it waits, it throws
-// EsperaAbandonada: the photo was not begun and nothing was written.
-void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
-                          const std::string& carpeta_salida, const std::string& archivo_salida,
-                          CatalogoFuentes& fuentes, const EsperaMemoria& espera = {});
+// EsperaAbandonada: the photo was not begun and nothing was written. The
+// copy carries what `copia` asks for.
+InformeCopia generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+                                  const std::string& carpeta_salida,
+                                  const std::string& archivo_salida, CatalogoFuentes& fuentes,
+                                  const EsperaMemoria& espera = {},
+                                  const OpcionesCopia& copia = {});
 
 // The stamped copy of the photo whose file's bytes are `jpeg`, with the
 // caption `texto`, into `salida` (its contents replaced, its storage reused):
 // the very bytes generar_overlay() writes, no file touched. What the stamper
 // costs apart from the file layer (benchmarks). Throws ErrorOverlay naming
 // "(en memoria)".
-void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
-                         CatalogoFuentes& fuentes, std::string& salida);
+InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto,
+                                CatalogoFuentes& fuentes, std::string& salida,
+                                const OpcionesCopia& copia = {});
 
 // An RGB picture in memory, rows top to bottom, 3 bytes a pixel.
 struct ImagenRgb {
