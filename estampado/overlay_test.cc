@@ -10,6 +10,7 @@
 
 #include "estampado/jpeg_io.h"
 #include "leyenda/leyenda.h"
+#include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
 
 namespace stamping {
@@ -267,6 +268,35 @@ TEST_F(EstampadoTest, SalidaRgbSinMetadatosDelOrigen) {
     ASSERT_NE(sof, std::string::npos) << c.que;
     EXPECT_EQ(static_cast<int>(bytes[sof + 9]), 3) << c.que;
   }
+}
+
+// A comment asked for is the copy's first segment after the JFIF header,
+// before the source's metadata, as it was given (UTF-8 too), and changes
+// no pixel; one longer than a segment holds fails the photo.
+TEST_F(EstampadoTest, ComentarioPrimeroYSinTocarLosPixeles) {
+  prueba::OpcionesJpeg o;
+  o.app1 = std::string("Exif\0\0", 6) + prueba::exif_completo(false).tiff();
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(120, 80), o);
+  OpcionesCopia copia;
+  copia.conservar_metadatos = true;
+  std::string sin, con;
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), sin, copia);
+  copia.comentario = "generador-overlay 9.9; texto=Вышка 7";
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), con, copia);
+
+  const std::vector<int> m = prueba::marcadores(con);
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(std::vector<int>(m.begin(), m.begin() + 3), (std::vector<int>{0xE0, 0xFE, 0xE1}));
+  const std::size_t com = prueba::posicion_marcador(con, 0xFE);
+  const int largo = static_cast<int>(copia.comentario.size()) + 2;
+  EXPECT_EQ(static_cast<uint8_t>(con[com + 2]) << 8 | static_cast<uint8_t>(con[com + 3]), largo);
+  EXPECT_EQ(con.substr(com + 4, copia.comentario.size()), copia.comentario);
+  EXPECT_EQ(con.size(), sin.size() + 4 + copia.comentario.size());
+  EXPECT_TRUE(prueba::decodificar_jpeg(con).pixeles == prueba::decodificar_jpeg(sin).pixeles);
+
+  copia.comentario = std::string(65534, 'x');
+  EXPECT_THROW(estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), con, copia),
+               ErrorOverlay);
 }
 
 TEST_F(EstampadoTest, ReemplazaUnaSalidaAnterior) {
