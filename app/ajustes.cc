@@ -13,6 +13,7 @@ constexpr char kAjusteOrigen[] = "origen";
 constexpr char kAjusteDestino[] = "destino";
 constexpr char kAjusteSubcarpetas[] = "subcarpetas";
 constexpr char kAjusteMetadatos[] = "conservar_metadatos";
+constexpr char kAjusteOmitir[] = "omitir_hechas";
 // The caption's choices, in the command's words (leyenda/opciones_leyenda.h).
 constexpr char kAjustePiezas[] = "leyenda/piezas";
 constexpr char kAjusteTexto[] = "leyenda/texto";
@@ -54,6 +55,7 @@ AjustesVentana leer_ajustes() {
           .destino = ajustes.value(kAjusteDestino).toString(),
           .subcarpetas = ajustes.value(kAjusteSubcarpetas, false).toBool(),
           .conservar_metadatos = ajustes.value(kAjusteMetadatos, false).toBool(),
+          .omitir_hechas = ajustes.value(kAjusteOmitir, false).toBool(),
           .leyenda = leer_leyenda(ajustes)};
 }
 
@@ -63,6 +65,7 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteDestino, a.destino);
   ajustes.setValue(kAjusteSubcarpetas, a.subcarpetas);
   ajustes.setValue(kAjusteMetadatos, a.conservar_metadatos);
+  ajustes.setValue(kAjusteOmitir, a.omitir_hechas);
   QStringList piezas;
   for (const std::string& p : stamping::piezas_de_leyenda(a.leyenda)) piezas << palabra(p);
   ajustes.setValue(kAjustePiezas, piezas.join(','));

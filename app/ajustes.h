@@ -20,6 +20,7 @@ struct AjustesVentana {
   QString destino;
   bool subcarpetas = false;
   bool conservar_metadatos = false;
+  bool omitir_hechas = false;
   stamping::OpcionesLeyenda leyenda;
 };
 

@@ -94,6 +94,8 @@ void apilar(QBoxLayout* pila, QWidget* widget, QMargins relleno,
 
 // How the closing box's details name a photo a stopped run never began.
 constexpr char kSinEmpezar[] = "no se empezó (ejecución detenida)";
+// And a photo whose copy was already made ("Omitir las ya hechas").
+constexpr char kYaHecha[] = "ya hecha";
 
 QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
@@ -213,7 +215,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   // The caption's button ends under the BUSCAR buttons.
   casillas->setContentsMargins(15, 4, 0, 0);
   casillas->setHorizontalSpacing(20);
-  casillas->setVerticalSpacing(4);
+  casillas->setVerticalSpacing(2);
   chk_subcarpetas = new QCheckBox("Incluir subcarpetas", opciones);
   chk_subcarpetas->setObjectName("chk_subcarpetas");
   casillas->addWidget(chk_subcarpetas, 0, 0);
@@ -222,6 +224,12 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_metadatos->setToolTip(
       "Copia en cada foto estampada el EXIF y el XMP del original: posición, fecha, cámara.");
   casillas->addWidget(chk_metadatos, 0, 1);
+  chk_omitir = new QCheckBox("Omitir las ya hechas", opciones);
+  chk_omitir->setObjectName("chk_omitir");
+  chk_omitir->setToolTip(
+      "No vuelve a estampar las fotos cuya copia ya está completa, es más nueva y se hizo con "
+      "las mismas opciones: retoma una ejecución que terminó antes de tiempo.");
+  casillas->addWidget(chk_omitir, 1, 0);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -237,7 +245,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   connect(btn_leyenda, &QPushButton::clicked, this, &AppDron::personalizar_leyenda);
   linea->addWidget(lbl_leyenda, 1);
   linea->addWidget(btn_leyenda);
-  casillas->addLayout(linea, 1, 0, 1, 2);
+  casillas->addLayout(linea, 2, 0, 1, 2);
   rejilla->addWidget(opciones, 2, 1, 1, 2);
 
   const AjustesVentana ajustes = leer_ajustes();
@@ -245,6 +253,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   ruta_destino.set(ajustes.destino);
   chk_subcarpetas->setChecked(ajustes.subcarpetas);
   chk_metadatos->setChecked(ajustes.conservar_metadatos);
+  chk_omitir->setChecked(ajustes.omitir_hechas);
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -285,6 +294,7 @@ void AppDron::recordar_rutas() const {
                    .destino = ruta_destino.get(),
                    .subcarpetas = chk_subcarpetas->isChecked(),
                    .conservar_metadatos = chk_metadatos->isChecked(),
+                   .omitir_hechas = chk_omitir->isChecked(),
                    .leyenda = leyenda_});
 }
 
@@ -298,7 +308,7 @@ void AppDron::crear_estado(QBoxLayout* pila) {
   lbl_estado->setAlignment(Qt::AlignCenter);
   lbl_estado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lbl_estado->installEventFilter(this);
-  apilar(pila, lbl_estado, {0, 20, 0, 5});
+  apilar(pila, lbl_estado, {0, 14, 0, 5});
 }
 
 void AppDron::crear_progreso(QBoxLayout* pila) {
@@ -321,7 +331,8 @@ void AppDron::crear_boton(QBoxLayout* pila) {
   btn_inicio->setFocusPolicy(Qt::TabFocus);
   // The same button starts a run and, during one, stops it.
   connect(btn_inicio, &QPushButton::clicked, this, [this] { en_marcha() ? detener() : procesar(); });
-  apilar(pila, btn_inicio, {0, 30, 0, 30}, Qt::AlignHCenter);
+  // 20 px above and below: the run's options share the window's 450 px.
+  apilar(pila, btn_inicio, {0, 20, 0, 20}, Qt::AlignHCenter);
 }
 
 void AppDron::crear_credito(QBoxLayout* pila) {
@@ -354,6 +365,7 @@ void AppDron::procesar() {
     trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
     trabajo.leyenda = leyenda_;
     trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
+    trabajo.omitir_hechas = chk_omitir->isChecked();
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -453,6 +465,7 @@ void AppDron::habilitar_formulario(bool habilitado) {
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest),
                      static_cast<QWidget*>(chk_subcarpetas),
                      static_cast<QWidget*>(chk_metadatos),
+                     static_cast<QWidget*>(chk_omitir),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_)}) {
@@ -489,7 +502,7 @@ void AppDron::foto_terminada(std::size_t indice, const lote::Resultado& resultad
     std::cerr << nota << '\n';
   }
   resultados_[indice] = resultado;
-  ritmo_->foto_hecha();
+  ritmo_->foto_hecha(!resultado.ya_hecha);  // a copy already made says nothing of the pace
   actualizar_restante();
   progreso->setValue(static_cast<int>(++hechas_));
 }
@@ -526,6 +539,8 @@ void AppDron::terminar_ejecucion(const std::string& error) {
       fallidas.push_back(archivos_[i]);
       detalles += texto_de_ruta(archivos_[i]) + ": " +
                   QString::fromStdString(resultados_[i]->motivo) + '\n';
+    } else if (resultados_[i]->ya_hecha) {
+      detalles += texto_de_ruta(archivos_[i]) + ": " + kYaHecha + '\n';
     } else if (const std::string nota = lote::nota_de_salida(archivos_[i], salidas_[i]);
                !nota.empty()) {
       detalles += texto_de_ruta(nota) + '\n';

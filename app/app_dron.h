@@ -36,6 +36,10 @@
 //    each copy in the same relative folder under "overlay";
 //  - "Conservar metadatos" on: each copy carries its source's EXIF and XMP
 //    (stamping::OpcionesCopia);
+//  - "Omitir las ya hechas" on: a photo whose copy this run would make is
+//    already there, whole, newer and made with the same choices
+//    (lote/huella.h) is not stamped again; it counts as done, moves the
+//    bar and is named "ya hecha" in the closing box's details;
 //  - the run's options sit in one area under the folder fields: the
 //    checkboxes two to a row, then the caption's pieces in one line with
 //    "Personalizar leyenda…", which opens the "Leyenda" dialog;
@@ -122,6 +126,7 @@ class AppDron : public QObject {
   QLineEdit* ent_dest = nullptr;
   QCheckBox* chk_subcarpetas = nullptr;
   QCheckBox* chk_metadatos = nullptr;  // "Conservar metadatos"
+  QCheckBox* chk_omitir = nullptr;     // "Omitir las ya hechas"
   QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;

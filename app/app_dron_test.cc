@@ -418,6 +418,31 @@ class AppDronTest : public QObject {
     QVERIFY(leer_ajustes().conservar_metadatos);
   }
 
+  // "Omitir las ya hechas": a second run with it stamps nothing again, yet
+  // counts every photo as done and names them "ya hecha"; a photo whose
+  // copy is gone is stamped. Remembered.
+  void OmitirLasYaHechasDesdeLaVentana() {
+    QVERIFY(!app_->chk_omitir->isChecked());
+    QCOMPARE(app_->chk_omitir->text(), QString("Omitir las ya hechas"));
+    CarpetaTemporal origen, destino;
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) escribir_foto(origen / n);
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    procesar(*app_);
+    const auto antes = contenido(destino / "overlay");
+    fs::remove(stamping::prueba::ruta_fs(destino / "overlay/b_overlay.jpg"));
+    app_->chk_omitir->setChecked(true);
+    dialogos_.cajas.clear();
+    procesar(*app_);
+    QCOMPARE(contenido(destino / "overlay").size(), 3u);
+    QVERIFY(contenido(destino / "overlay").at("a_overlay.jpg") == antes.at("a_overlay.jpg"));
+    QCOMPARE(app_->progreso->value(), 3);
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QVERIFY(dialogos_.cajas[0].texto.startsWith("Se han procesado 3 imágenes."));
+    QCOMPARE(dialogos_.cajas[0].detalles, QString("a.jpg: ya hecha\nc.jpg: ya hecha\n"));
+    QVERIFY(leer_ajustes().omitir_hechas);
+  }
+
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {
     const struct {
       void (AppDron::*seleccionar)();
