@@ -5,7 +5,8 @@
 // and the file reader's piecewise scan must give the scan in memory at any
 // piece size. The capture date and heading readers, on the same bytes, must
 // give a date of the calendar, a heading the caption reads as a number, and
-// a source exactly when they found one.
+// a source exactly when they found one. The EXIF orientation, on the same
+// bytes, must be one of 1..8.
 //
 // An input is a header of kLargoCabecera bytes, then the file's bytes: the
 // header picks the piece size and a run of one byte, around kMaxValorDji
@@ -19,6 +20,7 @@
 
 #include "leyenda/fecha_rumbo.h"
 #include "leyenda/opciones_leyenda.h"
+#include "metadatos/exif_gps.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
 
@@ -114,5 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
       stamping::componer_texto({foto.datos, fr.fecha, fr.rumbo}, todas, "c");
   if (!stamping::es_utf8_valido(leyenda)) std::abort();
   stamping::interpretar_fecha(bytes.substr(0, 64));
+  const int orientacion = stamping::orientacion_exif(stamping::cargas_app1(bytes));
+  if (orientacion < 1 || orientacion > 8) std::abort();
   return 0;
 }

@@ -60,6 +60,8 @@ class Exif {
     exif_.push_back(std::move(e));
     return *this;
   }
+  // IFD0's Orientation tag, a SHORT, set to `v`.
+  Exif& orientacion(uint32_t v) { return en_ifd0({0x0112, 3, 1, u16(v)}); }
   // An ASCII entry: the text and its NUL.
   static Entrada texto(uint16_t etiqueta, const std::string& t) {
     return {etiqueta, 2, static_cast<uint32_t>(t.size() + 1), t + '\0'};
@@ -88,6 +90,9 @@ class Exif {
   std::string jpeg(std::optional<uint32_t> puntero_gps = std::nullopt) const {
     return envolver(tiff(puntero_gps));
   }
+
+  // The payload of the block's APP1 segment, for a photo's encoder.
+  std::string app1() const { return std::string("Exif\0\0", 6) + tiff(); }
 
   // XMP packet `xmp` in its own APP1 segment before the EXIF one, and
   // `tras_escaneo` after the first scan's marker (image data, a preview).
