@@ -26,6 +26,7 @@
 #include "lote/lote.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
+#include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
 
 namespace {
@@ -117,6 +118,20 @@ void BM_generar_overlay(benchmark::State& state) {
 }
 BENCHMARK(BM_piso_jpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_generar_overlay)->Unit(benchmark::kMillisecond);
+
+// The same photo stored on its side (EXIF orientation 6, as a camera held
+// upright writes it): what turning it upright adds to the stamp.
+void BM_generar_overlay_girada(benchmark::State& state) {
+  static const std::string ruta = [] {
+    const std::string r = carpeta() / "girada_5472x3648.jpg";
+    prueba::OpcionesJpeg op;
+    op.app1 = prueba::Exif().orientacion(6).app1();
+    prueba::escribir(r, prueba::codificar_jpeg(prueba::imagen_de_prueba(5472, 3648), op));
+    return r;
+  }();
+  BM_generar_overlay_en(state, ruta);
+}
+BENCHMARK(BM_generar_overlay_girada)->Unit(benchmark::kMillisecond);
 
 // The caption's share: shaping and rasterising one typical line.
 void BM_leyenda(benchmark::State& state) {

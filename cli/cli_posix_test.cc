@@ -381,6 +381,36 @@ TEST(Informe, RecogeLaLeyendaElegida) {
   EXPECT_FALSE(fs::exists(destino / "otra"));
 }
 
+// What another program reads of a copy: exiftool finds, in the command's
+// copy of a photo stored on its side with an ICC profile in three parts,
+// the seen size, no orientation to apply and the same profile.
+TEST(Salidas, OtroLectorVeLaFotoDerechaYSuPerfil) {
+  CarpetaTemporal origen, destino;
+  stamping::prueba::OpcionesJpeg opciones;
+  opciones.app1 = stamping::prueba::Exif().orientacion(8).app1();
+  opciones.app2 = stamping::prueba::partes_icc(
+      stamping::prueba::perfil_icc_de_prueba("Perfil de prueba", 3000), 3);
+  escribir(origen / "f.jpg",
+           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(300, 200), opciones));
+  const Salida s = correr({origen.ruta(), destino.ruta()});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::string orden = "exiftool -json -ProfileDescription -ProfileClass -ImageWidth "
+                            "-ImageHeight -Orientation '" + destino / "overlay/f_overlay.jpg" + "'";
+  std::FILE* tubo = popen(orden.c_str(), "r");
+  ASSERT_NE(tubo, nullptr);
+  std::string json;
+  char trozo[4096];
+  for (size_t n; (n = std::fread(trozo, 1, sizeof trozo, tubo)) > 0;) json.append(trozo, n);
+  ASSERT_EQ(pclose(tubo), 0) << "exiftool (libimage-exiftool-perl, scripts/install-deps.sh): "
+                             << json;
+  const nlohmann::json leido = nlohmann::json::parse(json)[0];
+  EXPECT_EQ(leido["ProfileDescription"], "Perfil de prueba");
+  EXPECT_EQ(leido["ProfileClass"], "Display Device Profile");
+  EXPECT_EQ(leido["ImageWidth"], 200);
+  EXPECT_EQ(leido["ImageHeight"], 300);
+  EXPECT_FALSE(leido.contains("Orientation"));
+}
+
 // Stderr on a pseudo-terminal: the progress line is drawn and redrawn there.
 TEST(Progreso, EnUnTerminalSeRedibujaUnaLinea) {
   CarpetaTemporal origen, destino;

@@ -37,7 +37,7 @@ constexpr ClaseAviso kAvisos[] = {
     // An unknown Adobe transform code: decoded as YCbCr (YCCK for four
     // channels), what every encoder that writes the marker means.
     {JWRN_ADOBE_XFORM, Efecto::kIntacta},
-    // Only read when an ICC profile is asked for; we never carry it over.
+    // A damaged ICC profile: left out of the copy, the pixels are as stored.
     {JWRN_BOGUS_ICC, Efecto::kIntacta},
     {JWRN_EXTRANEOUS_DATA, Efecto::kIntactaAnteFin},
     // The data ended early and libjpeg filled the rest in grey.
@@ -223,6 +223,22 @@ bool protegido(GestorErroresJpeg& g, F&& accion) {
   throw ErrorJpeg(g.causa, g.mensaje[0] != '\0' ? g.mensaje : "error de JPEG");
 }
 
+// The segments kept from the header: EXIF (APP1), where the orientation is,
+// and the ICC profile's parts (APP2), each whole.
+constexpr int kMarcadoresGuardados[] = {JPEG_APP0 + 1, JPEG_APP0 + 2};
+constexpr unsigned kLargoMaximoMarcador = 0xFFFF;
+
+// What an ICC profile's own header says of it: at least the header's 128
+// bytes, no fewer bytes than its size field (big-endian, bytes 0..3) gives,
+// and the "acsp" signature at byte 36. A profile that fails this lost a part
+// or was never one.
+constexpr size_t kCabeceraIcc = 128;
+bool perfil_icc_entero(const uint8_t* p, size_t largo) {
+  if (largo < kCabeceraIcc) return false;
+  const uint64_t declarado = uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+  return declarado <= largo && std::memcmp(p + 36, "acsp", 4) == 0;
+}
+
 void comprobar_cabecera(j_decompress_ptr d) {
   const uint64_t pixeles =
       static_cast<uint64_t>(d->image_width) * d->image_height;
@@ -271,12 +287,20 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
   progreso_.progress_monitor = vigilar_escaneos;
   bool cmyk = false;
   bool invertido = false;
+  JOCTET* icc = nullptr;
+  unsigned largo_icc = 0;
   const bool ok = protegido(errores_, [&] {
     jpeg_create_decompress(&cinfo_);
     cinfo_.progress = &progreso_;
     fuente();
+    for (const int marcador : kMarcadoresGuardados) {
+      jpeg_save_markers(&cinfo_, marcador, kLargoMaximoMarcador);
+    }
     jpeg_read_header(&cinfo_, TRUE);
     comprobar_cabecera(&cinfo_);
+    // A damaged profile warns (tolerated) and gives none; only a lack of
+    // memory fails the photo here.
+    jpeg_read_icc_profile(&cinfo_, &icc, &largo_icc);
     if (cinfo_.jpeg_color_space == JCS_CMYK ||
         cinfo_.jpeg_color_space == JCS_YCCK) {
       cinfo_.out_color_space = JCS_CMYK;
@@ -287,13 +311,30 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
     }
     jpeg_calc_output_dimensions(&cinfo_);
   });
+  // Owned before anything can throw: the profile is malloc()'s.
+  perfil_icc_.reset(icc);
   if (!ok) {
     // A throwing constructor gets no destructor call.
     jpeg_destroy_decompress(&cinfo_);
     lanzar(errores_);
   }
+  if (perfil_icc_entero(perfil_icc_.get(), largo_icc)) {
+    largo_icc_ = largo_icc;
+  } else {
+    perfil_icc_.reset();
+  }
   cmyk_ = cmyk;
   cmyk_invertido_ = invertido;
+}
+
+std::vector<std::string_view> DecodificadorJpeg::cargas_app1() const {
+  std::vector<std::string_view> cargas;
+  for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1) {
+      cargas.emplace_back(reinterpret_cast<const char*>(m->data), m->data_length);
+    }
+  }
+  return cargas;
 }
 
 DecodificadorJpeg::~DecodificadorJpeg() { jpeg_destroy_decompress(&cinfo_); }
@@ -312,6 +353,11 @@ uint64_t DecodificadorJpeg::memoria_necesaria() const {
                redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
     }
   }
+  // The header's segments kept, and the profile put together from them.
+  for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
+    bytes += m->data_length;
+  }
+  bytes += largo_icc_;
   // Row buffers: an MCU row of every component, its upsampled and colour-
   // converted rows, and our CMYK rows; counted generously.
   const uint64_t fila = uint64_t{cinfo_.output_width} * 4;
@@ -374,11 +420,13 @@ void DecodificadorJpeg::terminar() {
   if (!ok) lanzar(errores_);
 }
 
-CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad) {
-  abrir([&] { jpeg_stdio_dest(&cinfo_, salida); }, ancho, alto, calidad);
+CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad,
+                                 std::span<const uint8_t> icc) {
+  abrir([&] { jpeg_stdio_dest(&cinfo_, salida); }, ancho, alto, calidad, icc);
 }
 
-CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad) {
+CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad,
+                                 std::span<const uint8_t> icc) {
   // The string grows by doubling; libjpeg fills what it is lent and asks
   // again.
   memoria_.salida = &salida;
@@ -395,7 +443,7 @@ CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int c
     auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
     d->salida->resize(d->salida->size() - d->pub.free_in_buffer);
   };
-  abrir([&] { cinfo_.dest = &memoria_.pub; }, ancho, alto, calidad);
+  abrir([&] { cinfo_.dest = &memoria_.pub; }, ancho, alto, calidad, icc);
 }
 
 void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
@@ -417,7 +465,8 @@ void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
 }
 
 template <typename Destino>
-void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad) {
+void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad,
+                            std::span<const uint8_t> icc) {
   preparar(errores_, /*avisos_fatales=*/false);
   cinfo_.err = &errores_.pub;
   const bool ok = protegido(errores_, [&] {
@@ -430,6 +479,9 @@ void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad)
     jpeg_set_defaults(&cinfo_);
     jpeg_set_quality(&cinfo_, calidad, TRUE);
     jpeg_start_compress(&cinfo_, TRUE);
+    if (!icc.empty()) {
+      jpeg_write_icc_profile(&cinfo_, icc.data(), static_cast<unsigned>(icc.size()));
+    }
   });
   if (!ok) {
     jpeg_destroy_compress(&cinfo_);

@@ -25,6 +25,9 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,7 +78,13 @@ bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept;
 // Decodes a JPEG from a file opened by abrir_para_leer() (any FILE* open for
 // binary reading serves) into 8-bit RGB rows, whatever the stored
 // colour space: greyscale is spread over three channels, Adobe (inverted)
-// CMYK and YCCK go through C*K/255 per channel. No orientation is applied.
+// CMYK and YCCK go through C*K/255 per channel. No orientation is applied
+// to the rows; the APP1 segments where EXIF says it are kept for the caller.
+//
+// The header's APP1 and APP2 segments are kept in memory while the decoder
+// lives (libjpeg stores each whole, at most 64 KiB, as many as the file
+// holds before its first scan; memoria_necesaria() counts them), and from
+// the APP2 segments the embedded ICC profile is put together, if any.
 class DecodificadorJpeg {
  public:
   // Reads the header, up to the first scan. Throws ErrorJpeg.
@@ -90,6 +99,17 @@ class DecodificadorJpeg {
   int ancho() const { return static_cast<int>(cinfo_.output_width); }
   int alto() const { return static_cast<int>(cinfo_.output_height); }
   int fila_actual() const { return static_cast<int>(cinfo_.output_scanline); }
+
+  // The payloads of the APP1 segments before the first scan, in file order;
+  // valid while the decoder lives and terminar() was not called.
+  std::vector<std::string_view> cargas_app1() const;
+
+  // The ICC profile of the file's "ICC_PROFILE" APP2 segments, its parts
+  // joined in their sequence's order; empty when there is none, or when it
+  // is damaged: parts missing, repeated or numbered against their count (as
+  // libjpeg's jpeg_read_icc_profile finds), shorter than an ICC header, fewer
+  // bytes than that header declares, or without its "acsp" signature.
+  std::span<const uint8_t> perfil_icc() const { return {perfil_icc_.get(), largo_icc_}; }
 
   // What decoding will allocate, in bytes, known from the header alone: the
   // whole picture's coefficients for a progressive (or any multi-scan) file,
@@ -113,6 +133,12 @@ class DecodificadorJpeg {
   FuenteJpeg fuente_{};
   jpeg_progress_mgr progreso_{};
   bool empezado_ = false;
+  // libjpeg's jpeg_read_icc_profile hands its result over from malloc().
+  struct LiberarC {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, LiberarC> perfil_icc_;
+  size_t largo_icc_ = 0;
   bool cmyk_ = false;
   bool cmyk_invertido_ = false;
   std::vector<uint8_t> cmyk_buffer_;
@@ -124,15 +150,19 @@ class DecodificadorJpeg {
 };
 
 // Encodes 8-bit RGB rows into a JPEG at the given quality with libjpeg's
-// defaults otherwise (4:2:0, baseline, JFIF header, no other markers).
+// defaults otherwise (4:2:0, baseline, JFIF header), and the ICC profile
+// `icc` when not empty (APP2 "ICC_PROFILE" segments right after the JFIF
+// header, written by libjpeg's jpeg_write_icc_profile); no other markers.
 class CodificadorJpeg {
  public:
-  CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad);
+  CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad,
+                  std::span<const uint8_t> icc = {});
   // The same appending the file's bytes to `salida`, which must outlive the
   // encoder; it holds the whole file once terminar() returns. The string's
   // spare capacity is used before it grows, so a string kept from photo to
   // photo costs no new memory.
-  CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad);
+  CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad,
+                  std::span<const uint8_t> icc = {});
   ~CodificadorJpeg();
   CodificadorJpeg(const CodificadorJpeg&) = delete;
   CodificadorJpeg& operator=(const CodificadorJpeg&) = delete;
@@ -148,7 +178,7 @@ class CodificadorJpeg {
   };
 
   template <typename Destino>
-  void abrir(Destino&& destino, int ancho, int alto, int calidad);
+  void abrir(Destino&& destino, int ancho, int alto, int calidad, std::span<const uint8_t> icc);
   // Resizes the string of the memory destination of `cinfo`, all of it
   // written, to `tamano` bytes and lends libjpeg the new part.
   static void crecer(j_compress_ptr cinfo, size_t tamano);

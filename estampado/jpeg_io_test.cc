@@ -150,6 +150,34 @@ TEST(DecodificadorHostilTest, AceptaLoQueUnaCamaraEscribe) {
             "");
 }
 
+// The header's EXIF and ICC segments are kept for the stamper, and the
+// memory they hold, with the profile put together from them, is counted in
+// what the photo asks of the allowance.
+TEST(DecodificadorJpegTest, GuardaLosSegmentosDeLaCabeceraYLosCuenta) {
+  const prueba::Imagen im = prueba::imagen_de_prueba(64, 48);
+  const std::string perfil = prueba::perfil_icc_de_prueba("P", 150000);
+  prueba::OpcionesJpeg op;
+  op.app1 = "Exif" + std::string(2, '\0') + "cualquier cosa";
+  op.app2 = prueba::partes_icc(perfil, 3);
+  const std::string con = prueba::codificar_jpeg(im, op);
+  const std::string sin = prueba::codificar_jpeg(im);
+  DecodificadorJpeg d(con);
+  const DecodificadorJpeg limpio(sin);
+  EXPECT_EQ(d.cargas_app1(), std::vector<std::string_view>{op.app1});
+  EXPECT_TRUE(std::string(d.perfil_icc().begin(), d.perfil_icc().end()) == perfil);
+  EXPECT_TRUE(limpio.cargas_app1().empty());
+  EXPECT_TRUE(limpio.perfil_icc().empty());
+  EXPECT_GE(d.memoria_necesaria(), limpio.memoria_necesaria() + 2 * perfil.size());
+  // The profile outlives the segments it came from.
+  std::vector<uint8_t> filas(64 * 3 * 48);
+  while (d.fila_actual() < d.alto()) {
+    uint8_t* fila = filas.data() + 64 * 3 * d.fila_actual();
+    d.leer(&fila, 1);
+  }
+  d.terminar();
+  EXPECT_TRUE(std::string(d.perfil_icc().begin(), d.perfil_icc().end()) == perfil);
+}
+
 // A warning fails the photo only when pixels were lost or made up. One
 // fixture per kind of warning, each checked to raise that very warning in
 // plain libjpeg first. The harmless ones decode to exactly the pixels of the

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "archivos/archivo.h"
+#include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
 #include "estampado/presupuesto_memoria.h"
 #include "leyenda/opciones_leyenda.h"
+#include "metadatos/exif_gps.h"
 
 namespace stamping {
 namespace {
@@ -42,9 +45,11 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
 }
 
 // What the rows need once the header is known: the photo's share of the
-// memory allowance, held while they are stamped, and the caption's mask.
+// memory allowance, held while they are stamped, the turn that shows it
+// upright, and the caption's mask. `w` and `h` are the size as seen.
 struct Preparado {
   PresupuestoMemoria::Reserva reserva;
+  Giro giro{1, 0, 0};
   int w = 0, h = 0;
   int inicio_banda = 0;
   Mascara mascara;
@@ -53,17 +58,24 @@ struct Preparado {
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
                    CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   Preparado p;
-  p.w = decodificador.ancho();
-  p.h = decodificador.alto();
+  p.giro = Giro(orientacion_exif(decodificador.cargas_app1()), decodificador.ancho(),
+                decodificador.alto());
+  p.w = p.giro.ancho();
+  p.h = p.giro.alto();
   const int64_t banner_h = calcular_banner_h(p.h);
   // Nothing large is allocated before the photo's share of the allowance
   // is granted: big progressive photos wait their turn instead of
   // running side by side, one that alone needs more than the allowance
   // waits to be alone, one the machine can't hold fails here, and one whose
-  // run is stopped while it waits gives up before anything is written.
+  // run is stopped while it waits gives up before anything is written. A
+  // photo to be turned holds its whole decoded picture besides, and its
+  // larger batch.
   const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
+  const uint64_t para_girar =
+      p.giro.ninguno() ? 0 : bytes_fila * (static_cast<uint64_t>(p.h) + kFilasPorLoteGiro);
   p.reserva = espera.presupuesto->reservar(
-      decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
+      decodificador.memoria_necesaria() + para_girar +
+          bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
           static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
       espera.parar);
   decodificador.empezar();
@@ -74,41 +86,83 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   return p;
 }
 
-// Every row from the decoder to the encoder, band and caption drawn on the
-// way; both are finished after the last.
-void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
-                 CodificadorJpeg& codificador) {
+// Band and caption drawn over the seen rows y0 .. y0+n-1, in `filas`.
+void estampar_lote(const Preparado& p, uint8_t* const* filas, int y0, int n) {
   const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
   const Mascara& mascara = p.mascara;
-  // A block per row rather than one for the batch (190 KB for a 12 MP
-  // photo): Wine's heap maps every block of more than about 110 KB afresh,
-  // for each photo, where a row's is reused from the heap.
-  std::array<std::vector<uint8_t>, kFilasPorLote> lote;
-  std::array<uint8_t*, kFilasPorLote> filas;
-  for (int i = 0; i < kFilasPorLote; ++i) {
-    lote[i].resize(bytes_fila);
-    filas[i] = lote[i].data();
-  }
-
-  while (decodificador.fila_actual() < p.h) {
-    const int y0 = decodificador.fila_actual();
-    const int n = decodificador.leer(filas.data(), kFilasPorLote);
-    for (int i = 0; i < n; ++i) {
-      const int y = y0 + i;
-      uint8_t* fila = filas[i];
-      if (y >= p.inicio_banda) {
-        for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
-      }
-      if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
-        pintar_texto(fila,
-                     mascara.cobertura.data() +
-                         static_cast<size_t>(y - mascara.y0) * mascara.ancho,
-                     mascara.x0, mascara.ancho);
-      }
+  for (int i = 0; i < n; ++i) {
+    const int y = y0 + i;
+    uint8_t* fila = filas[i];
+    if (y >= p.inicio_banda) {
+      for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
     }
-    codificador.escribir(filas.data(), n);
+    if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
+      pintar_texto(fila,
+                   mascara.cobertura.data() + static_cast<size_t>(y - mascara.y0) * mascara.ancho,
+                   mascara.x0, mascara.ancho);
+    }
+  }
+}
+
+// `N` rows of `bytes_fila` bytes to stamp at a time. A block per row rather
+// than one for the batch (190 KB for a 12 MP photo): Wine's heap maps every
+// block of more than about 110 KB afresh, for each photo, where a row's is
+// reused from the heap.
+template <int N>
+struct Lote {
+  explicit Lote(size_t bytes_fila) {
+    for (int i = 0; i < N; ++i) {
+      bloques[i].resize(bytes_fila);
+      filas[i] = bloques[i].data();
+    }
+  }
+  std::array<std::vector<uint8_t>, N> bloques;
+  std::array<uint8_t*, N> filas;
+};
+
+// A photo turned upright: every stored row decoded into one picture, the
+// decoder finished (its own memory given back), and then each batch of seen
+// rows gathered from that picture, stamped and encoded.
+void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
+                         CodificadorJpeg& codificador) {
+  const size_t bytes_fila_origen = static_cast<size_t>(decodificador.ancho()) * 3;
+  const int alto_origen = decodificador.alto();
+  const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(
+      bytes_fila_origen * static_cast<size_t>(alto_origen));
+  std::array<uint8_t*, kFilasPorLote> destino;
+  while (decodificador.fila_actual() < alto_origen) {
+    const int y0 = decodificador.fila_actual();
+    const int n = std::min(kFilasPorLote, alto_origen - y0);
+    for (int i = 0; i < n; ++i) destino[i] = cuadro.get() + bytes_fila_origen * (y0 + i);
+    decodificador.leer(destino.data(), n);
   }
   decodificador.terminar();
+  Lote<kFilasPorLoteGiro> lote(static_cast<size_t>(p.w) * 3);
+  for (int y0 = 0; y0 < p.h; y0 += kFilasPorLoteGiro) {
+    const int n = std::min(kFilasPorLoteGiro, p.h - y0);
+    p.giro.copiar_filas(cuadro.get(), lote.filas.data(), y0, n);
+    estampar_lote(p, lote.filas.data(), y0, n);
+    codificador.escribir(lote.filas.data(), n);
+  }
+}
+
+// Every row from the decoder to the encoder, band and caption drawn on the
+// way; both are finished after the last. Rows of a photo not to be turned
+// pass as they are decoded, a batch at a time.
+void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
+                 CodificadorJpeg& codificador) {
+  if (!p.giro.ninguno()) {
+    pasar_filas_giradas(decodificador, p, codificador);
+  } else {
+    Lote<kFilasPorLote> lote(static_cast<size_t>(p.w) * 3);
+    while (decodificador.fila_actual() < p.h) {
+      const int y0 = decodificador.fila_actual();
+      const int n = decodificador.leer(lote.filas.data(), kFilasPorLote);
+      estampar_lote(p, lote.filas.data(), y0, n);
+      codificador.escribir(lote.filas.data(), n);
+    }
+    decodificador.terminar();
+  }
   codificador.terminar();
 }
 
@@ -119,7 +173,8 @@ void estampar(const std::string& ruta_origen, const std::string& texto,
   DecodificadorJpeg decodificador(entrada.get());
   const Preparado p = preparar(decodificador, texto, fuentes, espera);
   SalidaAtomica salida(carpeta_salida, archivo_salida);
-  CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
+  CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg,
+                              decodificador.perfil_icc());
   pasar_filas(decodificador, p, codificador);
   salida.confirmar();
 }
@@ -231,7 +286,7 @@ void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
     DecodificadorJpeg decodificador(jpeg);
     const Preparado p = preparar(decodificador, texto, fuentes, EsperaMemoria{});
     salida.clear();
-    CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
+    CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg, decodificador.perfil_icc());
     pasar_filas(decodificador, p, codificador);
   });
 }

@@ -1,6 +1,13 @@
 // The stamped copy of one photo: a translucent black band along the bottom
 // with one centred line of white text, written as an RGB JPEG at quality 95.
 //
+// The photo is first turned upright: one whose EXIF orientation
+// (orientacion_exif, metadatos/exif_gps.h) is 2..8 is turned and mirrored
+// as that value says (estampado/giro.h), so that the band runs along the
+// bottom of the photo as a person sees it. Everything below is of the photo
+// so seen: w x h are its seen width and height, and the copy is that size
+// with no orientation of its own.
+//
 // Geometry for a photo of w x h pixels:
 //   banner_h  = h / 20 (rounded down); 0 for photos under 20 px tall;
 //   font_size = 2 * banner_h / 5 (rounded down);
@@ -16,11 +23,21 @@
 // componer_leyenda): the largest that keeps that margin, never below
 // kTamanoMinimoLeyenda px, centred by the same formulas.
 //
-// The photo is streamed: rows untouched by band and caption pass from the
-// decoder to the encoder one batch at a time, and no full frame is held.
-// Pixels are taken as stored (no orientation applied); greyscale, CMYK and
-// YCCK sources come out RGB. Nothing of the source's EXIF, XMP or ICC data is
-// carried over.
+// A photo that needs no turn (orientation 1, none, or one that can't be
+// read or lies outside 1..8) is streamed: its rows pass from the decoder to
+// the encoder one batch at a time, as stored, and no full frame is held. A
+// photo to be turned is decoded whole into one picture first (w * h * 3
+// bytes, taken from the memory allowance with the rest of the photo's
+// share), from which each seen row is gathered as it is stamped and
+// encoded. Greyscale, CMYK and YCCK sources come out RGB.
+//
+// The source's embedded ICC profile (its "ICC_PROFILE" APP2 segments, in
+// one or several parts) is carried into the copy, so that its colours mean
+// what they meant; a damaged or incomplete one (DecodificadorJpeg::
+// perfil_icc) is left out, and the photo is stamped all the same. Nothing
+// else of the source's metadata (EXIF, XMP, thumbnails) is carried over.
+// A photo with neither an orientation to apply nor a profile gives the very
+// bytes it gave before either was read.
 //
 // The output is written to a temporary file in the output folder and renamed
 // over "<stem>_overlay.jpg" only once complete and flushed, so a failure

@@ -14,6 +14,7 @@ packages=(
   librsvg2-bin dpkg-dev unicode-data
   lintian desktop-file-utils appstream
   xvfb openbox wmctrl x11-utils xdotool time
+  libimage-exiftool-perl
 )
 
 missing=()
