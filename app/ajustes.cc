@@ -1,6 +1,10 @@
 #include "app/ajustes.h"
 
+#include <string>
+#include <string_view>
+
 #include <QSettings>
+#include <QStringList>
 
 namespace app {
 namespace {
@@ -8,6 +12,38 @@ namespace {
 constexpr char kAjusteOrigen[] = "origen";
 constexpr char kAjusteDestino[] = "destino";
 constexpr char kAjusteSubcarpetas[] = "subcarpetas";
+// The caption's choices, in the command's words (leyenda/opciones_leyenda.h).
+constexpr char kAjustePiezas[] = "leyenda/piezas";
+constexpr char kAjusteTexto[] = "leyenda/texto";
+constexpr char kAjusteCoordenadas[] = "leyenda/coordenadas";
+constexpr char kAjusteUnidades[] = "leyenda/unidades";
+
+std::string texto(const QSettings& ajustes, const char* clave) {
+  return ajustes.value(clave).toString().toStdString();
+}
+
+stamping::OpcionesLeyenda leer_leyenda(const QSettings& ajustes) {
+  stamping::OpcionesLeyenda o;
+  if (ajustes.contains(kAjustePiezas)) {
+    const std::string piezas = texto(ajustes, kAjustePiezas);
+    // No word at all is a caption with every piece off, which the words
+    // can't say otherwise.
+    if (piezas.empty()) {
+      o.posicion = o.altitud = o.altitud_relativa = o.credito = false;
+    } else if (stamping::poner_piezas(piezas, o)) {
+      o = {};
+    }
+  }
+  o.texto = texto(ajustes, kAjusteTexto);
+  if (stamping::problema_texto_propio(o.texto)) o.texto.clear(), o.texto_propio = false;
+  o.coordenadas = stamping::coordenadas_de_palabra(texto(ajustes, kAjusteCoordenadas))
+                      .value_or(stamping::FormatoCoordenadas::kDecimal);
+  o.unidades = stamping::unidades_de_palabra(texto(ajustes, kAjusteUnidades))
+                   .value_or(stamping::UnidadAltitud::kMetros);
+  return o;
+}
+
+QString palabra(std::string_view p) { return QString::fromUtf8(p.data(), static_cast<int>(p.size())); }
 
 }  // namespace
 
@@ -15,7 +51,8 @@ AjustesVentana leer_ajustes() {
   const QSettings ajustes;
   return {.origen = ajustes.value(kAjusteOrigen).toString(),
           .destino = ajustes.value(kAjusteDestino).toString(),
-          .subcarpetas = ajustes.value(kAjusteSubcarpetas, false).toBool()};
+          .subcarpetas = ajustes.value(kAjusteSubcarpetas, false).toBool(),
+          .leyenda = leer_leyenda(ajustes)};
 }
 
 void guardar_ajustes(const AjustesVentana& a) {
@@ -23,6 +60,12 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteOrigen, a.origen);
   ajustes.setValue(kAjusteDestino, a.destino);
   ajustes.setValue(kAjusteSubcarpetas, a.subcarpetas);
+  QStringList piezas;
+  for (const std::string& p : stamping::piezas_de_leyenda(a.leyenda)) piezas << palabra(p);
+  ajustes.setValue(kAjustePiezas, piezas.join(','));
+  ajustes.setValue(kAjusteTexto, QString::fromStdString(a.leyenda.texto));
+  ajustes.setValue(kAjusteCoordenadas, palabra(stamping::palabra_coordenadas(a.leyenda.coordenadas)));
+  ajustes.setValue(kAjusteUnidades, palabra(stamping::palabra_unidades(a.leyenda.unidades)));
 }
 
 }  // namespace app

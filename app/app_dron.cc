@@ -28,6 +28,7 @@
 
 #include "app/acerca_de.h"
 #include "app/ajustes.h"
+#include "app/dialogo_leyenda.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
 #include "app/soltar.h"
@@ -65,6 +66,13 @@ QPushButton#btn_inicio {
 QPushButton#btn_inicio:hover, QPushButton#btn_inicio:pressed { background: #2ecc71; }
 QPushButton#btn_inicio:disabled { color: #bdc3c7; background: #ecf0f1; }
 QLabel#credito { font: 8pt "Segoe UI"; color: #bdc3c7; background: #ffffff; }
+QWidget#opciones { background: #ffffff; }
+QLabel#lbl_leyenda { font: 9pt "Segoe UI"; color: #34495e; background: #ffffff; }
+QPushButton#btn_leyenda {
+  font: bold 8pt "Segoe UI"; color: #34495e; background: #ecf0f1;
+  border: none; padding: 4px 10px;
+}
+QPushButton#btn_leyenda:hover { background: #dfe4ea; }
 )";
 
 constexpr int kAnchoProgreso = 500;
@@ -159,8 +167,10 @@ void AppDron::crear_cuerpo(QBoxLayout* pila) {
   ent_orig->setObjectName("ent_orig");
   ent_dest = crear_fila(rejilla, 1, "Destino", ruta_destino, &AppDron::seleccionar_destino);
   ent_dest->setObjectName("ent_dest");
-  crear_casilla(rejilla);
-  apilar(pila, cuerpo, {50, 40, 50, 40});
+  crear_opciones(rejilla);
+  // The fields and the run's options share the body: 25 px above it and 15
+  // below, so that the window keeps its 450 px.
+  apilar(pila, cuerpo, {50, 25, 50, 15});
 }
 
 QLineEdit* AppDron::crear_fila(QGridLayout* rejilla, int fila, const QString& texto,
@@ -186,30 +196,83 @@ QLineEdit* AppDron::crear_fila(QGridLayout* rejilla, int fila, const QString& te
   return campo;
 }
 
-// Under the two fields; its state and the paths come back from the last
+// Under the two fields, the run's options: checkboxes two to a row, then
+// the caption's line. Their state and the paths come back from the last
 // session, where the platform keeps a user's settings.
-void AppDron::crear_casilla(QGridLayout* rejilla) {
-  chk_subcarpetas = new QCheckBox("Incluir subcarpetas", rejilla->parentWidget());
-  chk_subcarpetas->setObjectName("chk_subcarpetas");
-  auto* hueco = new QHBoxLayout;
+void AppDron::crear_opciones(QGridLayout* rejilla) {
+  auto* opciones = new QWidget(rejilla->parentWidget());
+  opciones->setObjectName("opciones");
+  auto* casillas = new QGridLayout(opciones);
   // Tight under the fields, so the window keeps its 450 px height.
-  hueco->setContentsMargins(15, 4, 15, 0);
-  hueco->addWidget(chk_subcarpetas);
-  rejilla->addLayout(hueco, 2, 1);
+  // The caption's button ends under the BUSCAR buttons.
+  casillas->setContentsMargins(15, 4, 0, 0);
+  casillas->setHorizontalSpacing(20);
+  casillas->setVerticalSpacing(4);
+  chk_subcarpetas = new QCheckBox("Incluir subcarpetas", opciones);
+  chk_subcarpetas->setObjectName("chk_subcarpetas");
+  casillas->addWidget(chk_subcarpetas, 0, 0);
+  casillas->setColumnStretch(1, 1);
+
+  auto* linea = new QHBoxLayout;
+  lbl_leyenda = etiqueta({}, "lbl_leyenda", opciones);
+  lbl_leyenda->setTextFormat(Qt::PlainText);
+  // The line asks for no width of its own: the window keeps its size, and a
+  // long one is shortened, whole in its tooltip.
+  lbl_leyenda->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbl_leyenda->installEventFilter(this);
+  btn_leyenda = new QPushButton("Personalizar leyenda…", opciones);
+  btn_leyenda->setObjectName("btn_leyenda");
+  btn_leyenda->setFocusPolicy(Qt::TabFocus);
+  connect(btn_leyenda, &QPushButton::clicked, this, &AppDron::personalizar_leyenda);
+  linea->addWidget(lbl_leyenda, 1);
+  linea->addWidget(btn_leyenda);
+  casillas->addLayout(linea, 1, 0, 1, 2);
+  rejilla->addWidget(opciones, 2, 1, 1, 2);
+
   const AjustesVentana ajustes = leer_ajustes();
   ruta_origen.set(ajustes.origen);
   ruta_destino.set(ajustes.destino);
   chk_subcarpetas->setChecked(ajustes.subcarpetas);
+  poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
   }
   root->setAcceptDrops(true);
 }
 
+void AppDron::poner_leyenda(const stamping::OpcionesLeyenda& leyenda) {
+  leyenda_ = leyenda;
+  lbl_leyenda->setToolTip(resumen_leyenda(leyenda_));
+  mostrar_resumen_leyenda();
+}
+
+// The summary shortened at its end to the line's width; whole in its tooltip.
+void AppDron::mostrar_resumen_leyenda() {
+  lbl_leyenda->ensurePolished();
+  lbl_leyenda->setText(lbl_leyenda->fontMetrics().elidedText(
+      resumen_leyenda(leyenda_), Qt::ElideRight, lbl_leyenda->contentsRect().width()));
+}
+
+void AppDron::personalizar_leyenda() {
+  if (en_marcha()) return;
+  lote::PeticionVistaPrevia carpetas;
+  carpetas.origen = bytes_de_ruta(ruta_origen.get());
+  carpetas.destino = bytes_de_ruta(ruta_destino.get());
+  carpetas.subcarpetas = chk_subcarpetas->isChecked();
+  auto* dialogo = new DialogoLeyenda(leyenda_, std::move(carpetas), root);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialogo, &QDialog::accepted, this, [this, dialogo] {
+    poner_leyenda(dialogo->opciones());
+    recordar_rutas();
+  });
+  dialogo->open();
+}
+
 void AppDron::recordar_rutas() const {
   guardar_ajustes({.origen = ruta_origen.get(),
                    .destino = ruta_destino.get(),
-                   .subcarpetas = chk_subcarpetas->isChecked()});
+                   .subcarpetas = chk_subcarpetas->isChecked(),
+                   .leyenda = leyenda_});
 }
 
 void AppDron::crear_estado(QBoxLayout* pila) {
@@ -275,6 +338,7 @@ void AppDron::procesar() {
   lote::Lote trabajo;
   try {
     trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
+    trabajo.leyenda = leyenda_;
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -370,6 +434,7 @@ bool AppDron::en_marcha() const { return hilo_.joinable(); }
 void AppDron::habilitar_formulario(bool habilitado) {
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest),
                      static_cast<QWidget*>(chk_subcarpetas),
+                     static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_),
                      static_cast<QWidget*>(btn_inicio)}) {
@@ -537,6 +602,7 @@ bool AppDron::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto == lbl_estado && evento->type() == QEvent::Resize && !nombre_en_curso_.isEmpty()) {
     lbl_estado->setText(texto_procesando());
   }
+  if (objeto == lbl_leyenda && evento->type() == QEvent::Resize) mostrar_resumen_leyenda();
   return QObject::eventFilter(objeto, evento);
 }
 

@@ -32,7 +32,10 @@
 //    say why and what was done, and the form works again;
 //  - "Incluir subcarpetas" on: every photo under the source at any depth,
 //    each copy in the same relative folder under "overlay";
-//  - the last source, destination and checkbox are remembered per user
+//  - the run's options sit in one area under the folder fields: the
+//    checkboxes two to a row, then the caption's pieces in one line with
+//    "Personalizar leyenda…", which opens the "Leyenda" dialog;
+//  - the last source, destination, options and caption are remembered per user
 //    (QSettings) and filled in at the next start, even a folder gone since;
 //  - a folder dropped from the file manager onto a field fills it, dropped
 //    anywhere else it fills the source; a dropped file stands for its
@@ -97,6 +100,10 @@ class AppDron : public QObject {
   // window follows it from its event loop. Nothing when a run is going on.
   void procesar();
   bool en_marcha() const;
+  // Opens the "Leyenda" dialog (dialogo_leyenda.h) over the window; its
+  // choices apply to the next run and are remembered once accepted.
+  void personalizar_leyenda();
+  const stamping::OpcionesLeyenda& leyenda() const { return leyenda_; }
 
   QWidget* const root;
   VariableTexto ruta_origen;
@@ -104,6 +111,8 @@ class AppDron : public QObject {
   QLineEdit* ent_orig = nullptr;
   QLineEdit* ent_dest = nullptr;
   QCheckBox* chk_subcarpetas = nullptr;
+  QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
+  QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
@@ -139,7 +148,9 @@ class AppDron : public QObject {
   QString texto_procesando() const;
   void informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error);
   void habilitar_formulario(bool habilitado);
-  void crear_casilla(QGridLayout* rejilla);
+  void crear_opciones(QGridLayout* rejilla);
+  void poner_leyenda(const stamping::OpcionesLeyenda& leyenda);
+  void mostrar_resumen_leyenda();
   void recordar_rutas() const;
   bool soltar_carpeta(QObject* objeto, QEvent* evento);
   void foto_empezada(std::size_t indice);
@@ -162,6 +173,7 @@ class AppDron : public QObject {
   QPushButton* btn_buscar_origen_ = nullptr;
   QPushButton* btn_buscar_destino_ = nullptr;
   QString nombre_en_curso_;  // the photo the status line names, whole
+  stamping::OpcionesLeyenda leyenda_;  // what the next run's captions say
 
   // The run in progress, if any: its thread, its stop request, and what the
   // GUI thread keeps of it (touched by the GUI thread only).

@@ -18,6 +18,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -288,6 +291,104 @@ class AppDronTest : public QObject {
     QCOMPARE(dialogos_.cajas[0].texto.contains("No se pudieron leer las carpetas: zona_larga"),
              hay_ilegible);
     QCOMPARE(dialogos_.cajas[0].detalles.contains("no se pudo leer la carpeta"), hay_ilegible);
+  }
+
+  // "Personalizar leyenda…" opens the dialog; what it accepts is the
+  // caption of the next run (the very copy the batch makes with those
+  // choices), is summed up under the fields and comes back at the next
+  // start. A cancel changes nothing.
+  void LaLeyendaElegidaSeUsaYSeRecuerda() {
+    CarpetaTemporal origen, destino, referencia;
+    escribir(origen / "dron.jpg", foto_con_xmp(300, 200, "+46.8427776", "-91.9942994"));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    QCOMPARE(app_->lbl_leyenda->text(),
+             QString::fromUtf8("Leyenda: posición, altitud, altitud relativa, crédito"));
+    const auto abrir = [&] {
+      QTest::mouseClick(app_->btn_leyenda, Qt::LeftButton);
+      return root_->findChild<QDialog*>("dlg_leyenda");
+    };
+    QDialog* d = abrir();
+    QVERIFY(d);
+    QTRY_VERIFY(d->isVisible());
+    d->findChild<QCheckBox*>("chk_fecha")->setChecked(true);
+    d->reject();
+    QTRY_VERIFY(!root_->findChild<QDialog*>("dlg_leyenda"));
+    QCOMPARE(app_->leyenda(), stamping::OpcionesLeyenda{});
+
+    d = abrir();
+    QVERIFY(d);
+    QTRY_VERIFY(d->isVisible());
+    d->findChild<QCheckBox*>("chk_rumbo")->setChecked(true);
+    d->findChild<QCheckBox*>("chk_posicion")->setChecked(false);
+    d->findChild<QCheckBox*>("chk_texto")->setChecked(true);
+    d->findChild<QLineEdit*>("ent_texto")->setText(QString::fromUtf8("Вышка 7"));
+    d->findChild<QComboBox*>("cmb_unidades")->setCurrentIndex(1);
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>("botones")->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!root_->findChild<QDialog*>("dlg_leyenda"));
+    stamping::OpcionesLeyenda elegida;
+    elegida.posicion = false;
+    elegida.rumbo = elegida.texto_propio = true;
+    elegida.texto = "Вышка 7";
+    elegida.unidades = stamping::UnidadAltitud::kPies;
+    QCOMPARE(app_->leyenda(), elegida);
+    QCOMPARE(app_->lbl_leyenda->toolTip(),
+             QString::fromUtf8("Leyenda: altitud, altitud relativa, rumbo, texto propio, crédito (pies)"));
+
+    procesar(*app_);
+    const lote::Resultado esperado =
+        lote::estampar_foto(origen.ruta(), "dron.jpg", lote::kCopyright, referencia.ruta(),
+                            fuentes_de_prueba(), "dron_overlay.jpg", {}, elegida);
+    QVERIFY(esperado.hecho);
+    QVERIFY(esperado.leyenda.find("HEADING: N/A | Вышка 7 | ") != std::string::npos);
+    QVERIFY(stamping::prueba::leer(destino / "overlay/dron_overlay.jpg") ==
+            stamping::prueba::leer(referencia / "dron_overlay.jpg"));
+
+    root_->close();
+    app_.reset();
+    root_ = std::make_unique<QWidget>();
+    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    QCOMPARE(app_->leyenda(), elegida);
+  }
+
+  // A caption saved by another version, or edited by hand, never brings a
+  // caption the window could not have made: unknown words give the usual
+  // pieces, a text that can't be the caption's is dropped, and no word at
+  // all is the caption with every piece off.
+  void UnaLeyendaGuardadaRaraSeLeeConSentido() {
+    struct {
+      const char* piezas;
+      const char* texto;
+      const char* coordenadas;
+      stamping::OpcionesLeyenda esperada;
+    } casos[] = {
+        {"posicion,altura", "", "gms", [] {
+           stamping::OpcionesLeyenda o;
+           o.coordenadas = stamping::FormatoCoordenadas::kGms;
+           return o;
+         }()},
+        {"", "", "grados", [] {
+           stamping::OpcionesLeyenda o;
+           o.posicion = o.altitud = o.altitud_relativa = o.credito = false;
+           return o;
+         }()},
+        {"texto,credito", "dos\nlíneas", "decimal", [] {
+           stamping::OpcionesLeyenda o;
+           o.posicion = o.altitud = o.altitud_relativa = false;
+           return o;
+         }()},
+    };
+    for (const auto& c : casos) {
+      QSettings ajustes;
+      ajustes.setValue("leyenda/piezas", c.piezas);
+      ajustes.setValue("leyenda/texto", QString::fromUtf8(c.texto));
+      ajustes.setValue("leyenda/coordenadas", c.coordenadas);
+      ajustes.sync();
+      QWidget otra;
+      AppDron app(&otra, &dialogos_);
+      QCOMPARE(app.leyenda(), c.esperada);
+    }
   }
 
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {

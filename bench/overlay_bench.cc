@@ -24,6 +24,7 @@
 #include "leyenda/leyenda.h"
 #include "leyenda/opciones_leyenda.h"
 #include "lote/lote.h"
+#include "lote/vista_previa.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
 #include "pruebas/exif_prueba.h"
@@ -118,6 +119,47 @@ void BM_generar_overlay(benchmark::State& state) {
 }
 BENCHMARK(BM_piso_jpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_generar_overlay)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_estampar_foto_en, generada, foto_generada())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_estampar_foto_todas_en, generada, foto_generada())
+    ->Unit(benchmark::kMillisecond);
+
+// The caption dialog's preview of a 20 MP photo for its 400 x 280 box:
+// the first (the metadata read, the reduced decode and the stamp), and
+// each one after a change of caption (the photo's decode kept). Baseline
+// and progressive (whose reduced decode still reads every scan). A change
+// should show well within 300 ms.
+const std::string& foto_progresiva() {
+  static const std::string ruta = [] {
+    const std::string r = carpeta() / "progresiva_5472x3648.jpg";
+    prueba::OpcionesJpeg o;
+    o.progresivo = true;
+    prueba::escribir(r, prueba::codificar_jpeg(prueba::imagen_de_prueba(5472, 3648), o));
+    return r;
+  }();
+  return ruta;
+}
+void BM_vista_previa_en(benchmark::State& state, const std::string& ruta, bool primera) {
+  const fs::path foto(ruta);
+  OpcionesLeyenda todas;
+  todas.fecha = todas.rumbo = true;
+  lote::FotoReducida reducida;
+  for (auto _ : state) {
+    if (primera) reducida = {};
+    todas.credito = !todas.credito;
+    const lote::VistaPrevia v = lote::vista_previa_de_foto(
+        foto.parent_path().string(), foto.filename().string(), todas, lote::kCopyright,
+        fuentes(), 400, 280, reducida);
+    if (v.imagen.pixeles.empty()) state.SkipWithError(v.problema.c_str());
+  }
+}
+BENCHMARK_CAPTURE(BM_vista_previa_en, primera_20mp, foto_generada(), true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_vista_previa_en, cambio_20mp, foto_generada(), false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_vista_previa_en, primera_20mp_progresiva, foto_progresiva(), true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_vista_previa_en, cambio_20mp_progresiva, foto_progresiva(), false)
+    ->Unit(benchmark::kMillisecond);
 
 // The same photo stored on its side (EXIF orientation 6, as a camera held
 // upright writes it): what turning it upright adds to the stamp.

@@ -20,10 +20,10 @@ constexpr char kNoProcesada[] = "no se llegó a procesar: la ejecución se inter
 
 // The run's caption choices, once.
 json eleccion_de_leyenda(const stamping::OpcionesLeyenda& o) {
-  return {{"piezas", piezas_de_leyenda(o)},
+  return {{"piezas", stamping::piezas_de_leyenda(o)},
           {"texto", o.texto_propio ? json(o.texto) : json(nullptr)},
-          {"coordenadas", palabra_coordenadas(o.coordenadas)},
-          {"unidades", palabra_unidades(o.unidades)}};
+          {"coordenadas", stamping::palabra_coordenadas(o.coordenadas)},
+          {"unidades", stamping::palabra_unidades(o.unidades)}};
 }
 
 // A photo's caption, and its date and heading as the caption writes them

@@ -141,8 +141,9 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
       leyenda_de(con_lista->count() ? std::optional(lista) : std::nullopt,
                  con_texto->count() ? std::optional(texto) : std::nullopt, coordenadas, unidades);
   if (leyenda.error.empty() && leyenda.opciones.texto_propio) {
-    leyenda.error = falta_de_glifos(leyenda.opciones.texto,
-                                    *stamping::CatalogoFuentes::nuevo_del_sistema());
+    leyenda.error = stamping::falta_de_glifos(leyenda.opciones.texto,
+                                              *stamping::CatalogoFuentes::nuevo_del_sistema())
+                        .value_or("");
   }
   if (!leyenda.error.empty()) {
     explicar_uso(err, leyenda.error);

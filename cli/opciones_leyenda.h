@@ -8,7 +8,7 @@
 //   --coordenadas decimal|gms
 //   --unidades m|ft
 //
-// and the same words back, for the report. Errors are Spanish sentences
+// (the words of leyenda/opciones_leyenda.h). Errors are Spanish sentences
 // naming the allowed words.
 #ifndef CLI_OPCIONES_LEYENDA_H_
 #define CLI_OPCIONES_LEYENDA_H_
@@ -19,10 +19,6 @@
 #include <vector>
 
 #include "leyenda/opciones_leyenda.h"
-
-namespace stamping {
-class CatalogoFuentes;
-}
 
 namespace cli {
 
@@ -43,16 +39,6 @@ struct LeyendaPedida {
 LeyendaPedida leyenda_de(const std::optional<std::string>& lista,
                          const std::optional<std::string>& texto,
                          const std::string& coordenadas, const std::string& unidades);
-
-// The Spanish message for an own text with a character the caption's face
-// of `fuentes` can't draw, naming it; empty when it can draw them all.
-std::string falta_de_glifos(const std::string& texto, stamping::CatalogoFuentes& fuentes);
-
-// The words of `opciones`: its pieces on, in the caption's order, and its
-// two formats.
-std::vector<std::string> piezas_de_leyenda(const stamping::OpcionesLeyenda& opciones);
-std::string_view palabra_coordenadas(stamping::FormatoCoordenadas f);
-std::string_view palabra_unidades(stamping::UnidadAltitud u);
 
 }  // namespace cli
 

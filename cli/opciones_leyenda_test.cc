@@ -100,15 +100,5 @@ TEST(OpcionesLeyendaCli, LosErroresDicenLoPermitido) {
   }
 }
 
-// The words back, for the report.
-TEST(OpcionesLeyendaCli, LasPalabrasDeVuelta) {
-  EXPECT_EQ(piezas_de_leyenda(OpcionesLeyenda{}),
-            (std::vector<std::string>{"posicion", "altitud", "altitud-relativa", "credito"}));
-  EXPECT_EQ(piezas_de_leyenda(con(0, 0, 0, 1, 1, 1, 0)),
-            (std::vector<std::string>{"fecha", "rumbo", "texto"}));
-  EXPECT_EQ(palabra_coordenadas(FormatoCoordenadas::kGms), "gms");
-  EXPECT_EQ(palabra_unidades(UnidadAltitud::kPies), "ft");
-}
-
 }  // namespace
 }  // namespace cli

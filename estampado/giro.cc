@@ -1,5 +1,7 @@
 #include "estampado/giro.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace stamping {
@@ -29,7 +31,7 @@ Giro::Giro(int orientacion, int ancho, int alto) : ancho_(ancho), alto_(alto) {
   base_ = p.base;
   paso_x_ = p.x;
   paso_y_ = p.y;
-  traspuesto_ = orientacion >= 5;
+  traspuesto_ = de_lado(orientacion);
   if (traspuesto_) {
     ancho_ = alto;
     alto_ = ancho;
@@ -57,6 +59,16 @@ void Giro::copiar_filas(const uint8_t* origen, uint8_t* const* filas, int y0, in
     for (int i = 0; i < n; ++i) {
       std::memcpy(filas[i] + static_cast<std::size_t>(x) * 3, p + i * paso_y_, 3);
     }
+  }
+}
+
+void Giro::copiar(const uint8_t* origen, uint8_t* destino) const {
+  const std::size_t bytes_fila = std::size_t{3} * static_cast<std::size_t>(ancho_);
+  std::array<uint8_t*, kFilasPorLoteGiro> filas;
+  for (int y0 = 0; y0 < alto_; y0 += kFilasPorLoteGiro) {
+    const int n = std::min(kFilasPorLoteGiro, alto_ - y0);
+    for (int i = 0; i < n; ++i) filas[i] = destino + bytes_fila * static_cast<std::size_t>(y0 + i);
+    copiar_filas(origen, filas.data(), y0, n);
   }
 }
 

@@ -27,6 +27,10 @@ namespace stamping {
 // cache lines) and runs three times as fast as at 16 on a 20 MP photo.
 inline constexpr int kFilasPorLoteGiro = 64;
 
+// Whether a photo of EXIF orientation `orientacion` is seen on its side
+// (5..8): its seen width is its stored height.
+constexpr bool de_lado(int orientacion) { return orientacion >= 5 && orientacion <= 8; }
+
 class Giro {
  public:
   Giro(int orientacion, int ancho, int alto);
@@ -44,9 +48,12 @@ class Giro {
   // time read the stored picture faster (kFilasPorLoteGiro).
   void copiar_filas(const uint8_t* origen, uint8_t* const* filas, int y0, int n) const;
 
+  // The whole seen picture into `destino`, its rows one after the other.
+  void copiar(const uint8_t* origen, uint8_t* destino) const;
+
  private:
   bool ninguno_;
-  bool traspuesto_;  // 5..8: seen rows are stored columns
+  bool traspuesto_;  // de_lado: seen rows are stored columns
   int ancho_, alto_;
   // The stored pixel of seen pixel (x, y) starts at byte
   // base_ + x * paso_x_ + y * paso_y_ of `origen`.

@@ -364,6 +364,21 @@ uint64_t DecodificadorJpeg::memoria_necesaria() const {
   return bytes + fila * DCTSIZE * max_v * (cinfo_.num_components + 4) + (uint64_t{1} << 20);
 }
 
+void DecodificadorJpeg::reducir(int ancho, int alto) {
+  const bool ok = protegido(errores_, [&] {
+    for (unsigned octavos = 1; octavos <= 8; ++octavos) {
+      cinfo_.scale_num = octavos;
+      cinfo_.scale_denom = 8;
+      jpeg_calc_output_dimensions(&cinfo_);
+      if (cinfo_.output_width >= static_cast<JDIMENSION>(std::max(ancho, 1)) ||
+          cinfo_.output_height >= static_cast<JDIMENSION>(std::max(alto, 1))) {
+        break;
+      }
+    }
+  });
+  if (!ok) lanzar(errores_);
+}
+
 void DecodificadorJpeg::empezar() {
   if (empezado_) return;
   const bool ok = protegido(errores_, [&] { jpeg_start_decompress(&cinfo_); });

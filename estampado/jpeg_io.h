@@ -116,6 +116,14 @@ class DecodificadorJpeg {
   // about 2 bytes a sample, plus the row buffers. An upper estimate.
   uint64_t memoria_necesaria() const;
 
+  // Decodes at the smallest of libjpeg's scales (1/8, 2/8, ... 8/8) at which
+  // the picture still fills a box `ancho` x `alto` when scaled to fit it: a
+  // preview needs no more, and a reduced decode skips most of the work.
+  // The whole picture when it is no larger than the box. Before empezar();
+  // ancho(), alto() and memoria_necesaria() then give the reduced decode's.
+  // Throws ErrorJpeg.
+  void reducir(int ancho, int alto);
+
   // Starts decompression, allocating what memoria_necesaria() says; leer()
   // starts it if it was not. Throws ErrorJpeg.
   void empezar();

@@ -55,6 +55,15 @@ struct Preparado {
   Mascara mascara;
 };
 
+// The band's first row and the caption's mask for a picture p.w x p.h.
+void dibujar(Preparado& p, const std::string& texto, CatalogoFuentes& fuentes) {
+  const int64_t banner_h = calcular_banner_h(p.h);
+  const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
+  const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
+  p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
+  p.inicio_banda = static_cast<int>(p.h - banner_h);
+}
+
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
                    CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   Preparado p;
@@ -79,28 +88,21 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
           static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
       espera.parar);
   decodificador.empezar();
-  const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
-  const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
-  p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
-  p.inicio_banda = static_cast<int>(p.h - banner_h);
+  dibujar(p, texto, fuentes);
   return p;
 }
 
-// Band and caption drawn over the seen rows y0 .. y0+n-1, in `filas`.
-void estampar_lote(const Preparado& p, uint8_t* const* filas, int y0, int n) {
-  const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
+// Band and caption onto one row `y` of the picture `p` prepares.
+void estampar_fila(const Preparado& p, uint8_t* fila, int y) {
   const Mascara& mascara = p.mascara;
-  for (int i = 0; i < n; ++i) {
-    const int y = y0 + i;
-    uint8_t* fila = filas[i];
-    if (y >= p.inicio_banda) {
-      for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
-    }
-    if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
-      pintar_texto(fila,
-                   mascara.cobertura.data() + static_cast<size_t>(y - mascara.y0) * mascara.ancho,
-                   mascara.x0, mascara.ancho);
-    }
+  if (y >= p.inicio_banda) {
+    const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
+    for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
+  }
+  if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
+    pintar_texto(fila,
+                 mascara.cobertura.data() + static_cast<size_t>(y - mascara.y0) * mascara.ancho,
+                 mascara.x0, mascara.ancho);
   }
 }
 
@@ -120,28 +122,34 @@ struct Lote {
   std::array<uint8_t*, N> filas;
 };
 
-// A photo turned upright: every stored row decoded into one picture, the
-// decoder finished (its own memory given back), and then each batch of seen
-// rows gathered from that picture, stamped and encoded.
-void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
-                         CodificadorJpeg& codificador) {
-  const size_t bytes_fila_origen = static_cast<size_t>(decodificador.ancho()) * 3;
-  const int alto_origen = decodificador.alto();
-  const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(
-      bytes_fila_origen * static_cast<size_t>(alto_origen));
-  std::array<uint8_t*, kFilasPorLote> destino;
-  while (decodificador.fila_actual() < alto_origen) {
+// Every row of the picture `decodificador` gives, decoded into `destino`
+// (its rows one after the other, 3 bytes a pixel); the decoder is finished
+// after the last, its own memory given back.
+void decodificar_entera(DecodificadorJpeg& decodificador, uint8_t* destino) {
+  const size_t bytes_fila = static_cast<size_t>(decodificador.ancho()) * 3;
+  const int alto = decodificador.alto();
+  std::array<uint8_t*, kFilasPorLote> filas;
+  while (decodificador.fila_actual() < alto) {
     const int y0 = decodificador.fila_actual();
-    const int n = std::min(kFilasPorLote, alto_origen - y0);
-    for (int i = 0; i < n; ++i) destino[i] = cuadro.get() + bytes_fila_origen * (y0 + i);
-    decodificador.leer(destino.data(), n);
+    const int n = std::min(kFilasPorLote, alto - y0);
+    for (int i = 0; i < n; ++i) filas[i] = destino + bytes_fila * static_cast<size_t>(y0 + i);
+    decodificador.leer(filas.data(), n);
   }
   decodificador.terminar();
+}
+
+// A photo turned upright: every stored row decoded into one picture, and
+// then each batch of seen rows gathered from that picture, stamped and
+// encoded.
+void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
+                         CodificadorJpeg& codificador) {
+  const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(size_t{3} * p.w * p.h);
+  decodificar_entera(decodificador, cuadro.get());
   Lote<kFilasPorLoteGiro> lote(static_cast<size_t>(p.w) * 3);
   for (int y0 = 0; y0 < p.h; y0 += kFilasPorLoteGiro) {
     const int n = std::min(kFilasPorLoteGiro, p.h - y0);
     p.giro.copiar_filas(cuadro.get(), lote.filas.data(), y0, n);
-    estampar_lote(p, lote.filas.data(), y0, n);
+    for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
     codificador.escribir(lote.filas.data(), n);
   }
 }
@@ -158,7 +166,7 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
     while (decodificador.fila_actual() < p.h) {
       const int y0 = decodificador.fila_actual();
       const int n = decodificador.leer(lote.filas.data(), kFilasPorLote);
-      estampar_lote(p, lote.filas.data(), y0, n);
+      for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
       codificador.escribir(lote.filas.data(), n);
     }
     decodificador.terminar();
@@ -289,6 +297,51 @@ void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
     CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg, decodificador.perfil_icc());
     pasar_filas(decodificador, p, codificador);
   });
+}
+
+ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
+                              const EsperaMemoria& espera) {
+  return con_errores_de_overlay(ruta_origen, [&] {
+    ArchivoLeido entrada(abrir_para_leer(ruta_origen));
+    DecodificadorJpeg decodificador(entrada.get());
+    // The box is the seen picture's: a photo seen on its side fills it
+    // stored the other way round.
+    const int orientacion = orientacion_exif(decodificador.cargas_app1());
+    if (de_lado(orientacion)) {
+      decodificador.reducir(alto, ancho);
+    } else {
+      decodificador.reducir(ancho, alto);
+    }
+    const Giro giro(orientacion, decodificador.ancho(), decodificador.alto());
+    const size_t bytes =
+        size_t{3} * static_cast<size_t>(giro.ancho()) * static_cast<size_t>(giro.alto());
+    // A picture to be turned is decoded into one of its own first.
+    const auto reserva = espera.presupuesto->reservar(
+        decodificador.memoria_necesaria() + bytes * (giro.ninguno() ? 1 : 2), espera.parar);
+    ImagenRgb imagen{
+        .ancho = giro.ancho(), .alto = giro.alto(), .pixeles = std::vector<uint8_t>(bytes)};
+    if (giro.ninguno()) {
+      decodificar_entera(decodificador, imagen.pixeles.data());
+    } else {
+      const auto guardada = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+      decodificar_entera(decodificador, guardada.get());
+      giro.copiar(guardada.get(), imagen.pixeles.data());
+    }
+    return imagen;
+  });
+}
+
+void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes) {
+  Preparado p;
+  p.w = imagen.ancho;
+  p.h = imagen.alto;
+  dibujar(p, texto, fuentes);
+  const size_t bytes_fila = size_t{3} * static_cast<size_t>(p.w);
+  // The built-in face may stand taller than a small photo's band.
+  const int desde = p.mascara.alto > 0 ? std::min(p.inicio_banda, p.mascara.y0) : p.inicio_banda;
+  for (int y = std::max(desde, 0); y < p.h; ++y) {
+    estampar_fila(p, imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y), y);
+  }
 }
 
 }  // namespace stamping

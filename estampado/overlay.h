@@ -49,6 +49,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archivos/motivos.h"
 #include "estampado/presupuesto_memoria.h"
@@ -140,6 +141,25 @@ void generar_overlay_como(const std::string& ruta_origen, const std::string& tex
 // "(en memoria)".
 void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
                          CatalogoFuentes& fuentes, std::string& salida);
+
+// An RGB picture in memory, rows top to bottom, 3 bytes a pixel.
+struct ImagenRgb {
+  int ancho = 0, alto = 0;
+  std::vector<uint8_t> pixeles;
+};
+
+// The photo at `ruta_origen` decoded for a preview, no file written: at
+// the smallest reduced scale that still fills a box `ancho` x `alto`
+// (DecodificadorJpeg::reducir), a fraction of a full decode's cost for a
+// box a few hundred pixels wide, and turned upright as a copy is (the box
+// is the seen picture's). Its memory is taken as `espera` says.
+// Throws ErrorOverlay as generar_overlay_como does.
+ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
+                              const EsperaMemoria& espera = {});
+
+// Band and caption `texto` drawn on `imagen` by the rules above for its
+// size, as a copy of that size would have them.
+void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes);
 
 }  // namespace stamping
 

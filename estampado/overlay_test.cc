@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "estampado/jpeg_io.h"
 #include "leyenda/leyenda.h"
 #include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
@@ -656,6 +657,98 @@ TEST_F(EstampadoTest, FotosReales) {
     const int y = out.alto - 2;
     EXPECT_NEAR(out.en(1, y, 1), src.en(1, y, 1) * 85 / 255, 12) << nombre;
   }
+}
+
+// The source decoded by the stamper's own decoder at the preview's scale.
+ImagenRgb decodificada_para(const std::string& jpeg, int ancho, int alto) {
+  DecodificadorJpeg d(jpeg);
+  d.reducir(ancho, alto);
+  ImagenRgb r{.ancho = d.ancho(), .alto = d.alto(),
+              .pixeles = std::vector<uint8_t>(size_t{3} * d.ancho() * d.alto())};
+  while (d.fila_actual() < d.alto()) {
+    uint8_t* fila = r.pixeles.data() + size_t{3} * d.ancho() * d.fila_actual();
+    d.leer(&fila, 1);
+  }
+  return r;
+}
+
+// A preview is the photo decoded at the smallest of libjpeg's scales that
+// still fills its box, stamped as a copy of that size would be: untouched
+// above the band, every channel of the band at 85/255 away from the
+// caption, white ink in it.
+TEST_F(EstampadoTest, VistaPreviaReducidaYEstampada) {
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(1600, 1203));
+  const std::string ruta = fuente("grande.jpg", jpeg);
+  struct {
+    int ancho, alto;      // the box
+    int esperado_ancho;   // the decode's width
+  } casos[] = {
+      {200, 150, 200},     // 1/8
+      {200, 10, 200},      // a flat box: 1/8 more than fills it
+      {1000, 152, 400},    // the height binds: 1/8 gives 151 rows
+      {401, 1000, 600},    // the width binds: 2/8 gives 400 columns
+      {1600, 1203, 1600},  // the whole photo
+      {4000, 4000, 1600},  // never larger than the photo
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.ancho) + "x" + std::to_string(c.alto));
+    ImagenRgb vista = decodificar_reducida(ruta, c.ancho, c.alto);
+    const ImagenRgb ref = decodificada_para(jpeg, c.ancho, c.alto);
+    EXPECT_TRUE(vista.pixeles == ref.pixeles);
+    estampar_imagen(vista, "LAT: +1.5 | LON: -2.25 | © Peltaron", prueba::fuentes_de_prueba());
+    ASSERT_EQ(vista.ancho, c.esperado_ancho);
+    ASSERT_EQ(vista.ancho, ref.ancho);
+    ASSERT_EQ(vista.alto, ref.alto);
+    const int banda = vista.alto - static_cast<int>(calcular_banner_h(vista.alto));
+    const size_t fila = size_t{3} * vista.ancho;
+    EXPECT_TRUE(std::equal(vista.pixeles.begin(), vista.pixeles.begin() + fila * banda,
+                           ref.pixeles.begin()));
+    int oscuros = 0, blancos = 0;
+    for (size_t i = fila * banda; i < vista.pixeles.size(); ++i) {
+      oscuros += vista.pixeles[i] == (ref.pixeles[i] * 85 + 127) / 255;
+      blancos += vista.pixeles[i] > ref.pixeles[i] * 85 / 255 + 60;  // the caption's ink
+    }
+    EXPECT_GT(oscuros, static_cast<int>(fila * (vista.alto - banda) / 2));
+    EXPECT_GT(blancos, 0);
+  }
+}
+
+// A preview shows the photo upright, as its copy will be: the box is the
+// seen picture's, so a photo seen on its side is reduced to fill it on its
+// side.
+TEST_F(EstampadoTest, VistaPreviaDerecha) {
+  const Imagen im = cuadrantes(403, 203);
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    const std::string jpeg = con_orientacion(im, o);
+    const ImagenRgb vista = decodificar_reducida(fuente("g.jpg", jpeg), 60, 200);
+    const bool de_lado = o >= 5;
+    const ImagenRgb guardada = decodificada_para(jpeg, de_lado ? 200 : 60, de_lado ? 60 : 200);
+    const Imagen ref = como_se_ve({guardada.ancho, guardada.alto, 3, guardada.pixeles}, o);
+    // 3/8 of the photo on its side (its seen 203 columns fill 60 at 3/8),
+    // 2/8 of it as stored.
+    EXPECT_EQ(vista.ancho, de_lado ? 77 : 101);
+    EXPECT_EQ(vista.alto, de_lado ? 152 : 51);
+    EXPECT_EQ(vista.ancho, ref.ancho);
+    EXPECT_EQ(vista.alto, ref.alto);
+    EXPECT_TRUE(vista.pixeles == ref.pixeles);
+  }
+}
+
+// Drawn on a picture in memory, band and caption are those the stamper
+// streams into a copy of that size (up to the copy's re-encoding).
+TEST_F(EstampadoTest, EstamparImagenComoLaCopia) {
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(640, 480));
+  const std::string texto = "LAT: +46.8427776 | LON: -91.9942994 | © Peltaron";
+  ImagenRgb en_memoria = decodificar_reducida(fuente("a.jpg", jpeg), 640, 480);
+  ASSERT_EQ(en_memoria.ancho, 640);
+  estampar_imagen(en_memoria, texto, prueba::fuentes_de_prueba());
+  const Imagen copia = estampar("a.jpg", jpeg, texto);
+  double error = 0;
+  for (size_t i = 0; i < copia.pixeles.size(); ++i) {
+    error += std::abs(int{copia.pixeles[i]} - int{en_memoria.pixeles[i]});
+  }
+  EXPECT_LT(error / static_cast<double>(copia.pixeles.size()), 2.0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "archivos/utf8.h"
+#include "leyenda/texto.h"
 
 namespace stamping {
 namespace {
@@ -174,6 +175,106 @@ std::optional<std::string> problema_texto_propio(std::string_view texto) {
            std::to_string(kMaxTextoPropio) + ".";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> falta_de_glifos(std::string_view texto, CatalogoFuentes& fuentes) {
+  const std::optional<uint32_t> cp = fuentes.primer_caracter_sin_glifo(texto);
+  if (!cp) return std::nullopt;
+  std::string caracter;
+  codificar_utf8(*cp, caracter);
+  char codigo[16];
+  std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(*cp));
+  return "El texto propio lleva «" + caracter + "» (" + codigo +
+         "), que la letra de la leyenda no tiene: se vería como un recuadro vacío.";
+}
+
+namespace {
+
+struct Pieza {
+  std::string_view palabra;
+  bool OpcionesLeyenda::*encendida;
+};
+
+// In the caption's order.
+constexpr Pieza kPiezas[] = {
+    {"posicion", &OpcionesLeyenda::posicion},
+    {"altitud", &OpcionesLeyenda::altitud},
+    {"altitud-relativa", &OpcionesLeyenda::altitud_relativa},
+    {"fecha", &OpcionesLeyenda::fecha},
+    {"rumbo", &OpcionesLeyenda::rumbo},
+    {"texto", &OpcionesLeyenda::texto_propio},
+    {"credito", &OpcionesLeyenda::credito},
+};
+
+constexpr std::pair<std::string_view, FormatoCoordenadas> kCoordenadas[] = {
+    {"decimal", FormatoCoordenadas::kDecimal}, {"gms", FormatoCoordenadas::kGms}};
+constexpr std::pair<std::string_view, UnidadAltitud> kUnidades[] = {
+    {"m", UnidadAltitud::kMetros}, {"ft", UnidadAltitud::kPies}};
+
+const Pieza* pieza(std::string_view palabra) {
+  for (const Pieza& p : kPiezas) {
+    if (p.palabra == palabra) return &p;
+  }
+  return nullptr;
+}
+
+template <typename T, std::size_t N>
+std::optional<T> valor_de(const std::pair<std::string_view, T> (&tabla)[N], std::string_view palabra) {
+  for (const auto& [p, v] : tabla) {
+    if (p == palabra) return v;
+  }
+  return std::nullopt;
+}
+
+template <typename T, std::size_t N>
+std::string_view palabra_de(const std::pair<std::string_view, T> (&tabla)[N], T valor) {
+  for (const auto& [p, v] : tabla) {
+    if (v == valor) return p;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> piezas_de_leyenda(const OpcionesLeyenda& opciones) {
+  std::vector<std::string> v;
+  for (const Pieza& p : kPiezas) {
+    if (opciones.*p.encendida) v.emplace_back(p.palabra);
+  }
+  return v;
+}
+
+std::string palabras_de_piezas() {
+  std::string todas;
+  for (const Pieza& p : kPiezas) todas += (todas.empty() ? "" : ", ") + std::string(p.palabra);
+  return todas;
+}
+
+std::optional<std::string> poner_piezas(std::string_view lista, OpcionesLeyenda& opciones) {
+  OpcionesLeyenda nuevas = opciones;
+  for (const Pieza& p : kPiezas) nuevas.*p.encendida = false;
+  for (std::size_t inicio = 0;;) {
+    const std::size_t coma = lista.find(',', inicio);
+    const std::string_view palabra = lista.substr(inicio, coma - inicio);
+    const Pieza* p = pieza(palabra);
+    if (!p) return std::string(palabra);
+    nuevas.*p->encendida = true;
+    if (coma == std::string_view::npos) break;
+    inicio = coma + 1;
+  }
+  opciones = std::move(nuevas);
+  return std::nullopt;
+}
+
+std::string_view palabra_coordenadas(FormatoCoordenadas formato) {
+  return palabra_de(kCoordenadas, formato);
+}
+std::string_view palabra_unidades(UnidadAltitud unidades) { return palabra_de(kUnidades, unidades); }
+std::optional<FormatoCoordenadas> coordenadas_de_palabra(std::string_view palabra) {
+  return valor_de(kCoordenadas, palabra);
+}
+std::optional<UnidadAltitud> unidades_de_palabra(std::string_view palabra) {
+  return valor_de(kUnidades, palabra);
 }
 
 }  // namespace stamping

@@ -43,9 +43,11 @@
 #define LEYENDA_OPCIONES_LEYENDA_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "leyenda/fecha_rumbo.h"
 #include "metadatos/metadatos_dji.h"
@@ -101,6 +103,32 @@ inline constexpr std::size_t kMaxTextoPropio = 120;
 // control characters, and at most kMaxTextoPropio characters. Whether the
 // caption's face can draw it is the font catalogue's to say.
 std::optional<std::string> problema_texto_propio(std::string_view texto);
+
+class CatalogoFuentes;
+
+// Why `texto` can't be the caption's own text with the faces of `fuentes`:
+// the Spanish sentence naming its first character the caption's face has no
+// glyph for (it would be drawn as an empty box), or nullopt.
+std::optional<std::string> falta_de_glifos(std::string_view texto, CatalogoFuentes& fuentes);
+
+// The caption's choices as words, the same in the command's options, its
+// report and the window's remembered settings: the pieces
+//   posicion, altitud, altitud-relativa, fecha, rumbo, texto, credito
+// the coordinates "decimal" or "gms", the altitudes "m" or "ft".
+
+// The words of the pieces `opciones` shows, in the caption's order.
+std::vector<std::string> piezas_de_leyenda(const OpcionesLeyenda& opciones);
+// "posicion, altitud, ...": every piece's word, for a message.
+std::string palabras_de_piezas();
+// Shows exactly the pieces the comma-separated `lista` names, in any order
+// and repeated or not, and hides the others. Returns the first word that
+// names no piece, leaving `opciones` unchanged, or nullopt.
+std::optional<std::string> poner_piezas(std::string_view lista, OpcionesLeyenda& opciones);
+
+std::string_view palabra_coordenadas(FormatoCoordenadas formato);
+std::string_view palabra_unidades(UnidadAltitud unidades);
+std::optional<FormatoCoordenadas> coordenadas_de_palabra(std::string_view palabra);
+std::optional<UnidadAltitud> unidades_de_palabra(std::string_view palabra);
 
 }  // namespace stamping
 

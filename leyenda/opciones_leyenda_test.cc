@@ -221,5 +221,36 @@ TEST(TextoPropioTest, UnaLineaDeHasta120Caracteres) {
   EXPECT_EQ(problema_texto_propio("caf\xC3"), "El texto propio no es UTF-8 válido.");
 }
 
+// The words the command, its report and the window's settings share: what
+// goes out as words comes back as the same choices.
+TEST(PalabrasLeyendaTest, IdaYVuelta) {
+  EXPECT_EQ(piezas_de_leyenda(OpcionesLeyenda{}),
+            (std::vector<std::string>{"posicion", "altitud", "altitud-relativa", "credito"}));
+  const OpcionesLeyenda otras = con([](auto& o) {
+    o.posicion = o.altitud = o.altitud_relativa = o.credito = false;
+    o.fecha = o.rumbo = o.texto_propio = true;
+  });
+  EXPECT_EQ(piezas_de_leyenda(otras), (std::vector<std::string>{"fecha", "rumbo", "texto"}));
+
+  OpcionesLeyenda leidas;
+  EXPECT_EQ(poner_piezas("texto,rumbo,fecha,rumbo", leidas), std::nullopt);
+  EXPECT_EQ(leidas, otras);
+  // A bad word changes nothing and is named.
+  EXPECT_EQ(poner_piezas("credito,altura", leidas), "altura");
+  EXPECT_EQ(poner_piezas("", leidas), "");
+  EXPECT_EQ(leidas, otras);
+
+  for (const auto f : {FormatoCoordenadas::kDecimal, FormatoCoordenadas::kGms}) {
+    EXPECT_EQ(coordenadas_de_palabra(palabra_coordenadas(f)), f);
+  }
+  for (const auto u : {UnidadAltitud::kMetros, UnidadAltitud::kPies}) {
+    EXPECT_EQ(unidades_de_palabra(palabra_unidades(u)), u);
+  }
+  EXPECT_EQ(palabra_coordenadas(FormatoCoordenadas::kGms), "gms");
+  EXPECT_EQ(palabra_unidades(UnidadAltitud::kPies), "ft");
+  EXPECT_EQ(coordenadas_de_palabra("GMS"), std::nullopt);
+  EXPECT_EQ(unidades_de_palabra("feet"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace stamping

@@ -271,6 +271,17 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
   return nombre + ": guardada como " + archivo_salida;
 }
 
+void leer_leyenda(const std::string& ruta, const stamping::OpcionesLeyenda& leyenda,
+                  std::string_view copyright, Resultado& resultado) {
+  stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
+  resultado.datos = std::move(metadatos.datos);
+  resultado.procedencia = metadatos.procedencia;
+  resultado.fecha_rumbo = stamping::leer_fecha_rumbo_foto(ruta, leyenda.fecha, leyenda.rumbo);
+  resultado.leyenda = stamping::componer_texto(
+      {resultado.datos, resultado.fecha_rumbo.fecha, resultado.fecha_rumbo.rumbo}, leyenda,
+      copyright);
+}
+
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
@@ -279,13 +290,7 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
   Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
-    stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
-    resultado.datos = std::move(metadatos.datos);
-    resultado.procedencia = metadatos.procedencia;
-    resultado.fecha_rumbo = stamping::leer_fecha_rumbo_foto(ruta, leyenda.fecha, leyenda.rumbo);
-    resultado.leyenda = stamping::componer_texto(
-        {resultado.datos, resultado.fecha_rumbo.fecha, resultado.fecha_rumbo.rumbo}, leyenda,
-        copyright);
+    leer_leyenda(ruta, leyenda, copyright, resultado);
     const std::string& texto = resultado.leyenda;
     std::string salida = unir_ruta(carpeta_salida, archivo_salida);
     const auto [carpeta, nombre_archivo] = stamping::separar_ruta(salida);

@@ -166,6 +166,13 @@ struct Resultado {
   stamping::FechaRumbo fecha_rumbo;
 };
 
+// Reads the values the caption of the photo at `ruta` shows (its flight
+// metadata, and its date and heading only when `leyenda` shows them) and
+// composes the caption, ending in `copyright`: `resultado`'s datos,
+// procedencia, fecha_rumbo and leyenda, as estampar_foto() fills them.
+void leer_leyenda(const std::string& ruta, const stamping::OpcionesLeyenda& leyenda,
+                  std::string_view copyright, Resultado& resultado);
+
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida` as
 // `archivo_salida`, the name nombres_de_salida() chose for it (it may name
 // sub-folders of `carpeta_salida`: they are made as needed): reads its
