@@ -390,8 +390,8 @@ TEST(Salidas, OtroLectorVeLaFotoDerechaYSuPerfil) {
   opciones.app1 = stamping::prueba::Exif().orientacion(8).app1();
   opciones.app2 = stamping::prueba::partes_icc(
       stamping::prueba::perfil_icc_de_prueba("Perfil de prueba", 3000), 3);
-  escribir(origen / "f.jpg",
-           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(300, 200), opciones));
+  escribir(origen / "f.jpg", stamping::prueba::codificar_jpeg(
+                                 stamping::prueba::imagen_de_prueba(300, 200), opciones));
   const Salida s = correr({origen.ruta(), destino.ruta()});
   ASSERT_EQ(s.estado, 0) << s.err;
   const std::string orden = "exiftool -json -ProfileDescription -ProfileClass -ImageWidth "

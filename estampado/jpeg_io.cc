@@ -235,7 +235,8 @@ constexpr unsigned kLargoMaximoMarcador = 0xFFFF;
 constexpr size_t kCabeceraIcc = 128;
 bool perfil_icc_entero(const uint8_t* p, size_t largo) {
   if (largo < kCabeceraIcc) return false;
-  const uint64_t declarado = uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+  const uint64_t declarado =
+      uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
   return declarado <= largo && std::memcmp(p + 36, "acsp", 4) == 0;
 }
 

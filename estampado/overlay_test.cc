@@ -524,7 +524,8 @@ TEST_F(EstampadoTest, LaLeyendaSigueElTamanoVisto) {
     const auto [primera, ultima] = columnas_con_tinta(out, ref, banda);
     EXPECT_GE(2 * primera, banner);
     EXPECT_GE(2 * (797 - 1 - ultima), banner);
-    const Caja caja = componer_leyenda(prueba::fuentes_de_prueba(), kLeyendaDji, 797, banner).caja();
+    const Caja caja =
+        componer_leyenda(prueba::fuentes_de_prueba(), kLeyendaDji, 797, banner).caja();
     EXPECT_NEAR(ultima + 1 - primera, caja.right - caja.left, 4);
     EXPECT_NEAR((primera + ultima) / 2.0, 797 / 2.0, 4);
   }
@@ -621,7 +622,8 @@ TEST_F(EstampadoTest, ElPerfilIccPasaEnteroOSeDeja) {
     if (c.esperado.empty()) {
       EXPECT_TRUE(copia == sin_perfil);
     } else {
-      EXPECT_EQ(prueba::decodificar_jpeg(copia).pixeles, prueba::decodificar_jpeg(sin_perfil).pixeles);
+      EXPECT_EQ(prueba::decodificar_jpeg(copia).pixeles,
+                prueba::decodificar_jpeg(sin_perfil).pixeles);
     }
   }
   // With a turn too.

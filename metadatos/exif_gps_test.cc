@@ -139,10 +139,9 @@ TEST(GpsExifHostil, CortesYBytesCambiados) {
 // The orientation as the photo's EXIF block states it; 1, as stored, for
 // anything that is not one clear value of 1..8.
 TEST(OrientacionExif, SoloUnValorClaroDeIfd0) {
-  const auto con = [](Exif e) { return cargas_app1(e.jpeg()); };
   for (const bool mm : {false, true}) {
     for (uint32_t v = 1; v <= 8; ++v) {
-      EXPECT_EQ(orientacion_exif(con(Exif(mm).orientacion(v))), static_cast<int>(v))
+      EXPECT_EQ(orientacion_exif(cargas_app1(Exif(mm).orientacion(v).jpeg())), static_cast<int>(v))
           << (mm ? "Motorola " : "Intel ") << v;
     }
   }
@@ -164,7 +163,9 @@ TEST(OrientacionExif, SoloUnValorClaroDeIfd0) {
        Exif().orientacion(6).orientacion(3).jpeg(), 6},
       {"tras un segmento XMP", "\xFF\xD8" + xmp + Exif().orientacion(8).jpeg().substr(2), 8},
       {"solo el primer bloque EXIF",
-       "\xFF\xD8" + Exif::segmento(0xE1, Exif().app1()) + Exif().orientacion(8).jpeg().substr(2), 1},
+       "\xFF\xD8" + Exif::segmento(0xE1, Exif().app1()) +
+           Exif().orientacion(8).jpeg().substr(2),
+       1},
       {"cabecera TIFF rota",
        "\xFF\xD8" + Exif::segmento(0xE1, std::string("Exif\0\0XX*\0", 10)) +
            Exif().orientacion(8).jpeg().substr(2),
