@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "archivos/archivo.h"
+#include "metadatos/exif_gps.h"
 
 namespace stamping {
 namespace {
@@ -223,10 +224,55 @@ bool protegido(GestorErroresJpeg& g, F&& accion) {
   throw ErrorJpeg(g.causa, g.mensaje[0] != '\0' ? g.mensaje : "error de JPEG");
 }
 
-// The segments kept from the header: EXIF (APP1), where the orientation is,
-// and the ICC profile's parts (APP2), each whole.
-constexpr int kMarcadoresGuardados[] = {JPEG_APP0 + 1, JPEG_APP0 + 2};
+// The ICC profile's parts (APP2) are kept from the header, each whole.
 constexpr unsigned kLargoMaximoMarcador = 0xFFFF;
+
+// The next `n` bytes of the source into `destino`. Our sources never
+// suspend (they fill their buffer or stop the decoder), so one that can't
+// give a byte now is misuse.
+void leer_bytes(j_decompress_ptr cinfo, JOCTET* destino, size_t n) {
+  jpeg_source_mgr* src = cinfo->src;
+  while (n > 0) {
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) {
+      ERREXIT(cinfo, JERR_CANT_SUSPEND);
+    }
+    const size_t trozo = std::min(n, src->bytes_in_buffer);
+    std::memcpy(destino, src->next_input_byte, trozo);
+    src->next_input_byte += trozo;
+    src->bytes_in_buffer -= trozo;
+    destino += trozo;
+    n -= trozo;
+  }
+}
+
+// libjpeg's reader of APP1 segments: keeps the payload of the first that
+// holds EXIF, where the orientation is, and skips every other unread, as
+// libjpeg skips any segment it is not asked to keep: a thermal camera's
+// readings and the XMP packets, often hundreds of kilobytes, cost neither
+// a copy nor memory. A length under 2 is an empty segment, as libjpeg
+// takes it.
+extern "C" boolean leer_app1(j_decompress_ptr cinfo) {
+  auto* exif = static_cast<CargaExif*>(cinfo->client_data);
+  JOCTET largo_bytes[2];
+  leer_bytes(cinfo, largo_bytes, 2);
+  const long largo = ((long{largo_bytes[0]} << 8) | largo_bytes[1]) - 2;
+  long leidos = 0;
+  JOCTET firma[kFirmaExif.size()];
+  if (exif->datos == nullptr && largo >= static_cast<long>(sizeof firma)) {
+    leer_bytes(cinfo, firma, sizeof firma);
+    leidos = sizeof firma;
+    if (std::memcmp(firma, kFirmaExif.data(), sizeof firma) == 0) {
+      auto* datos = static_cast<JOCTET*>((*cinfo->mem->alloc_large)(
+          reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, static_cast<size_t>(largo)));
+      std::memcpy(datos, firma, sizeof firma);
+      leer_bytes(cinfo, datos + leidos, static_cast<size_t>(largo - leidos));
+      *exif = {datos, static_cast<size_t>(largo)};
+      return TRUE;
+    }
+  }
+  if (largo > leidos) (*cinfo->src->skip_input_data)(cinfo, largo - leidos);
+  return TRUE;
+}
 
 // What an ICC profile's own header says of it: at least the header's 128
 // bytes, no fewer bytes than its size field (big-endian, bytes 0..3) gives,
@@ -294,9 +340,9 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
     jpeg_create_decompress(&cinfo_);
     cinfo_.progress = &progreso_;
     fuente();
-    for (const int marcador : kMarcadoresGuardados) {
-      jpeg_save_markers(&cinfo_, marcador, kLargoMaximoMarcador);
-    }
+    cinfo_.client_data = &exif_;
+    jpeg_set_marker_processor(&cinfo_, JPEG_APP0 + 1, leer_app1);
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 2, kLargoMaximoMarcador);
     jpeg_read_header(&cinfo_, TRUE);
     comprobar_cabecera(&cinfo_);
     // A damaged profile warns (tolerated) and gives none; only a lack of
@@ -328,15 +374,7 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
   cmyk_invertido_ = invertido;
 }
 
-std::vector<std::string_view> DecodificadorJpeg::cargas_app1() const {
-  std::vector<std::string_view> cargas;
-  for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1) {
-      cargas.emplace_back(reinterpret_cast<const char*>(m->data), m->data_length);
-    }
-  }
-  return cargas;
-}
+
 
 DecodificadorJpeg::~DecodificadorJpeg() { jpeg_destroy_decompress(&cinfo_); }
 
@@ -358,7 +396,7 @@ uint64_t DecodificadorJpeg::memoria_necesaria() const {
   for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
     bytes += m->data_length;
   }
-  bytes += largo_icc_;
+  bytes += exif_.largo + largo_icc_;
   // Row buffers: an MCU row of every component, its upsampled and colour-
   // converted rows, and our CMYK rows; counted generously.
   const uint64_t fila = uint64_t{cinfo_.output_width} * 4;
@@ -433,6 +471,7 @@ void DecodificadorJpeg::terminar() {
   empezar();
   const bool ok =
       protegido(errores_, [&] { jpeg_finish_decompress(&cinfo_); });
+  exif_ = {};  // its bytes went with libjpeg's image pool
   if (!ok) lanzar(errores_);
 }
 

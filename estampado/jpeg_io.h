@@ -75,16 +75,25 @@ struct FuenteJpeg {
 // does not know are not tolerated.
 bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept;
 
+// The payload of the first APP1 segment that holds EXIF, as libjpeg reads
+// the header (in its image pool); no bytes when there is none yet.
+struct CargaExif {
+  const JOCTET* datos;
+  size_t largo;
+};
+
 // Decodes a JPEG from a file opened by abrir_para_leer() (any FILE* open for
 // binary reading serves) into 8-bit RGB rows, whatever the stored
 // colour space: greyscale is spread over three channels, Adobe (inverted)
 // CMYK and YCCK go through C*K/255 per channel. No orientation is applied
-// to the rows; the APP1 segments where EXIF says it are kept for the caller.
+// to the rows; the EXIF block that states it is kept for the caller.
 //
-// The header's APP1 and APP2 segments are kept in memory while the decoder
-// lives (libjpeg stores each whole, at most 64 KiB, as many as the file
-// holds before its first scan; memoria_necesaria() counts them), and from
-// the APP2 segments the embedded ICC profile is put together, if any.
+// Of the header's segments, the first APP1 segment that holds EXIF and
+// every APP2 segment are kept in memory while the decoder lives (each at
+// most 64 KiB; the APP2 segments as many as the file holds before its first
+// scan; memoria_necesaria() counts them), and from the APP2 segments the
+// embedded ICC profile is put together, if any. Other APP1 segments (XMP, a
+// thermal camera's readings) are skipped unread.
 class DecodificadorJpeg {
  public:
   // Reads the header, up to the first scan. Throws ErrorJpeg.
@@ -100,9 +109,12 @@ class DecodificadorJpeg {
   int alto() const { return static_cast<int>(cinfo_.output_height); }
   int fila_actual() const { return static_cast<int>(cinfo_.output_scanline); }
 
-  // The payloads of the APP1 segments before the first scan, in file order;
-  // valid while the decoder lives and terminar() was not called.
-  std::vector<std::string_view> cargas_app1() const;
+  // The payload of the first APP1 segment before the first scan that starts
+  // with kFirmaExif (metadatos/exif_gps.h); empty when there is none, and
+  // once terminar() was called.
+  std::string_view carga_exif() const {
+    return {reinterpret_cast<const char*>(exif_.datos), exif_.largo};
+  }
 
   // The ICC profile of the file's "ICC_PROFILE" APP2 segments, its parts
   // joined in their sequence's order; empty when there is none, or when it
@@ -141,6 +153,7 @@ class DecodificadorJpeg {
   FuenteJpeg fuente_{};
   jpeg_progress_mgr progreso_{};
   bool empezado_ = false;
+  CargaExif exif_{};
   // libjpeg's jpeg_read_icc_profile hands its result over from malloc().
   struct LiberarC {
     void operator()(uint8_t* p) const { std::free(p); }

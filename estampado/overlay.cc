@@ -67,7 +67,7 @@ void dibujar(Preparado& p, const std::string& texto, CatalogoFuentes& fuentes) {
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
                    CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   Preparado p;
-  p.giro = Giro(orientacion_exif(decodificador.cargas_app1()), decodificador.ancho(),
+  p.giro = Giro(orientacion_exif({decodificador.carga_exif()}), decodificador.ancho(),
                 decodificador.alto());
   p.w = p.giro.ancho();
   p.h = p.giro.alto();
@@ -306,7 +306,7 @@ ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int al
     DecodificadorJpeg decodificador(entrada.get());
     // The box is the seen picture's: a photo seen on its side fills it
     // stored the other way round.
-    const int orientacion = orientacion_exif(decodificador.cargas_app1());
+    const int orientacion = orientacion_exif({decodificador.carga_exif()});
     if (de_lado(orientacion)) {
       decodificador.reducir(alto, ancho);
     } else {

@@ -216,8 +216,8 @@ std::optional<std::string> coordenada(const Tiff& tiff, const std::optional<Entr
 // The TIFF block of an APP1 segment's payload that holds EXIF; nullopt for
 // any other payload.
 std::optional<std::string_view> tiff_de_app1(std::string_view carga) {
-  if (!carga.starts_with(std::string_view("Exif\0\0", 6))) return std::nullopt;
-  return carga.substr(6);
+  if (!carga.starts_with(kFirmaExif)) return std::nullopt;
+  return carga.substr(kFirmaExif.size());
 }
 
 // The TIFF block of the first APP1 segment that holds EXIF; empty if none.

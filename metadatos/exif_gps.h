@@ -51,6 +51,9 @@ struct GpsExif {
   bool operator==(const GpsExif&) const = default;
 };
 
+// How the payload of an APP1 segment that holds EXIF starts.
+inline constexpr std::string_view kFirmaExif{"Exif\0\0", 6};
+
 // `jpeg` is the file's bytes from its start; any length (the segments before
 // the first scan are enough). Never throws but for lack of memory.
 GpsExif leer_gps_exif(std::string_view jpeg);
@@ -86,8 +89,8 @@ FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg);
 // transposed; 6 to be turned 90 degrees clockwise; 7 transversed; 8 to be
 // turned 90 degrees anticlockwise). Read from the first of `cargas` (the
 // payloads of a JPEG's APP1 segments in file order, as cargas_app1 gives
-// them or a decoder kept them) that starts "Exif\0\0", the same block the
-// other readers take. 1 when there is no such block, no such tag, a tag of
+// them, or the one a decoder kept) that starts with kFirmaExif, the same
+// block the other readers take. 1 when there is no such block, no such tag, a tag of
 // another type or count, or a value outside 1..8: a photo is never turned
 // on a guess. Never throws.
 int orientacion_exif(const std::vector<std::string_view>& cargas);
