@@ -12,6 +12,7 @@ namespace {
 constexpr char kAjusteOrigen[] = "origen";
 constexpr char kAjusteDestino[] = "destino";
 constexpr char kAjusteSubcarpetas[] = "subcarpetas";
+constexpr char kAjusteMetadatos[] = "conservar_metadatos";
 // The caption's choices, in the command's words (leyenda/opciones_leyenda.h).
 constexpr char kAjustePiezas[] = "leyenda/piezas";
 constexpr char kAjusteTexto[] = "leyenda/texto";
@@ -52,6 +53,7 @@ AjustesVentana leer_ajustes() {
   return {.origen = ajustes.value(kAjusteOrigen).toString(),
           .destino = ajustes.value(kAjusteDestino).toString(),
           .subcarpetas = ajustes.value(kAjusteSubcarpetas, false).toBool(),
+          .conservar_metadatos = ajustes.value(kAjusteMetadatos, false).toBool(),
           .leyenda = leer_leyenda(ajustes)};
 }
 
@@ -60,6 +62,7 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteOrigen, a.origen);
   ajustes.setValue(kAjusteDestino, a.destino);
   ajustes.setValue(kAjusteSubcarpetas, a.subcarpetas);
+  ajustes.setValue(kAjusteMetadatos, a.conservar_metadatos);
   QStringList piezas;
   for (const std::string& p : stamping::piezas_de_leyenda(a.leyenda)) piezas << palabra(p);
   ajustes.setValue(kAjustePiezas, piezas.join(','));

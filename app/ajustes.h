@@ -19,6 +19,7 @@ struct AjustesVentana {
   QString origen;
   QString destino;
   bool subcarpetas = false;
+  bool conservar_metadatos = false;
   stamping::OpcionesLeyenda leyenda;
 };
 

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -64,6 +65,8 @@ QPushButton#btn_inicio {
   border: none; padding: 10px 40px;
 }
 QPushButton#btn_inicio:hover, QPushButton#btn_inicio:pressed { background: #2ecc71; }
+QPushButton#btn_inicio[parar="true"] { background: #c0392b; }
+QPushButton#btn_inicio[parar="true"]:hover { background: #e74c3c; }
 QPushButton#btn_inicio:disabled { color: #bdc3c7; background: #ecf0f1; }
 QLabel#credito { font: 8pt "Segoe UI"; color: #bdc3c7; background: #ffffff; }
 QWidget#opciones { background: #ffffff; }
@@ -88,6 +91,9 @@ void apilar(QBoxLayout* pila, QWidget* widget, QMargins relleno,
   hueco->addWidget(widget, 0, alineacion);
   pila->addLayout(hueco);
 }
+
+// How the closing box's details name a photo a stopped run never began.
+constexpr char kSinEmpezar[] = "no se empezó (ejecución detenida)";
 
 QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
@@ -211,6 +217,11 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_subcarpetas = new QCheckBox("Incluir subcarpetas", opciones);
   chk_subcarpetas->setObjectName("chk_subcarpetas");
   casillas->addWidget(chk_subcarpetas, 0, 0);
+  chk_metadatos = new QCheckBox("Conservar metadatos", opciones);
+  chk_metadatos->setObjectName("chk_metadatos");
+  chk_metadatos->setToolTip(
+      "Copia en cada foto estampada el EXIF y el XMP del original: posición, fecha, cámara.");
+  casillas->addWidget(chk_metadatos, 0, 1);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -233,6 +244,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   ruta_origen.set(ajustes.origen);
   ruta_destino.set(ajustes.destino);
   chk_subcarpetas->setChecked(ajustes.subcarpetas);
+  chk_metadatos->setChecked(ajustes.conservar_metadatos);
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -272,6 +284,7 @@ void AppDron::recordar_rutas() const {
   guardar_ajustes({.origen = ruta_origen.get(),
                    .destino = ruta_destino.get(),
                    .subcarpetas = chk_subcarpetas->isChecked(),
+                   .conservar_metadatos = chk_metadatos->isChecked(),
                    .leyenda = leyenda_});
 }
 
@@ -306,7 +319,8 @@ void AppDron::crear_boton(QBoxLayout* pila) {
   // Taking focus on click would make disabling it at the start of a run hand
   // the focus on to a field, which then shows its whole text selected.
   btn_inicio->setFocusPolicy(Qt::TabFocus);
-  connect(btn_inicio, &QPushButton::clicked, this, &AppDron::procesar);
+  // The same button starts a run and, during one, stops it.
+  connect(btn_inicio, &QPushButton::clicked, this, [this] { en_marcha() ? detener() : procesar(); });
   apilar(pila, btn_inicio, {0, 30, 0, 30}, Qt::AlignHCenter);
 }
 
@@ -339,6 +353,7 @@ void AppDron::procesar() {
   try {
     trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
     trabajo.leyenda = leyenda_;
+    trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -369,7 +384,10 @@ void AppDron::procesar() {
   resultados_.assign(archivos_.size(), std::nullopt);
   hechas_ = 0;
   cerrar_al_terminar_ = false;
+  detenido_ = false;
   parar_.store(false);
+  ritmo_.emplace(archivos_.size(), reloj);
+  restante_.clear();
   mostrar_procesando(texto_de_ruta(archivos_.front()));
 
   // The photos are stamped on every core, off the GUI thread, which only
@@ -434,12 +452,28 @@ bool AppDron::en_marcha() const { return hilo_.joinable(); }
 void AppDron::habilitar_formulario(bool habilitado) {
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest),
                      static_cast<QWidget*>(chk_subcarpetas),
+                     static_cast<QWidget*>(chk_metadatos),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
-                     static_cast<QWidget*>(btn_buscar_destino_),
-                     static_cast<QWidget*>(btn_inicio)}) {
+                     static_cast<QWidget*>(btn_buscar_destino_)}) {
     w->setEnabled(habilitado);
   }
+  // During a run the start button is the stop button.
+  btn_inicio->setText(habilitado ? "PROCESAR IMÁGENES" : "DETENER");
+  btn_inicio->setEnabled(true);
+  btn_inicio->setProperty("parar", !habilitado);
+  btn_inicio->style()->unpolish(btn_inicio);
+  btn_inicio->style()->polish(btn_inicio);
+}
+
+void AppDron::detener() {
+  if (!en_marcha() || detenido_) return;
+  // The photos in hand are finished; no other is begun, and those waiting
+  // for memory are not either.
+  lote::pedir_parada(parar_);
+  detenido_ = true;
+  btn_inicio->setText("Deteniendo…");
+  btn_inicio->setEnabled(false);
 }
 
 void AppDron::foto_empezada(std::size_t indice) {
@@ -455,7 +489,19 @@ void AppDron::foto_terminada(std::size_t indice, const lote::Resultado& resultad
     std::cerr << nota << '\n';
   }
   resultados_[indice] = resultado;
+  ritmo_->foto_hecha();
+  actualizar_restante();
   progreso->setValue(static_cast<int>(++hechas_));
+}
+
+void AppDron::actualizar_restante() {
+  const auto ahora = reloj();
+  if (!restante_.isEmpty() && ahora - restante_puesto_ < std::chrono::seconds(1)) return;
+  const std::optional<std::chrono::seconds> restante = ritmo_->restante();
+  if (!restante) return;
+  restante_ = QString::fromUtf8(" — ") + QString::fromStdString(lote::texto_restante(*restante));
+  restante_puesto_ = ahora;
+  if (!nombre_en_curso_.isEmpty()) lbl_estado->setText(texto_procesando());
 }
 
 void AppDron::terminar_ejecucion(const std::string& error) {
@@ -469,8 +515,12 @@ void AppDron::terminar_ejecucion(const std::string& error) {
     carpetas.push_back(e.carpeta());
     detalles += QString::fromStdString(lote::linea_carpeta_fallida(e)) + '\n';
   }
+  QString sin_empezar;
   for (std::size_t i = 0; i < archivos_.size(); ++i) {
-    if (!resultados_[i]) continue;
+    if (!resultados_[i]) {
+      sin_empezar += texto_de_ruta(archivos_[i]) + ": " + kSinEmpezar + '\n';
+      continue;
+    }
     if (resultados_[i]->hecho) ++estampadas;
     if (!resultados_[i]->hecho) {
       fallidas.push_back(archivos_[i]);
@@ -498,9 +548,14 @@ void AppDron::terminar_ejecucion(const std::string& error) {
     return informar_fallo_ejecucion(QString::fromStdString(error) + '\n' + cierre);
   }
   btn_inicio->setFocus(Qt::OtherFocusReason);
-  mostrar_estado("¡Proceso terminado!", "#27ae60");
+  if (detenido_) {
+    mostrar_estado("Proceso detenido", "#c0392b");
+  } else {
+    mostrar_estado("¡Proceso terminado!", "#27ae60");
+  }
   emit ejecucion_terminada();
-  const bool abrir = dialogos_.informacion("Hecho", cierre, detalles, "Abrir carpeta");
+  const bool abrir = dialogos_.informacion(detenido_ ? "Detenido" : "Hecho", cierre,
+                                           detalles + sin_empezar, "Abrir carpeta");
   if (abrir && !abrir_carpeta(QUrl::fromLocalFile(texto_de_ruta(carpeta_salida_)))) {
     dialogos_.aviso("Abrir carpeta",
                     "No se pudo abrir la carpeta de salida:\n" + texto_de_ruta(carpeta_salida_));
@@ -536,7 +591,7 @@ void AppDron::poner_consejo(const QString& consejo) {
 QString AppDron::texto_procesando() const {
   lbl_estado->ensurePolished();
   return app::texto_procesando(nombre_en_curso_, lbl_estado->fontMetrics(),
-                               lbl_estado->contentsRect().width());
+                               lbl_estado->contentsRect().width(), restante_);
 }
 
 // The run could not go on: the form works again, and an error box says why

@@ -8,10 +8,12 @@
 // thread, then stamps the photos on as many worker threads as there are
 // cores (lote/paralelo.h) while the GUI thread stays free: the window
 // repaints, moves and resizes at any moment. The whole form is disabled
-// until the run is over. The status line names a photo in hand; the progress
+// until the run is over, except the start button, which reads "DETENER"
+// (see detener()). The status line names a photo in hand; the progress
 // bar moves after every photo, stamped or not; between runs it keeps its last
 // value (clamped to the new run's maximum) until the new run's first photo is
-// done. A photo that fails is named in the closing box, with its reason
+// done. Once a few photos are done (lote/ritmo.h) the status line adds the
+// time left ("— quedan unos 4 min"), renewed at most once a second. A photo that fails is named in the closing box, with its reason
 // behind the box's details (in the listing's order) and on stderr; so is a
 // photo saved under another name because its copy's name clashed.
 //
@@ -32,6 +34,8 @@
 //    say why and what was done, and the form works again;
 //  - "Incluir subcarpetas" on: every photo under the source at any depth,
 //    each copy in the same relative folder under "overlay";
+//  - "Conservar metadatos" on: each copy carries its source's EXIF and XMP
+//    (stamping::OpcionesCopia);
 //  - the run's options sit in one area under the folder fields: the
 //    checkboxes two to a row, then the caption's pieces in one line with
 //    "Personalizar leyenda…", which opens the "Leyenda" dialog;
@@ -56,6 +60,7 @@
 #define APP_APP_DRON_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -69,6 +74,7 @@
 
 #include "app/variable_texto.h"
 #include "lote/lote.h"
+#include "lote/ritmo.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -100,6 +106,10 @@ class AppDron : public QObject {
   // window follows it from its event loop. Nothing when a run is going on.
   void procesar();
   bool en_marcha() const;
+  // Stops the run going on, as its button's "DETENER" does: the photos in
+  // hand are finished, no other is begun, and the closing box "Detenido"
+  // says what was done and, in its details, what was not begun.
+  void detener();
   // Opens the "Leyenda" dialog (dialogo_leyenda.h) over the window; its
   // choices apply to the next run and are remembered once accepted.
   void personalizar_leyenda();
@@ -111,12 +121,15 @@ class AppDron : public QObject {
   QLineEdit* ent_orig = nullptr;
   QLineEdit* ent_dest = nullptr;
   QCheckBox* chk_subcarpetas = nullptr;
+  QCheckBox* chk_metadatos = nullptr;  // "Conservar metadatos"
   QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
   QPushButton* btn_inicio = nullptr;
   unsigned hilos;  // photos a run stamps at once: the number of cores
+  // The clock the time left is measured by (tests put in one of their own).
+  lote::Ritmo::Reloj reloj = std::chrono::steady_clock::now;
   // Shows a folder in the system's file manager; false if it could not.
   std::function<bool(const QUrl&)> abrir_carpeta;
 
@@ -155,6 +168,7 @@ class AppDron : public QObject {
   bool soltar_carpeta(QObject* objeto, QEvent* evento);
   void foto_empezada(std::size_t indice);
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
+  void actualizar_restante();
   // `error`: why the run could not go on (lote::ErrorEjecucion), or empty.
   void terminar_ejecucion(const std::string& error);
   void informar_fallo_ejecucion(const QString& texto);
@@ -173,6 +187,9 @@ class AppDron : public QObject {
   QPushButton* btn_buscar_origen_ = nullptr;
   QPushButton* btn_buscar_destino_ = nullptr;
   QString nombre_en_curso_;  // the photo the status line names, whole
+  QString restante_;         // " — quedan unos N min" once known, or empty
+  std::optional<lote::Ritmo> ritmo_;
+  std::chrono::steady_clock::time_point restante_puesto_;  // when restante_ was set
   stamping::OpcionesLeyenda leyenda_;  // what the next run's captions say
 
   // The run in progress, if any: its thread, its stop request, and what the
@@ -180,6 +197,7 @@ class AppDron : public QObject {
   std::thread hilo_;
   std::atomic<bool> parar_{false};
   bool cerrar_al_terminar_ = false;
+  bool detenido_ = false;  // the user stopped the run
   std::vector<std::string> archivos_, salidas_;
   std::string carpeta_salida_;
   std::vector<lote::ErrorCarpeta> carpetas_fallidas_;

@@ -34,11 +34,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/ajustes.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
+#include "pruebas/exif_prueba.h"
 
 namespace app {
 namespace {
@@ -391,6 +393,31 @@ class AppDronTest : public QObject {
     }
   }
 
+  // "Conservar metadatos": off by default; on, the run's copies are those
+  // the batch makes carrying the source's metadata; remembered.
+  void ConservarMetadatosDesdeLaVentana() {
+    QVERIFY(!app_->chk_metadatos->isChecked());
+    QCOMPARE(app_->chk_metadatos->text(), QString("Conservar metadatos"));
+    CarpetaTemporal origen, destino, referencia;
+    stamping::prueba::OpcionesJpeg o;
+    o.app1 = std::string("Exif\0\0", 6) + stamping::prueba::exif_completo(false).tiff();
+    escribir(origen / "a.jpg", stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(80, 60), o));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->chk_metadatos->setChecked(true);
+    procesar(*app_);
+    stamping::OpcionesCopia copia;
+    copia.conservar_metadatos = true;
+    const lote::Resultado esperado = lote::estampar_foto(
+        origen.ruta(), "a.jpg", lote::kCopyright, referencia.ruta(), fuentes_de_prueba(),
+        "a_overlay.jpg", {}, {}, copia);
+    QVERIFY(esperado.hecho);
+    const std::string hecha = stamping::prueba::leer(destino / "overlay/a_overlay.jpg");
+    QVERIFY(hecha == stamping::prueba::leer(referencia / "a_overlay.jpg"));
+    QVERIFY(hecha.find(std::string("Exif\0\0", 6)) != std::string::npos);
+    QVERIFY(leer_ajustes().conservar_metadatos);
+  }
+
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {
     const struct {
       void (AppDron::*seleccionar)();
@@ -471,12 +498,14 @@ class AppDronTest : public QObject {
     app_->ruta_destino.set(ruta(destino / "nuevo/dest"));
 
     // What the window shows while it pumps events for the first photo.
-    bool activo_en_marcha = true;
+    bool activo_en_marcha = false;
+    QString boton_en_marcha;
     QColor fondo_en_marcha, tinta_en_marcha, estado_en_marcha;
     QString texto_en_marcha;
     int maximo_en_marcha = 0;
     QTimer::singleShot(0, app_.get(), [&] {
       activo_en_marcha = app_->btn_inicio->isEnabled();
+      boton_en_marcha = app_->btn_inicio->text();
       fondo_en_marcha = fondo(app_->btn_inicio);
       tinta_en_marcha = tinta(app_->btn_inicio);
       texto_en_marcha = app_->lbl_estado->text();
@@ -487,9 +516,11 @@ class AppDronTest : public QObject {
 
     procesar(*app_);
 
-    QVERIFY(!activo_en_marcha);
-    QCOMPARE(fondo_en_marcha, QColor("#ecf0f1"));
-    QCOMPARE(tinta_en_marcha, QColor("#bdc3c7"));
+    // The start button is the stop button while the run goes on.
+    QVERIFY(activo_en_marcha);
+    QCOMPARE(boton_en_marcha, QString("DETENER"));
+    QCOMPARE(fondo_en_marcha, QColor("#c0392b"));
+    QCOMPARE(tinta_en_marcha, QColor("white"));
     QVERIFY(texto_en_marcha.startsWith("Procesando: "));
     QCOMPARE(estado_en_marcha, QColor("#2c3e50"));
     QCOMPARE(maximo_en_marcha, 3);
@@ -582,13 +613,18 @@ class AppDronTest : public QObject {
     QTimer repintar;
     int pedidas = 0, pintadas_en_marcha = 0;
     QList<QWidget*> habilitados;
+    QStringList textos_inicio;
     connect(&repintar, &QTimer::timeout, [&] {
       if (!app_->en_marcha()) return;
       for (QWidget* w : root_->findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) {
+        if (w == app_->btn_inicio) continue;  // it stops the run
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
+            qobject_cast<QCheckBox*>(w)) {
           if (w->isEnabled()) habilitados.push_back(w);
         }
       }
+      if (!app_->btn_inicio->isEnabled()) habilitados.push_back(app_->btn_inicio);
+      textos_inicio << app_->btn_inicio->text();
       for (QPushButton* b : root_->findChildren<QPushButton*>("buscar")) b->click();
       pintadas_en_marcha = contador.pintadas;
       ++pedidas;
@@ -600,12 +636,96 @@ class AppDronTest : public QObject {
 
     repintar.stop();
     QVERIFY(habilitados.isEmpty());
+    textos_inicio.removeDuplicates();
+    QCOMPARE(textos_inicio, QStringList{"DETENER"});
+    QCOMPARE(app_->btn_inicio->text(), QString("PROCESAR IMÁGENES"));
     QCOMPARE(dialogos_.respuestas.size(), 1);  // no chooser was opened
     QVERIFY2(pedidas >= 5, qPrintable(QString::number(pedidas)));
     QVERIFY2(pintadas_en_marcha >= pedidas / 2, qPrintable(QString::number(pintadas_en_marcha)));
     QVERIFY(app_->btn_inicio->isEnabled());
     QVERIFY(app_->ent_orig->isEnabled());
     QCOMPARE(nombres_en(destino / "overlay").size(), 3u);
+    QCOMPARE(dialogos_.cajas[0].titulo, QString("Hecho"));
+  }
+
+  // The status line adds the time left once 5 photos are done and 3 s have
+  // passed, from the pace so far, in whole minutes. The clock is the
+  // test's: each photo takes a minute of it.
+  void ElTiempoQueQueda() {
+    constexpr int kFotos = 12;
+    CarpetaTemporal origen, destino;
+    for (int i = 0; i < kFotos; ++i) escribir_foto(origen / ("f" + std::to_string(i) + ".jpg"));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->hilos = 1;
+    std::chrono::steady_clock::time_point ahora{};
+    app_->reloj = [&] { return ahora; };
+    QStringList estados;  // the status line as each photo is done
+    connect(app_->progreso, &QProgressBar::valueChanged, this, [&] {
+      estados << app_->lbl_estado->text();
+      ahora += std::chrono::minutes(1);
+    });
+    procesar(*app_);
+    QCOMPARE(estados.size(), kFotos);
+    for (int i = 0; i < 4; ++i) QVERIFY2(!estados[i].contains("quedan"), qPrintable(estados[i]));
+    // After 5 photos in 4 minutes: 48 s a photo, 7 left.
+    QVERIFY2(estados[4].endsWith(QString::fromUtf8(" — quedan unos 6 min")), qPrintable(estados[4]));
+    QVERIFY2(estados[4].startsWith("Procesando: f"), qPrintable(estados[4]));
+    // After 10 in 9 minutes: 54 s a photo, 2 left.
+    QVERIFY2(estados[9].endsWith(QString::fromUtf8(" — quedan unos 2 min")), qPrintable(estados[9]));
+    QCOMPARE(app_->lbl_estado->text(), QString("¡Proceso terminado!"));
+  }
+
+  // "DETENER" at three moments: before the first photo is done, mid-run and
+  // during the last photo. The photos in hand are finished, none is begun
+  // after the click, the button says "Deteniendo…" until the end, the box
+  // "Detenido" counts what was done and names in its details what was not
+  // begun; no temporary file is left and the form works again at once.
+  void DetenerEnVariosMomentos() {
+    constexpr int kFotos = 6;
+    CarpetaTemporal origen;
+    for (int i = 0; i < kFotos; ++i) {
+      escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 3000, 2000);
+    }
+    for (const int tras : {0, 2, kFotos - 1}) {
+      CarpetaTemporal destino;
+      app_->ruta_origen.set(ruta(origen.ruta()));
+      app_->ruta_destino.set(ruta(destino.ruta()));
+      app_->hilos = 1;  // one photo in hand at a time
+      dialogos_.cajas.clear();
+      QString durante;
+      const auto pulsar = [&] {
+        if (durante.isEmpty() && app_->en_marcha() && app_->progreso->value() == tras) {
+          QTest::mouseClick(app_->btn_inicio, Qt::LeftButton);
+          durante = app_->btn_inicio->text();
+        }
+      };
+      QMetaObject::Connection c =
+          connect(app_->progreso, &QProgressBar::valueChanged, this, pulsar);
+      if (tras == 0) QTimer::singleShot(0, this, pulsar);
+      procesar(*app_);
+      disconnect(c);
+
+      const std::size_t hechas = nombres_en(destino / "overlay").size();
+      QCOMPARE(durante, QString("Deteniendo…"));
+      // Those done when it was pressed, and the one in hand if the worker had
+      // taken the next already; never another.
+      QVERIFY2(hechas == static_cast<std::size_t>(tras) || hechas == static_cast<std::size_t>(tras + 1),
+               qPrintable(QString::number(hechas)));
+      QCOMPARE(static_cast<std::size_t>(app_->progreso->value()), hechas);
+      QVERIFY(temporales_en(destino / "overlay").empty());
+      QCOMPARE(dialogos_.cajas.size(), 1u);
+      QCOMPARE(dialogos_.cajas[0].titulo, QString("Detenido"));
+      const QString primera = hechas == kFotos
+                                  ? QString("Se han procesado %1 imágenes.").arg(kFotos)
+                                  : QString("Se han procesado %1 de %2 imágenes.").arg(hechas).arg(kFotos);
+      QVERIFY2(dialogos_.cajas[0].texto.startsWith(primera), qPrintable(dialogos_.cajas[0].texto));
+      QCOMPARE(dialogos_.cajas[0].detalles.count(QString::fromUtf8("no se empezó")),
+               kFotos - static_cast<int>(hechas));
+      QCOMPARE(app_->btn_inicio->text(), QString("PROCESAR IMÁGENES"));
+      QVERIFY(app_->btn_inicio->isEnabled() && app_->ent_orig->isEnabled());
+      QCOMPARE(app_->lbl_estado->text(), QString("Proceso detenido"));
+    }
   }
 
   // The session ending under a run (Windows' WM_ENDSESSION): the system may

@@ -9,10 +9,11 @@
 
 namespace app {
 
-QString texto_procesando(const QString& nombre, const QFontMetrics& medidas, int ancho) {
+QString texto_procesando(const QString& nombre, const QFontMetrics& medidas, int ancho,
+                         const QString& sufijo) {
   const QString prefijo = QStringLiteral("Procesando: ");
-  const int resto = ancho - medidas.horizontalAdvance(prefijo);
-  return prefijo + medidas.elidedText(nombre, Qt::ElideMiddle, std::max(resto, 0));
+  const int resto = ancho - medidas.horizontalAdvance(prefijo) - medidas.horizontalAdvance(sufijo);
+  return prefijo + medidas.elidedText(nombre, Qt::ElideMiddle, std::max(resto, 0)) + sufijo;
 }
 
 QString consejo_para(const QString& nombre) {

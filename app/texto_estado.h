@@ -12,9 +12,11 @@ class QFontMetrics;
 
 namespace app {
 
-// `nombre` after the prefix, shortened to fit `ancho` pixels of `medidas`;
-// with no room at all, the prefix and an ellipsis.
-QString texto_procesando(const QString& nombre, const QFontMetrics& medidas, int ancho);
+// `nombre` after the prefix and before `sufijo` (the time left, say),
+// shortened to fit `ancho` pixels of `medidas` with both; with no room at
+// all, the prefix, an ellipsis and the suffix.
+QString texto_procesando(const QString& nombre, const QFontMetrics& medidas, int ancho,
+                         const QString& sufijo = {});
 
 QString consejo_para(const QString& nombre);
 

@@ -63,6 +63,7 @@ int ejecutar(int argc, const char* const* argv) {
   try {
     lote = lote::preparar_lote(opciones.origen, opciones.destino, opciones.subcarpetas);
     lote.leyenda = opciones.leyenda;
+    lote.copia = opciones.copia;
   } catch (const lote::ErrorCarpeta& e) {
     std::fprintf(stderr, "%s %s\n", std::string(e.paso()).c_str(), e.what());
     return kSalidaUso;

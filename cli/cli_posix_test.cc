@@ -381,36 +381,6 @@ TEST(Informe, RecogeLaLeyendaElegida) {
   EXPECT_FALSE(fs::exists(destino / "otra"));
 }
 
-// What another program reads of a copy: exiftool finds, in the command's
-// copy of a photo stored on its side with an ICC profile in three parts,
-// the seen size, no orientation to apply and the same profile.
-TEST(Salidas, OtroLectorVeLaFotoDerechaYSuPerfil) {
-  CarpetaTemporal origen, destino;
-  stamping::prueba::OpcionesJpeg opciones;
-  opciones.app1 = stamping::prueba::Exif().orientacion(8).app1();
-  opciones.app2 = stamping::prueba::partes_icc(
-      stamping::prueba::perfil_icc_de_prueba("Perfil de prueba", 3000), 3);
-  escribir(origen / "f.jpg", stamping::prueba::codificar_jpeg(
-                                 stamping::prueba::imagen_de_prueba(300, 200), opciones));
-  const Salida s = correr({origen.ruta(), destino.ruta()});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  const std::string orden = "exiftool -json -ProfileDescription -ProfileClass -ImageWidth "
-                            "-ImageHeight -Orientation '" + destino / "overlay/f_overlay.jpg" + "'";
-  std::FILE* tubo = popen(orden.c_str(), "r");
-  ASSERT_NE(tubo, nullptr);
-  std::string json;
-  char trozo[4096];
-  for (size_t n; (n = std::fread(trozo, 1, sizeof trozo, tubo)) > 0;) json.append(trozo, n);
-  ASSERT_EQ(pclose(tubo), 0) << "exiftool (libimage-exiftool-perl, scripts/install-deps.sh): "
-                             << json;
-  const nlohmann::json leido = nlohmann::json::parse(json)[0];
-  EXPECT_EQ(leido["ProfileDescription"], "Perfil de prueba");
-  EXPECT_EQ(leido["ProfileClass"], "Display Device Profile");
-  EXPECT_EQ(leido["ImageWidth"], 200);
-  EXPECT_EQ(leido["ImageHeight"], 300);
-  EXPECT_FALSE(leido.contains("Orientation"));
-}
-
 // Stderr on a pseudo-terminal: the progress line is drawn and redrawn there.
 TEST(Progreso, EnUnTerminalSeRedibujaUnaLinea) {
   CarpetaTemporal origen, destino;
@@ -523,6 +493,139 @@ TEST_F(Interrupcion, LaSegundaSenalSaleYaSinDejarTemporales) {
   EXPECT_LT(salidas(), 4u);
   EXPECT_TRUE(temporales_en(destino_ / "overlay").empty());
   EXPECT_EQ(leer(capturas_ / "out"), "");  // no summary: it ended at once
+}
+
+// What a command prints on stdout, and whether it ran and ended well.
+struct Lectura {
+  bool bien = false;
+  std::string texto;
+};
+Lectura leer_orden(const std::string& orden) {
+  Lectura l;
+  FILE* tubo = ::popen((orden + " 2>/dev/null").c_str(), "r");
+  if (tubo == nullptr) return l;
+  char trozo[4096];
+  for (std::size_t n; (n = std::fread(trozo, 1, sizeof trozo, tubo)) > 0;) l.texto.append(trozo, n);
+  l.bien = ::pclose(tubo) == 0;
+  return l;
+}
+
+// A drone photo's EXIF as cameras write it, in either byte order: GPS,
+// make, model, capture date, pixel sizes that are not the copy's, and a
+// thumbnail the copy must not show.
+std::string foto_con_exif(bool motorola) {
+  using stamping::prueba::Exif;
+  Exif e = stamping::prueba::exif_completo(motorola);
+  e.en_ifd0(Exif::texto(0x010F, "DJI"))
+      .en_ifd0(Exif::texto(0x0110, "FC300S"))
+      .en_ifd0({0x0112, 3, 1, e.u16(1)})
+      .en_exif(Exif::texto(0x9003, "2024:06:13 15:12:08"))
+      .en_exif({0xA002, 4, 1, e.u32(4000)})
+      .en_exif({0xA003, 3, 1, e.u16(3000)})
+      .miniatura(stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(16, 12)));
+  stamping::prueba::OpcionesJpeg o;
+  o.app1 = std::string("Exif\0\0", 6) + e.tiff();
+  return stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(203, 97), o);
+}
+
+// With --conservar-metadatos the copy keeps the original's position, date,
+// make and model, upright and with its own size and no thumbnail, as two
+// readers we did not write read it: exiftool and GDAL. Without it, the copy
+// carries none. A photo whose EXIF is broken still gets a valid copy, and
+// the report says what was left out.
+TEST(LectoresExternos, ConservarMetadatos) {
+  ASSERT_TRUE(leer_orden("exiftool -ver").bien) << "falta exiftool (libimage-exiftool-perl)";
+  ASSERT_TRUE(leer_orden("gdalinfo --version").bien) << "falta gdalinfo (gdal-bin)";
+  CarpetaTemporal origen, con, sin;
+  escribir(origen / "intel.jpg", foto_con_exif(false));
+  escribir(origen / "motorola.jpg", foto_con_exif(true));
+  // An EXIF whose first IFD lies past its end.
+  stamping::prueba::OpcionesJpeg roto;
+  roto.app1 = std::string("Exif\0\0II*\0\xFF\xFF\xFF\0", 14) + std::string(40, '\x01');
+  escribir(origen / "roto.jpg",
+           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(64, 48), roto));
+  const std::string informe = con / "informe.json";
+  ASSERT_EQ(correr({"--conservar-metadatos", "--informe", informe, origen.ruta(), con.ruta()}).estado, 0);
+  ASSERT_EQ(correr({origen.ruta(), sin.ruta()}).estado, 0);
+
+  for (const char* nombre : {"intel", "motorola"}) {
+    SCOPED_TRACE(nombre);
+    const std::string copia = con / ("overlay/" + std::string(nombre) + "_overlay.jpg");
+    const Lectura e = leer_orden(
+        "exiftool -j -n -GPSLatitude -GPSLongitude -DateTimeOriginal -Make -Model -Orientation "
+        "-ExifImageWidth -ExifImageHeight -ThumbnailLength '" + copia + "'");
+    ASSERT_TRUE(e.bien);
+    const auto leida = nlohmann::json::parse(e.texto)[0];
+    EXPECT_NEAR(leida["GPSLatitude"].get<double>(), 46.842775, 1e-6);
+    EXPECT_NEAR(leida["GPSLongitude"].get<double>(), -91.984430, 1e-6);
+    EXPECT_EQ(leida["DateTimeOriginal"], "2024:06:13 15:12:08");
+    EXPECT_EQ(leida["Make"], "DJI");
+    EXPECT_EQ(leida["Model"], "FC300S");
+    EXPECT_EQ(leida["Orientation"], 1);
+    EXPECT_EQ(leida["ExifImageWidth"], 203);
+    EXPECT_EQ(leida["ExifImageHeight"], 97);
+    EXPECT_FALSE(leida.contains("ThumbnailLength"));
+    EXPECT_TRUE(leer_orden("djpeg '" + copia + "' > /dev/null").bien);
+
+    const Lectura g = leer_orden("gdalinfo -json '" + copia + "'");
+    ASSERT_TRUE(g.bien);
+    const auto exif = nlohmann::json::parse(g.texto)["metadata"][""];
+    EXPECT_EQ(exif["EXIF_GPSLatitudeRef"], "N");
+    EXPECT_EQ(exif["EXIF_GPSLatitude"], "(46) (50) (33.99)");
+    EXPECT_EQ(exif["EXIF_GPSLongitudeRef"], "W");
+
+    const Lectura sin_nada = leer_orden("exiftool -j -EXIF:all '" +
+                                        sin / ("overlay/" + std::string(nombre) + "_overlay.jpg") + "'");
+    ASSERT_TRUE(sin_nada.bien);
+    EXPECT_FALSE(contiene(sin_nada.texto, "GPS")) << sin_nada.texto;
+  }
+
+  EXPECT_TRUE(leer_orden("djpeg '" + con / "overlay/roto_overlay.jpg" + "' > /dev/null").bien);
+  const auto json = nlohmann::json::parse(leer(informe));
+  EXPECT_EQ(json["conservar_metadatos"], true);
+  for (const auto& foto : json["fotos"]) {
+    if (foto["nombre"] == "roto.jpg") {
+      EXPECT_EQ(foto["metadatos_omitidos"], nlohmann::json::array({"EXIF ilegible"})) << foto;
+    } else {
+      EXPECT_EQ(foto["metadatos_omitidos"], nlohmann::json::array()) << foto;
+    }
+  }
+}
+
+// What another program reads of a copy of a photo stored on its side with
+// an ICC profile in three parts: exiftool finds the seen size, the same
+// profile and, with its source's EXIF carried, an orientation of 1; and
+// libjpeg's djpeg decodes it.
+TEST(LectoresExternos, LaFotoDerechaYSuPerfil) {
+  ASSERT_TRUE(leer_orden("exiftool -ver").bien) << "falta exiftool (libimage-exiftool-perl)";
+  CarpetaTemporal origen, sin, con;
+  stamping::prueba::OpcionesJpeg opciones;
+  opciones.app1 = stamping::prueba::Exif().orientacion(8).app1();
+  opciones.app2 = stamping::prueba::partes_icc(
+      stamping::prueba::perfil_icc_de_prueba("Perfil de prueba", 3000), 3);
+  escribir(origen / "f.jpg", stamping::prueba::codificar_jpeg(
+                                 stamping::prueba::imagen_de_prueba(300, 200), opciones));
+  ASSERT_EQ(correr({origen.ruta(), sin.ruta()}).estado, 0);
+  ASSERT_EQ(correr({"--conservar-metadatos", origen.ruta(), con.ruta()}).estado, 0);
+  for (const std::string& destino : {sin.ruta(), con.ruta()}) {
+    const bool conservados = destino == con.ruta();
+    SCOPED_TRACE(conservados ? "con sus metadatos" : "sin ellos");
+    const std::string copia = lote::unir_ruta(destino, "overlay/f_overlay.jpg");
+    const Lectura e = leer_orden("exiftool -j -n -ProfileDescription -ProfileClass -ImageWidth "
+                                 "-ImageHeight -Orientation '" + copia + "'");
+    ASSERT_TRUE(e.bien);
+    const auto leida = nlohmann::json::parse(e.texto)[0];
+    EXPECT_EQ(leida["ProfileDescription"], "Perfil de prueba");
+    EXPECT_EQ(leida["ProfileClass"], "mntr");
+    EXPECT_EQ(leida["ImageWidth"], 200);
+    EXPECT_EQ(leida["ImageHeight"], 300);
+    if (conservados) {
+      EXPECT_EQ(leida["Orientation"], 1);
+    } else {
+      EXPECT_FALSE(leida.contains("Orientation"));
+    }
+    EXPECT_TRUE(leer_orden("djpeg '" + copia + "' > /dev/null").bien);
+  }
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ std::string informe_json(const lote::Lote& lote,
                                : json(stamping::nombre_procedencia(origen));
     }
     leyenda_de_la_foto(lote.leyenda, r, foto, procedencia);
+    if (lote.copia.conservar_metadatos && r && r->hecho) {
+      foto["metadatos_omitidos"] = r->metadatos_omitidos;
+    }
     foto["procedencia"] = std::move(procedencia);
     fotos.push_back(std::move(foto));
   }
@@ -95,6 +98,7 @@ std::string informe_json(const lote::Lote& lote,
       {"total", lote.archivos.size()},   {"estampadas", estampadas},
       {"fallidas", fallidas},            {"interrumpido", interrumpido},
       {"leyenda", eleccion_de_leyenda(lote.leyenda)},
+      {"conservar_metadatos", lote.copia.conservar_metadatos},
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},
       {"enlaces_omitidos", lote.enlaces_omitidos},

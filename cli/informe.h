@@ -7,10 +7,13 @@
 //     "leyenda": {"piezas": ["posicion", ... the pieces shown, in order],
 //                 "texto": own text | null, "coordenadas": "decimal" | "gms",
 //                 "unidades": "m" | "ft"},
+//     "conservar_metadatos": bool,
 //     "fotos": [ one entry per listed name, in the listing's order:
 //       {"nombre": ..., "estampada": true,  "salida": path,
 //        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...,
 //        "leyenda": the caption's text, ["fecha": ..., "rumbo": ...,]
+//        ["metadatos_omitidos": [ with --conservar-metadatos, each block of
+//          the source's metadata left out of the copy and why ],]
 //        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four
 //                        [, "fecha": ..., "rumbo": ...]}}
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}

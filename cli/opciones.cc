@@ -94,6 +94,9 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   app.add_flag("-r,--subcarpetas", o.subcarpetas,
                "Incluye las fotos de todas las subcarpetas; cada copia va a la misma "
                "subcarpeta dentro de «overlay».");
+  app.add_flag("--conservar-metadatos", o.copia.conservar_metadatos,
+               "Copia en cada foto estampada el EXIF y el XMP del original (posición, fecha, "
+               "cámara), con la orientación y el tamaño de la copia.");
   app.add_flag("-q,--silencioso", o.silencioso, "No escribe nada más que las fotos que fallan.");
   app.add_option("--informe", o.informe,
                  "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")

@@ -2,7 +2,8 @@
 //
 //   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json]
 //                         [--leyenda LISTA] [--texto TEXTO]
-//                         [--coordenadas decimal|gms] [--unidades m|ft] ORIGEN DESTINO
+//                         [--coordenadas decimal|gms] [--unidades m|ft]
+//                         [--conservar-metadatos] ORIGEN DESTINO
 //
 // plus --help and --version (the caption's options: cli/opciones_leyenda.h).
 // Messages and help are in Spanish.
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "estampado/overlay.h"
 #include "leyenda/opciones_leyenda.h"
 
 namespace cli {
@@ -32,6 +34,7 @@ struct Opciones {
   bool subcarpetas = false; // -r: the photos of every sub-folder too
   std::string informe;      // the JSON report's path; empty for none
   stamping::OpcionesLeyenda leyenda;  // what each caption says
+  stamping::OpcionesCopia copia;      // what each copy carries of its source
 };
 
 // What the arguments ask for: a run with `opciones`, or, when there are

@@ -475,13 +475,11 @@ void DecodificadorJpeg::terminar() {
   if (!ok) lanzar(errores_);
 }
 
-CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad,
-                                 std::span<const uint8_t> icc) {
-  abrir([&] { jpeg_stdio_dest(&cinfo_, salida); }, ancho, alto, calidad, icc);
+CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad) {
+  abrir([&] { jpeg_stdio_dest(&cinfo_, salida); }, ancho, alto, calidad);
 }
 
-CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad,
-                                 std::span<const uint8_t> icc) {
+CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad) {
   // The string grows by doubling; libjpeg fills what it is lent and asks
   // again.
   memoria_.salida = &salida;
@@ -498,7 +496,7 @@ CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int c
     auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
     d->salida->resize(d->salida->size() - d->pub.free_in_buffer);
   };
-  abrir([&] { cinfo_.dest = &memoria_.pub; }, ancho, alto, calidad, icc);
+  abrir([&] { cinfo_.dest = &memoria_.pub; }, ancho, alto, calidad);
 }
 
 void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
@@ -520,8 +518,7 @@ void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
 }
 
 template <typename Destino>
-void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad,
-                            std::span<const uint8_t> icc) {
+void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad) {
   preparar(errores_, /*avisos_fatales=*/false);
   cinfo_.err = &errores_.pub;
   const bool ok = protegido(errores_, [&] {
@@ -534,9 +531,6 @@ void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad,
     jpeg_set_defaults(&cinfo_);
     jpeg_set_quality(&cinfo_, calidad, TRUE);
     jpeg_start_compress(&cinfo_, TRUE);
-    if (!icc.empty()) {
-      jpeg_write_icc_profile(&cinfo_, icc.data(), static_cast<unsigned>(icc.size()));
-    }
   });
   if (!ok) {
     jpeg_destroy_compress(&cinfo_);
@@ -545,6 +539,22 @@ void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad,
 }
 
 CodificadorJpeg::~CodificadorJpeg() { jpeg_destroy_compress(&cinfo_); }
+
+void CodificadorJpeg::escribir_marcador(int marcador, std::string_view datos) {
+  const bool ok = protegido(errores_, [&] {
+    jpeg_write_marker(&cinfo_, marcador, reinterpret_cast<const JOCTET*>(datos.data()),
+                      static_cast<unsigned>(datos.size()));
+  });
+  if (!ok) lanzar(errores_);
+}
+
+void CodificadorJpeg::escribir_perfil_icc(std::span<const uint8_t> icc) {
+  if (icc.empty()) return;
+  const bool ok = protegido(errores_, [&] {
+    jpeg_write_icc_profile(&cinfo_, icc.data(), static_cast<unsigned>(icc.size()));
+  });
+  if (!ok) lanzar(errores_);
+}
 
 void CodificadorJpeg::escribir(uint8_t* const* filas, int n) {
   const bool ok = protegido(errores_, [&] {

@@ -171,23 +171,29 @@ class DecodificadorJpeg {
 };
 
 // Encodes 8-bit RGB rows into a JPEG at the given quality with libjpeg's
-// defaults otherwise (4:2:0, baseline, JFIF header), and the ICC profile
-// `icc` when not empty (APP2 "ICC_PROFILE" segments right after the JFIF
-// header, written by libjpeg's jpeg_write_icc_profile); no other markers.
+// defaults otherwise (4:2:0, baseline, JFIF header), and no other markers
+// than those written before the first row.
 class CodificadorJpeg {
  public:
-  CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad,
-                  std::span<const uint8_t> icc = {});
+  CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad);
   // The same appending the file's bytes to `salida`, which must outlive the
   // encoder; it holds the whole file once terminar() returns. The string's
   // spare capacity is used before it grows, so a string kept from photo to
   // photo costs no new memory.
-  CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad,
-                  std::span<const uint8_t> icc = {});
+  CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad);
   ~CodificadorJpeg();
   CodificadorJpeg(const CodificadorJpeg&) = delete;
   CodificadorJpeg& operator=(const CodificadorJpeg&) = delete;
 
+  // Writes a marker segment (`marcador` JPEG_APP0 + n, say) holding
+  // `datos`, at most 65,533 bytes, after the JFIF header: before the first
+  // row. Throws ErrorJpeg.
+  void escribir_marcador(int marcador, std::string_view datos);
+  // Writes the ICC profile `icc` as APP2 "ICC_PROFILE" segments, cut by
+  // libjpeg's jpeg_write_icc_profile (at most 65,519 bytes a part, at most
+  // 255 parts); nothing when it is empty. Before the first row. Throws
+  // ErrorJpeg.
+  void escribir_perfil_icc(std::span<const uint8_t> icc);
   void escribir(uint8_t* const* filas, int n);
   void terminar();
 
@@ -199,7 +205,7 @@ class CodificadorJpeg {
   };
 
   template <typename Destino>
-  void abrir(Destino&& destino, int ancho, int alto, int calidad, std::span<const uint8_t> icc);
+  void abrir(Destino&& destino, int ancho, int alto, int calidad);
   // Resizes the string of the memory destination of `cinfo`, all of it
   // written, to `tamano` bytes and lends libjpeg the new part.
   static void crecer(j_compress_ptr cinfo, size_t tamano);

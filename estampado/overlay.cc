@@ -11,6 +11,7 @@
 #include "estampado/jpeg_io.h"
 #include "estampado/presupuesto_memoria.h"
 #include "leyenda/opciones_leyenda.h"
+#include "metadatos/copia_metadatos.h"
 #include "metadatos/exif_gps.h"
 
 namespace stamping {
@@ -174,17 +175,39 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
   codificador.terminar();
 }
 
-void estampar(const std::string& ruta_origen, const std::string& texto,
-              const std::string& carpeta_salida, const std::string& archivo_salida,
-              CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
+// The source's metadata for a copy p.w x p.h as `copia` asks, from the
+// source's first bytes that `cabecera` reads (only when asked).
+template <typename Cabecera>
+MetadatosCopia metadatos_de(const OpcionesCopia& copia, const Preparado& p, Cabecera&& cabecera) {
+  if (!copia.conservar_metadatos) return {};
+  return metadatos_para_copia(cabecera(), static_cast<uint32_t>(p.w), static_cast<uint32_t>(p.h));
+}
+
+// The copy's segments after its JFIF header: the source's EXIF and XMP as
+// `metadatos` holds them (none unless asked), then the ICC profile `icc`.
+void escribir_metadatos(CodificadorJpeg& codificador, const MetadatosCopia& metadatos,
+                        std::span<const uint8_t> icc) {
+  for (const std::string& segmento : metadatos.segmentos) {
+    codificador.escribir_marcador(JPEG_APP0 + 1, segmento);
+  }
+  codificador.escribir_perfil_icc(icc);
+}
+
+InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,
+                      const std::string& carpeta_salida, const std::string& archivo_salida,
+                      CatalogoFuentes& fuentes, const EsperaMemoria& espera,
+                      const OpcionesCopia& copia) {
   ArchivoLeido entrada(abrir_para_leer(ruta_origen));
   DecodificadorJpeg decodificador(entrada.get());
   const Preparado p = preparar(decodificador, texto, fuentes, espera);
+  MetadatosCopia metadatos =
+      metadatos_de(copia, p, [&] { return leer_cabecera_jpeg(ruta_origen); });
   SalidaAtomica salida(carpeta_salida, archivo_salida);
-  CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg,
-                              decodificador.perfil_icc());
+  CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
+  escribir_metadatos(codificador, metadatos, decodificador.perfil_icc());
   pasar_filas(decodificador, p, codificador);
   salida.confirmar();
+  return {.metadatos_omitidos = std::move(metadatos.omitidos)};
 }
 
 // The ErrorOverlay of a failure of `paso` on the photo `ruta`. A wait given
@@ -280,22 +303,27 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
   generar_overlay_como(ruta_origen, texto, carpeta_salida, nombre_salida(nombre), fuentes);
 }
 
-void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
-                          const std::string& carpeta_salida, const std::string& archivo_salida,
-                          CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
-  con_errores_de_overlay(ruta_origen, [&] {
-    estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes, espera);
+InformeCopia generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+                                  const std::string& carpeta_salida,
+                                  const std::string& archivo_salida, CatalogoFuentes& fuentes,
+                                  const EsperaMemoria& espera, const OpcionesCopia& copia) {
+  return con_errores_de_overlay(ruta_origen, [&] {
+    return estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes, espera, copia);
   });
 }
 
-void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
-                         CatalogoFuentes& fuentes, std::string& salida) {
-  con_errores_de_overlay("(en memoria)", [&] {
+InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto,
+                                 CatalogoFuentes& fuentes, std::string& salida,
+                                 const OpcionesCopia& copia) {
+  return con_errores_de_overlay("(en memoria)", [&] {
     DecodificadorJpeg decodificador(jpeg);
     const Preparado p = preparar(decodificador, texto, fuentes, EsperaMemoria{});
+    MetadatosCopia metadatos = metadatos_de(copia, p, [&] { return jpeg; });
     salida.clear();
-    CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg, decodificador.perfil_icc());
+    CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
+    escribir_metadatos(codificador, metadatos, decodificador.perfil_icc());
     pasar_filas(decodificador, p, codificador);
+    return InformeCopia{.metadatos_omitidos = std::move(metadatos.omitidos)};
   });
 }
 

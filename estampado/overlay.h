@@ -32,12 +32,15 @@
 // encoded. Greyscale, CMYK and YCCK sources come out RGB.
 //
 // The source's embedded ICC profile (its "ICC_PROFILE" APP2 segments, in
-// one or several parts) is carried into the copy, so that its colours mean
-// what they meant; a damaged or incomplete one (DecodificadorJpeg::
-// perfil_icc) is left out, and the photo is stamped all the same. Nothing
-// else of the source's metadata (EXIF, XMP, thumbnails) is carried over.
-// A photo with neither an orientation to apply nor a profile gives the very
-// bytes it gave before either was read.
+// one or several parts) is always carried into the copy, so that its
+// colours mean what they meant; a damaged or incomplete one
+// (DecodificadorJpeg::perfil_icc) is left out, and the photo is stamped all
+// the same. The source's EXIF and XMP are carried over only when asked
+// (OpcionesCopia); nothing else of its metadata (thumbnails, other
+// segments). After the JFIF header the copy holds its EXIF, its XMP (APP1)
+// and its ICC profile (APP2), in that order, those it has. A photo with
+// neither an orientation to apply nor a profile, copied with no metadata
+// asked, gives the very bytes it gave before either was read.
 //
 // The output is written to a temporary file in the output folder and renamed
 // over "<stem>_overlay.jpg" only once complete and flushed, so a failure
@@ -58,6 +61,20 @@
 namespace stamping {
 
 inline constexpr int kCalidadJpeg = 95;
+
+// What a copy carries of its source besides the pixels; by default nothing.
+struct OpcionesCopia {
+  // The source's EXIF and XMP, patched to the copy (its orientation upright,
+  // its size the copy's, no thumbnail: metadatos/copia_metadatos.h).
+  bool conservar_metadatos = false;
+  bool operator==(const OpcionesCopia&) const = default;
+};
+
+// What became of a copy's metadata: the blocks asked for but left out, and
+// why, in Spanish, one line each.
+struct InformeCopia {
+  std::vector<std::string> metadatos_omitidos;
+};
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 
 // Failure to stamp one photo. what() is "<ruta>: <technical text>";
@@ -129,18 +146,22 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
 // would clash chooses other output names. The photo takes its memory as
 // `espera` says (by default from the process's allowance, never giving
 // up); when its run is stopped while it waits, it throws
-// EsperaAbandonada: the photo was not begun and nothing was written.
-void generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
-                          const std::string& carpeta_salida, const std::string& archivo_salida,
-                          CatalogoFuentes& fuentes, const EsperaMemoria& espera = {});
+// EsperaAbandonada: the photo was not begun and nothing was written. The
+// copy carries what `copia` asks for.
+InformeCopia generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+                                  const std::string& carpeta_salida,
+                                  const std::string& archivo_salida, CatalogoFuentes& fuentes,
+                                  const EsperaMemoria& espera = {},
+                                  const OpcionesCopia& copia = {});
 
 // The stamped copy of the photo whose file's bytes are `jpeg`, with the
 // caption `texto`, into `salida` (its contents replaced, its storage reused):
 // the very bytes generar_overlay() writes, no file touched. What the stamper
 // costs apart from the file layer (benchmarks). Throws ErrorOverlay naming
 // "(en memoria)".
-void estampar_en_memoria(std::string_view jpeg, const std::string& texto,
-                         CatalogoFuentes& fuentes, std::string& salida);
+InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto,
+                                CatalogoFuentes& fuentes, std::string& salida,
+                                const OpcionesCopia& copia = {});
 
 // An RGB picture in memory, rows top to bottom, 3 bytes a pixel.
 struct ImagenRgb {

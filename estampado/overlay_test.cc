@@ -634,6 +634,13 @@ TEST_F(EstampadoTest, ElPerfilIccPasaEnteroOSeDeja) {
   const Imagen out = estampar("c.jpg", jpeg, "x");
   EXPECT_EQ(out.ancho, 90);
   EXPECT_TRUE(prueba::perfil_icc(prueba::leer(salida_ / "c_overlay.jpg")) == perfil);
+  // And with its EXIF carried: the EXIF first, then the profile.
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), en_memoria_,
+                      {.conservar_metadatos = true});
+  const std::vector<int> m = prueba::marcadores(en_memoria_);
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(std::vector<int>(m.begin(), m.begin() + 3), (std::vector<int>{0xE0, 0xE1, 0xE2}));
+  EXPECT_TRUE(prueba::perfil_icc(en_memoria_) == perfil);
 }
 
 TEST_F(EstampadoTest, FotosReales) {

@@ -8,18 +8,24 @@
 // a source exactly when they found one. The EXIF orientation, on the same
 // bytes, must be one of 1..8.
 //
+// The EXIF and XMP made for a stamped copy, on the same bytes, must fit
+// their segments, keep the EXIF's length, and be carried as they are, with
+// nothing left out, when made again for a copy of the same size.
+//
 // An input is a header of kLargoCabecera bytes, then the file's bytes: the
 // header picks the piece size and a run of one byte, around kMaxValorDji
 // long, put into the file at a chosen place, since inputs are kept shorter
-// than a value too long to be read.
+// than a value too long to be read; the same bytes give the copy's size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "leyenda/fecha_rumbo.h"
 #include "leyenda/opciones_leyenda.h"
+#include "metadatos/copia_metadatos.h"
 #include "metadatos/exif_gps.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
@@ -42,11 +48,14 @@ constexpr std::size_t kLargoCabecera = 7;
 struct Entrada {
   std::size_t pieza;
   std::string bytes;
+  uint32_t ancho, alto;
 };
 
 // The header: [0] a power of two, [1..2] a piece size under it, from 1 byte
 // to 128 KiB, small ones as likely as large; [3] the run's length,
 // kMaxValorDji - 128 + [3] (0: no run); [4..5] where it goes; [6] its byte.
+// The copy's width is [1..2] and its height [4..5], each above 65535 when
+// bit 0 or 1 of [0] says so.
 Entrada entrada(const uint8_t* datos, std::size_t tamano) {
   uint8_t c[kLargoCabecera] = {};
   for (std::size_t i = 0; i < kLargoCabecera && i < tamano; ++i) c[i] = datos[i];
@@ -58,7 +67,39 @@ Entrada entrada(const uint8_t* datos, std::size_t tamano) {
     const std::size_t donde = (c[4] | std::size_t{c[5]} << 8) % (bytes.size() + 1);
     bytes.insert(donde, stamping::kMaxValorDji - 128 + c[3], static_cast<char>(c[6]));
   }
-  return {pieza, std::move(bytes)};
+  const uint32_t ancho = c[1] | uint32_t{c[2]} << 8 | uint32_t{c[0] & 1u} << 16;
+  const uint32_t alto = c[4] | uint32_t{c[5]} << 8 | uint32_t{c[0] & 2u} << 15;
+  return {pieza, std::move(bytes), ancho, alto};
+}
+
+void comprobar_copia(std::string_view bytes, uint32_t ancho, uint32_t alto) {
+  const stamping::MetadatosCopia copia = stamping::metadatos_para_copia(bytes, ancho, alto);
+  const std::string_view id_exif("Exif\0\0", 6);
+  const std::string_view id_xmp("http://ns.adobe.com/xap/1.0/\0", 29);
+  std::string_view exif_fuente;
+  for (const std::string_view c : stamping::cargas_app1(bytes)) {
+    if (c.starts_with(id_exif)) {
+      exif_fuente = c;
+      break;
+    }
+  }
+  if (copia.segmentos.size() > 2) std::abort();
+  for (std::size_t i = 0; i < copia.segmentos.size(); ++i) {
+    const std::string& s = copia.segmentos[i];
+    if (s.size() > stamping::kMaxCargaSegmento) std::abort();
+    if (s.starts_with(id_exif)) {
+      if (i != 0 || s.size() != exif_fuente.size()) std::abort();
+    } else if (!s.starts_with(id_xmp) || (i == 1 && !copia.segmentos[0].starts_with(id_exif))) {
+      std::abort();
+    }
+  }
+  for (const std::string& o : copia.omitidos) {
+    if (o.empty() || !stamping::es_utf8_valido(o)) std::abort();
+  }
+  const std::vector<std::string_view> cargas(copia.segmentos.begin(), copia.segmentos.end());
+  if (stamping::metadatos_para_copia(cargas, ancho, alto) !=
+      stamping::MetadatosCopia{copia.segmentos, {}})
+    std::abort();
 }
 
 }  // namespace
@@ -118,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
   stamping::interpretar_fecha(bytes.substr(0, 64));
   const int orientacion = stamping::orientacion_exif(stamping::cargas_app1(bytes));
   if (orientacion < 1 || orientacion > 8) std::abort();
+  comprobar_copia(bytes, e.ancho, e.alto);
   return 0;
 }

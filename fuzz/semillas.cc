@@ -53,6 +53,14 @@ int main(int argc, char** argv) {
             Exif().jpeg_con_xmp("<drone-dji:GpsLatitude>+1.5</drone-dji:GpsLatitude>"
                                 "<drone-dji:GpsLongtitude>-2</drone-dji:GpsLongtitude> "
                                 "Camera:AboveGroundAltitude=\"1234/100\""));
+  // A copy's EXIF and XMP to patch: orientation, sizes, a maker note and a
+  // thumbnail.
+  Exif copia = exif_completo(true);
+  copia.en_ifd0({0x0112, 3, 1, copia.u16(6)}).en_ifd0({0x0100, 4, 1, copia.u32(4000)});
+  copia.en_exif({0xA002, 3, 1, copia.u16(4000)}).en_exif({0xA003, 4, 1, copia.u32(3000)});
+  copia.en_exif({0x927C, 7, 12, "nota de DJI."}).miniatura("\xFF\xD8miniatura\xFF\xD9");
+  metadatos("copia.jpg", copia.jpeg_con_xmp("<d tiff:Orientation=\"6\" exif:PixelXDimension='4000'>"
+                                            "<tiff:ImageLength>3000</tiff:ImageLength></d>"));
   // Pieces of one byte, and a run of 64 KiB and one '7's put at 13, after
   // the first opening quote: a value one byte too long, then a good one.
   escribir(dir / "metadatos/demasiado_largo.txt",

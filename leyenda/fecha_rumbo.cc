@@ -1,12 +1,10 @@
 #include "leyenda/fecha_rumbo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "archivos/archivo.h"
 #include "leyenda/opciones_leyenda.h"
 #include "metadatos/exif_gps.h"
 #include "metadatos/metadatos_dji.h"
@@ -14,11 +12,6 @@
 
 namespace stamping {
 namespace {
-
-// As the position's reader: the metadata segments of every camera we know
-// fit, thermal photos' raw readings included.
-constexpr std::size_t kLargoCabecera = 2 * 1024 * 1024;
-constexpr std::size_t kPieza = 64 * 1024;
 
 std::string_view recortar(std::string_view t) {
   const auto blanco = [](char c) { return c == ' ' || c == '\0'; };
@@ -149,28 +142,6 @@ void leer_rumbo(const Xmp& xmp, const FechaRumboExif& exif, FechaRumbo& r) {
   }
 }
 
-// The file's first bytes up to the end of its metadata segments, read a
-// piece at a time and at most kLargoCabecera of them. The room for them all
-// is taken at once: grown piece by piece, a thermal photo's 700 KB of
-// readings cost more in page faults than in reading.
-std::string leer_cabecera(const std::string& ruta) {
-  ArchivoLeido archivo(abrir_para_leer(ruta));
-  std::string b;
-  b.reserve(kLargoCabecera);
-  std::string pieza(kPieza, '\0');
-  while (b.size() < kLargoCabecera) {
-    const std::size_t n = leer_hasta(archivo.get(), pieza.data(),
-                                     std::min(kPieza, kLargoCabecera - b.size()));
-    b.append(pieza, 0, n);
-    if (const auto fin = fin_de_cabecera_fijo(b)) {
-      b.resize(*fin);
-      break;
-    }
-    if (n == 0) break;
-  }
-  return b;
-}
-
 }  // namespace
 
 std::string_view nombre_fuente(FuenteFecha f) noexcept {
@@ -259,7 +230,7 @@ FechaRumbo leer_fecha_rumbo(std::string_view bytes, bool fecha, bool rumbo) noex
 FechaRumbo leer_fecha_rumbo_foto(const std::string& ruta, bool fecha, bool rumbo) noexcept {
   if (!fecha && !rumbo) return {};
   try {
-    return leer_fecha_rumbo(leer_cabecera(ruta), fecha, rumbo);
+    return leer_fecha_rumbo(leer_cabecera_jpeg(ruta), fecha, rumbo);
   } catch (...) {
     return {};
   }

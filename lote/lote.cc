@@ -286,7 +286,8 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
                         const stamping::EsperaMemoria& espera,
-                        const stamping::OpcionesLeyenda& leyenda) {
+                        const stamping::OpcionesLeyenda& leyenda,
+                        const stamping::OpcionesCopia& copia) {
   Resultado resultado;
   try {
     const std::string ruta = unir_ruta(carpeta_origen, nombre);
@@ -300,7 +301,9 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                                      stamping::con_causa("no se pudo crear la carpeta", ec.value()));
       }
     }
-    stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes, espera);
+    resultado.metadatos_omitidos =
+        stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes, espera, copia)
+            .metadatos_omitidos;
     resultado.salida = std::move(salida);
     resultado.hecho = true;
   } catch (const stamping::EsperaAbandonada&) {

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "estampado/overlay.h"
 #include "estampado/presupuesto_memoria.h"
 #include "leyenda/fecha_rumbo.h"
 #include "leyenda/opciones_leyenda.h"
@@ -164,6 +165,9 @@ struct Resultado {
   stamping::Procedencias procedencia;
   std::string leyenda;
   stamping::FechaRumbo fecha_rumbo;
+  // The source's metadata blocks the copy was asked to carry but could not
+  // (stamping::InformeCopia), one Spanish line each.
+  std::vector<std::string> metadatos_omitidos;
 };
 
 // Reads the values the caption of the photo at `ruta` shows (its flight
@@ -194,7 +198,8 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                         std::string_view copyright, const std::string& carpeta_salida,
                         stamping::CatalogoFuentes& fuentes, const std::string& archivo_salida,
                         const stamping::EsperaMemoria& espera = {},
-                        const stamping::OpcionesLeyenda& leyenda = {});
+                        const stamping::OpcionesLeyenda& leyenda = {},
+                        const stamping::OpcionesCopia& copia = {});
 
 // The closing report of a run over `total` kept names, UTF-8:
 //   no failure:  "Se han procesado <total> imágenes."

@@ -17,7 +17,7 @@ namespace lote {
 Lote preparar_lote(const std::string& origen, const std::string& destino, bool subcarpetas) {
   Lote lote{.carpeta_origen = origen, .archivos = {}, .carpeta_salida = {}, .salidas = {},
             .carpetas_fallidas = {}, .enlaces_omitidos = {}, .copyright = kCopyright,
-            .leyenda = {}};
+            .leyenda = {}, .copia = {}};
   try {
     lote.carpeta_salida = crear_carpeta_salida(destino);
   } catch (ErrorCarpeta& e) {
@@ -133,7 +133,7 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
       try {
         r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
                           lote.carpeta_salida, *fuentes, lote.salidas[i],
-                          {seguimiento.presupuesto, seguimiento.parar}, lote.leyenda);
+                          {seguimiento.presupuesto, seguimiento.parar}, lote.leyenda, lote.copia);
       } catch (const stamping::EsperaAbandonada&) {
         return;  // stopped while waiting for memory: not begun, its result stays empty
       }

@@ -36,6 +36,7 @@ struct Lote {
   std::vector<std::string> enlaces_omitidos;    // links it left out (listar_jpeg*)
   std::string copyright;
   stamping::OpcionesLeyenda leyenda;  // what each caption says; today's by default
+  stamping::OpcionesCopia copia;      // what each copy carries; nothing by default
 };
 
 // The set-up of a run, the same in the window and the command line: makes

@@ -28,7 +28,7 @@ using prueba::nombres_en;
 
 Lote lote_de(const CarpetaTemporal& origen, const CarpetaTemporal& salida, int fotos) {
   Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(), .salidas = {}, .carpetas_fallidas = {}, .enlaces_omitidos = {},
-            .copyright = kCopyright, .leyenda = {}};
+            .copyright = kCopyright, .leyenda = {}, .copia = {}};
   for (int i = 0; i < fotos; ++i) {
     const std::string nombre = "f" + std::to_string(i) + ".jpg";
     escribir(origen / nombre, prueba::foto_con_xmp(160 + i, 120, std::to_string(i), "0"));

@@ -1,7 +1,10 @@
 #include "metadatos/exif_gps.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "archivos/archivo.h"
+#include "metadatos/tiff.h"
 
 namespace stamping {
 namespace {
@@ -49,100 +52,6 @@ Recorrido recorrer_segmentos(std::string_view jpeg, F&& segmento) {
     p = m + 1 + largo;
   }
   return abierto(p);
-}
-
-// Bounds-checked reads from one TIFF block in its byte order.
-class Tiff {
- public:
-  explicit Tiff(std::string_view bytes) : b_(bytes) {}
-
-  bool abrir(uint32_t& ifd0) {
-    if (b_.size() < 8) return false;
-    if (b_.substr(0, 4) == std::string_view("II*\0", 4)) {
-      motorola_ = false;
-    } else if (b_.substr(0, 4) == std::string_view("MM\0*", 4)) {
-      motorola_ = true;
-    } else {
-      return false;
-    }
-    return leer32(4, ifd0);
-  }
-
-  bool leer16(uint64_t pos, uint16_t& v) const {
-    if (pos + 2 > b_.size()) return false;
-    const auto a = static_cast<uint16_t>(static_cast<unsigned char>(b_[pos]));
-    const auto c = static_cast<uint16_t>(static_cast<unsigned char>(b_[pos + 1]));
-    v = motorola_ ? static_cast<uint16_t>(a << 8 | c) : static_cast<uint16_t>(c << 8 | a);
-    return true;
-  }
-
-  bool leer32(uint64_t pos, uint32_t& v) const {
-    uint16_t a, c;
-    if (!leer16(pos, a) || !leer16(pos + 2, c)) return false;
-    v = motorola_ ? (uint32_t{a} << 16 | c) : (uint32_t{c} << 16 | a);
-    return true;
-  }
-
-  std::size_t tamano() const { return b_.size(); }
-  unsigned char byte(uint64_t pos) const { return static_cast<unsigned char>(b_[pos]); }
-
- private:
-  std::string_view b_;
-  bool motorola_ = false;
-};
-
-// One 12-byte IFD entry with its value's place resolved.
-struct Entrada {
-  uint16_t tipo = 0;
-  uint32_t cuenta = 0;
-  uint64_t valor = 0;  // offset of the value's first byte in the TIFF block
-};
-
-constexpr uint16_t kTipoByte = 1, kTipoAscii = 2, kTipoShort = 3, kTipoLong = 4,
-                   kTipoRacional = 5, kTipoIndefinido = 7, kTipoIfd = 13;
-
-uint64_t tamano_tipo(uint16_t tipo) {
-  switch (tipo) {
-    case kTipoByte: case kTipoAscii: case kTipoIndefinido: case 6: return 1;
-    case kTipoShort: case 8: return 2;
-    case kTipoLong: case 9: case 11: case kTipoIfd: return 4;
-    case kTipoRacional: case 10: case 12: return 8;
-    default: return 0;
-  }
-}
-
-// The entries of the IFD at `pos` whose tags are 0..N-1 of `buscadas`
-// (first occurrence each). Entries cut off by the block's end, or whose
-// value lies outside it, are left out.
-template <std::size_t N>
-std::array<std::optional<Entrada>, N> leer_ifd(const Tiff& tiff, uint64_t pos,
-                                               const std::array<uint16_t, N>& buscadas) {
-  std::array<std::optional<Entrada>, N> halladas;
-  uint16_t n;
-  if (!tiff.leer16(pos, n)) return halladas;
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t e = pos + 2 + 12 * i;
-    uint16_t etiqueta;
-    Entrada entrada;
-    if (!tiff.leer16(e, etiqueta) || !tiff.leer16(e + 2, entrada.tipo) ||
-        !tiff.leer32(e + 4, entrada.cuenta))
-      break;
-    std::size_t k = 0;
-    while (k < N && buscadas[k] != etiqueta) ++k;
-    if (k == N || halladas[k]) continue;
-    const uint64_t bytes = tamano_tipo(entrada.tipo) * entrada.cuenta;
-    if (bytes == 0) continue;
-    if (bytes <= 4) {
-      entrada.valor = e + 8;
-    } else {
-      uint32_t desplazamiento;
-      if (!tiff.leer32(e + 8, desplazamiento)) continue;
-      entrada.valor = desplazamiento;
-    }
-    if (entrada.valor + bytes > tiff.tamano()) continue;
-    halladas[k] = entrada;
-  }
-  return halladas;
 }
 
 struct Racional {
@@ -232,12 +141,6 @@ std::string_view bloque_exif(std::string_view jpeg) {
   return exif;
 }
 
-// Where the sub-IFD that `puntero` (IFD0's 0x8825 or 0x8769) leads to starts.
-bool sub_ifd(const Tiff& tiff, const std::optional<Entrada>& puntero, uint32_t& ifd) {
-  return puntero && (puntero->tipo == kTipoLong || puntero->tipo == kTipoIfd) &&
-         puntero->cuenta == 1 && tiff.leer32(puntero->valor, ifd);
-}
-
 // An ASCII tag's text up to its first NUL, at most kMaxTextoExif bytes: the
 // dates and offsets are 20 and 7 bytes, and more would only be garbage.
 constexpr uint32_t kMaxTextoExif = 64;
@@ -264,6 +167,27 @@ std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcep
   const Recorrido r = recorrer_segmentos(inicio, [](unsigned, std::string_view) { return true; });
   if (!r.fijo) return std::nullopt;
   return r.fin;
+}
+
+std::string leer_cabecera_jpeg(const std::string& ruta) {
+  // The room for them all is taken at once: grown piece by piece, a thermal
+  // photo's 700 KB of readings cost more in page faults than in reading.
+  constexpr std::size_t kPieza = 64 * 1024;
+  ArchivoLeido archivo(abrir_para_leer(ruta));
+  std::string b;
+  b.reserve(kMaxCabeceraJpeg);
+  std::string pieza(kPieza, '\0');
+  while (b.size() < kMaxCabeceraJpeg) {
+    const std::size_t n = leer_hasta(archivo.get(), pieza.data(),
+                                     std::min(kPieza, kMaxCabeceraJpeg - b.size()));
+    b.append(pieza, 0, n);
+    if (const auto fin = fin_de_cabecera_fijo(b)) {
+      b.resize(*fin);
+      break;
+    }
+    if (n == 0) break;
+  }
+  return b;
 }
 
 GpsExif leer_gps_exif(std::string_view jpeg) {

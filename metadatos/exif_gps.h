@@ -118,6 +118,17 @@ std::size_t fin_de_cabecera_jpeg(std::string_view jpeg) noexcept;
 // they give on the whole file.
 std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcept;
 
+// How much of a file's start is looked at for its metadata segments: those
+// of every camera we know fit (thermal photos carry the most, about 740 KB
+// of raw readings), and a bound keeps memory flat.
+inline constexpr std::size_t kMaxCabeceraJpeg = 2 * 1024 * 1024;
+
+// The first bytes of the file at `ruta` up to fin_de_cabecera_jpeg of them,
+// read a piece at a time: at most kMaxCabeceraJpeg of them, all of a shorter
+// file that never settles. Throws ErrorFoto (archivos/archivo.h) when the
+// file can't be opened or read, and for lack of memory.
+std::string leer_cabecera_jpeg(const std::string& ruta);
+
 }  // namespace stamping
 
 #endif  // METADATOS_EXIF_GPS_H_

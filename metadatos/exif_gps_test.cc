@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "archivos/motivos.h"
 #include "pruebas/exif_prueba.h"
+#include "pruebas/prueba_util.h"
 
 namespace stamping {
 namespace {
@@ -240,6 +242,32 @@ TEST(FinDeCabecera, FijoSoloCuandoNadaPosteriorLoMueve) {
     }
     EXPECT_EQ(fin_de_cabecera_fijo(c.bytes).has_value(), c.fijo_al_final) << c.que;
   }
+}
+
+// A file's header is read up to the first scan, and never past
+// kMaxCabeceraJpeg bytes, whatever the file holds.
+TEST(LeerCabeceraJpeg, HastaElEscaneoYAcotada) {
+  prueba::CarpetaTemporal dir;
+  const std::string jpeg = exif_completo(true).jpeg_con_xmp("<x/>", std::string(200000, 'd'));
+  // Segments of 64 KiB with no scan, for more than the bound.
+  std::string sin_fin = "\xFF\xD8";
+  while (sin_fin.size() <= kMaxCabeceraJpeg) sin_fin += Exif::segmento(0xE3, std::string(65533, 'r'));
+  struct {
+    const char* que;
+    std::string bytes;
+    std::size_t esperado;
+  } casos[] = {
+      {"hasta el escaneo", jpeg, fin_de_cabecera_jpeg(jpeg)},
+      {"sin escaneo, más que el límite", sin_fin, kMaxCabeceraJpeg},
+      {"no es un JPEG", "GIF89a", 0},
+      {"vacío", "", 0},
+  };
+  for (const auto& c : casos) {
+    const std::string ruta = dir / "f.jpg";
+    prueba::escribir(ruta, c.bytes);
+    EXPECT_EQ(leer_cabecera_jpeg(ruta), c.bytes.substr(0, c.esperado)) << c.que;
+  }
+  EXPECT_THROW(leer_cabecera_jpeg(dir / "no-existe.jpg"), ErrorFoto);
 }
 
 }  // namespace

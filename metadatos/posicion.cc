@@ -91,11 +91,6 @@ constexpr Forma kFormasRel[] = {{elemento, "RelativeAltitude"}};
 constexpr Forma kFormasParrot[] = {
     {primer_atributo_dji, "AboveGroundAltitude"}, {elemento, "AboveGroundAltitude"}};
 
-// How much of a file's start is looked at for the other forms and EXIF: the
-// metadata segments of every camera we know fit (thermal photos carry the
-// most, about 740 KB of raw readings), and a bound keeps memory flat.
-constexpr std::size_t kLargoCabecera = 2 * 1024 * 1024;
-
 // Fills `campo` from the first source that has it, unless it has a value.
 void completar(std::string& campo, Procedencia& procedencia,
                const std::function<std::optional<std::string>()>& xmp,
@@ -162,7 +157,7 @@ MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept {
     std::string inicio;
     // Only the segments before the image data are looked at: the head is
     // kept up to their end, not a whole 2 MiB per photo.
-    MetadatosDji datos = obtener_metadatos_dji(ruta, inicio, kLargoCabecera, fin_de_cabecera_fijo);
+    MetadatosDji datos = obtener_metadatos_dji(ruta, inicio, kMaxCabeceraJpeg, fin_de_cabecera_fijo);
     return completar_metadatos(std::move(datos), inicio);
   } catch (...) {
     return MetadatosFoto{};

@@ -1,5 +1,6 @@
 // Test fixtures: the metadata segments of a JPEG holding an EXIF block with
-// a GPS IFD of chosen entries, in either byte order.
+// a GPS IFD of chosen entries, in either byte order, and optionally IFD0 and
+// Exif IFD entries and a thumbnail.
 #ifndef PRUEBAS_EXIF_PRUEBA_H_
 #define PRUEBAS_EXIF_PRUEBA_H_
 
@@ -62,28 +63,44 @@ class Exif {
   }
   // IFD0's Orientation tag, a SHORT, set to `v`.
   Exif& orientacion(uint32_t v) { return en_ifd0({0x0112, 3, 1, u16(v)}); }
+  // A thumbnail of these JPEG bytes: IFD1, linked from IFD0, with its
+  // offset (0x0201) and length (0x0202), the bytes among the values.
+  Exif& miniatura(std::string jpeg) {
+    miniatura_ = std::move(jpeg);
+    return *this;
+  }
+  // Where IFD0's link to the next IFD lies in the block.
+  uint32_t enlace_ifd0() const { return static_cast<uint32_t>(8 + 2 + 12 * entradas_ifd0()); }
   // An ASCII entry: the text and its NUL.
   static Entrada texto(uint16_t etiqueta, const std::string& t) {
     return {etiqueta, 2, static_cast<uint32_t>(t.size() + 1), t + '\0'};
   }
 
   // The TIFF block: header, IFD0 (its own entries, the Exif pointer if any,
-  // the GPS pointer), the GPS IFD, the Exif IFD, then the values stored by
-  // offset. Without IFD0 or Exif entries the GPS IFD lies at offset 26.
-  // `puntero_gps` replaces the GPS pointer's value when given.
+  // the GPS pointer), the GPS IFD, the Exif IFD, IFD1, then the values stored
+  // by offset and the thumbnail. Without IFD0 or Exif entries the GPS IFD
+  // lies at offset 26. `puntero_gps` replaces the GPS pointer's value when
+  // given.
   std::string tiff(std::optional<uint32_t> puntero_gps = std::nullopt) const {
     const auto tamano = [](std::size_t n) { return static_cast<uint32_t>(2 + 12 * n + 4); };
-    const std::size_t n0 = ifd0_.size() + 1 + (exif_.empty() ? 0 : 1);
-    const uint32_t pos_gps = 8 + tamano(n0);
+    const uint32_t pos_gps = 8 + tamano(entradas_ifd0());
     const uint32_t pos_exif = pos_gps + tamano(gps_.size());
+    const uint32_t pos_ifd1 = pos_exif + (exif_.empty() ? 0 : tamano(exif_.size()));
     std::string datos;
-    const uint32_t base = pos_exif + (exif_.empty() ? 0 : tamano(exif_.size()));
+    const uint32_t base = pos_ifd1 + (miniatura_ ? tamano(2) : 0);
     std::vector<Entrada> cero = ifd0_;
     if (!exif_.empty()) cero.push_back({0x8769, 4, 1, u32(pos_exif)});
     cero.push_back({0x8825, 4, 1, u32(puntero_gps.value_or(pos_gps))});
     std::string t = (mm_ ? std::string("MM\0*", 4) : std::string("II*\0", 4)) + u32(8);
-    t += ifd(cero, base, datos) + ifd(gps_, base, datos);
+    t += ifd(cero, base, datos, miniatura_ ? pos_ifd1 : 0) + ifd(gps_, base, datos);
     if (!exif_.empty()) t += ifd(exif_, base, datos);
+    if (miniatura_) {
+      const auto donde = static_cast<uint32_t>(base + datos.size());
+      t += ifd({{0x0201, 4, 1, u32(donde)},
+                {0x0202, 4, 1, u32(static_cast<uint32_t>(miniatura_->size()))}},
+               base, datos);
+      datos += *miniatura_;
+    }
     return t + datos;
   }
 
@@ -113,9 +130,12 @@ class Exif {
   }
 
  private:
-  // One IFD, its values of more than four bytes appended to `datos`, which
-  // starts at `base` in the block.
-  std::string ifd(const std::vector<Entrada>& entradas, uint32_t base, std::string& datos) const {
+  std::size_t entradas_ifd0() const { return ifd0_.size() + 1 + (exif_.empty() ? 0 : 1); }
+
+  // One IFD linked to the next at `siguiente`, its values of more than four
+  // bytes appended to `datos`, which starts at `base` in the block.
+  std::string ifd(const std::vector<Entrada>& entradas, uint32_t base, std::string& datos,
+                  uint32_t siguiente = 0) const {
     std::string s = u16(static_cast<uint32_t>(entradas.size()));
     for (const Entrada& e : entradas) {
       s += u16(e.etiqueta) + u16(e.tipo) + u32(e.cuenta);
@@ -126,11 +146,12 @@ class Exif {
         datos += e.valor;
       }
     }
-    return s + u32(0);
+    return s + u32(siguiente);
   }
 
   bool mm_;
   std::vector<Entrada> gps_, ifd0_, exif_;
+  std::optional<std::string> miniatura_;
 };
 
 // A full block as DJI's Phantom and most cameras write it.

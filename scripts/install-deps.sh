@@ -12,9 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   librsvg2-bin dpkg-dev unicode-data
+  libimage-exiftool-perl gdal-bin libjpeg-turbo-progs
   lintian desktop-file-utils appstream
   xvfb openbox wmctrl x11-utils xdotool time
-  libimage-exiftool-perl
 )
 
 missing=()
