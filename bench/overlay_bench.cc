@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "leyenda/leyenda.h"
 #include "leyenda/opciones_leyenda.h"
 #include "lote/lote.h"
+#include "lote/paralelo.h"
 #include "lote/vista_previa.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
@@ -219,6 +221,40 @@ void BM_listar_arbol_10000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_listar_arbol_10000)->Unit(benchmark::kMillisecond);
+
+// A run picking up where another ended: 2,000 photos whose copies are all
+// already made, run again with omitir_hechas on both cores, set-up
+// included (the output folder, the listing, the names). Each copy is
+// checked for real (its time, fingerprint, end marker and header) and its
+// photo's values read for the report; none is stamped. Well under 5 s.
+void BM_omitir_hechas_2000(benchmark::State& state) {
+  const std::string origen = carpeta() / "hechas";
+  const std::string destino = carpeta() / "hechas_destino";
+  if (!fs::exists(origen)) {
+    fs::create_directories(origen);
+    prueba::OpcionesJpeg o;
+    o.app1 = std::string("Exif\0\0", 6) + prueba::exif_completo(false).tiff();
+    const std::string foto = prueba::codificar_jpeg(prueba::imagen_de_prueba(160, 120), o);
+    const auto antes = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 2000; ++i) {
+      const std::string ruta = origen + "/DJI_" + std::to_string(10000 + i) + ".JPG";
+      prueba::escribir(ruta, foto);
+      fs::last_write_time(ruta, antes);
+    }
+    const lote::Lote primera = lote::preparar_lote(origen, destino, false);
+    for (const auto& r : lote::estampar_en_paralelo(primera, 2, {})) {
+      if (!r || !r->hecho) state.SkipWithError("the first run failed");
+    }
+  }
+  for (auto _ : state) {
+    lote::Lote l = lote::preparar_lote(origen, destino, false);
+    l.omitir_hechas = true;
+    for (const auto& r : lote::estampar_en_paralelo(l, 2, {})) {
+      if (!r || !r->ya_hecha) state.SkipWithError("a copy was stamped again");
+    }
+  }
+}
+BENCHMARK(BM_omitir_hechas_2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The step after the reader that fills what it left "N/A" from other XMP
 // forms and EXIF GPS, on bytes already in memory: its own cost per photo.

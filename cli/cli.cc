@@ -64,6 +64,7 @@ int ejecutar(int argc, const char* const* argv) {
     lote = lote::preparar_lote(opciones.origen, opciones.destino, opciones.subcarpetas);
     lote.leyenda = opciones.leyenda;
     lote.copia = opciones.copia;
+    lote.omitir_hechas = opciones.omitir_hechas;
   } catch (const lote::ErrorCarpeta& e) {
     std::fprintf(stderr, "%s %s\n", std::string(e.paso()).c_str(), e.what());
     return kSalidaUso;

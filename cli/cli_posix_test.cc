@@ -381,6 +381,65 @@ TEST(Informe, RecogeLaLeyendaElegida) {
   EXPECT_FALSE(fs::exists(destino / "otra"));
 }
 
+// --omitir-hechas: a second run stamps nothing new (every copy's bytes and
+// time stay), says the same as the first, and its report counts the copies
+// already made as done; another caption makes them all again.
+TEST(OmitirHechas, LaSegundaEjecucionNoEstampaNadaNuevo) {
+  CarpetaTemporal origen, destino, informes;
+  for (int i = 0; i < 3; ++i) {
+    const std::string foto = origen / ("f" + std::to_string(i) + ".jpg");
+    escribir(foto, foto_con_xmp(64, 48, "+1" + std::to_string(i), "-2"));
+    fs::last_write_time(foto, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  escribir(origen / "roto.jpg", "no es una foto");
+  const Salida primera = correr({"--omitir-hechas", origen.ruta(), destino.ruta()});
+  ASSERT_EQ(primera.estado, 1) << primera.err;
+  const auto copias = [&] {
+    std::map<std::string, std::pair<fs::file_time_type, std::string>> c;
+    for (const auto& e : fs::directory_iterator(destino / "overlay")) {
+      c[e.path().filename()] = {fs::last_write_time(e.path()), leer(e.path())};
+    }
+    return c;
+  };
+  const auto antes = copias();
+  ASSERT_EQ(antes.size(), 3u);
+
+  const std::string ruta_informe = informes / "informe.json";
+  const Salida segunda =
+      correr({"--omitir-hechas", "--informe", ruta_informe, origen.ruta(), destino.ruta()});
+  EXPECT_EQ(segunda.estado, 1);
+  EXPECT_EQ(segunda.out, primera.out);
+  EXPECT_EQ(segunda.err, primera.err);
+  EXPECT_TRUE(copias() == antes);
+  const nlohmann::json informe = nlohmann::json::parse(leer(ruta_informe));
+  EXPECT_EQ(informe["omitir_hechas"], true);
+  EXPECT_EQ(informe["estampadas"], 3);
+  EXPECT_EQ(informe["ya_hechas"], 3);
+  EXPECT_EQ(informe["fallidas"], 1);
+  for (const auto& foto : informe["fotos"]) {
+    SCOPED_TRACE(foto.dump());
+    if (foto["nombre"] == "roto.jpg") {
+      EXPECT_FALSE(foto.contains("ya_hecha"));
+      continue;
+    }
+    EXPECT_EQ(foto["estampada"], true);
+    EXPECT_EQ(foto["ya_hecha"], true);
+    EXPECT_EQ(foto["lat"], "+1" + foto["nombre"].get<std::string>().substr(1, 1));
+    EXPECT_TRUE(antes.contains(fs::path(foto["salida"].get<std::string>()).filename()));
+  }
+
+  const Salida en_pies = correr({"--omitir-hechas", "--unidades", "ft", "--informe", ruta_informe,
+                                 origen.ruta(), destino.ruta()});
+  EXPECT_EQ(en_pies.estado, 1);
+  const auto despues = copias();
+  ASSERT_EQ(despues.size(), 3u);
+  for (const auto& [nombre, copia] : despues) {
+    EXPECT_GT(copia.first, antes.at(nombre).first) << nombre;
+    EXPECT_NE(copia.second, antes.at(nombre).second) << nombre;
+  }
+  EXPECT_EQ(nlohmann::json::parse(leer(ruta_informe))["ya_hechas"], 0);
+}
+
 // Stderr on a pseudo-terminal: the progress line is drawn and redrawn there.
 TEST(Progreso, EnUnTerminalSeRedibujaUnaLinea) {
   CarpetaTemporal origen, destino;

@@ -51,7 +51,7 @@ void leyenda_de_la_foto(const stamping::OpcionesLeyenda& o, const std::optional<
 std::string informe_json(const lote::Lote& lote,
                          const std::vector<std::optional<lote::Resultado>>& resultados) {
   json fotos = json::array();
-  std::size_t estampadas = 0, fallidas = 0;
+  std::size_t estampadas = 0, ya_hechas = 0, fallidas = 0;
   bool interrumpido = false;
   for (std::size_t i = 0; i < lote.archivos.size(); ++i) {
     const std::optional<lote::Resultado>& r = resultados[i];
@@ -63,6 +63,8 @@ std::string informe_json(const lote::Lote& lote,
     } else {
       if (r->hecho) {
         ++estampadas;
+        ya_hechas += r->ya_hecha;
+        foto["ya_hecha"] = r->ya_hecha;
         foto["salida"] = r->salida;
       } else {
         ++fallidas;
@@ -83,7 +85,7 @@ std::string informe_json(const lote::Lote& lote,
                                : json(stamping::nombre_procedencia(origen));
     }
     leyenda_de_la_foto(lote.leyenda, r, foto, procedencia);
-    if (lote.copia.conservar_metadatos && r && r->hecho) {
+    if (lote.copia.conservar_metadatos && r && r->hecho && !r->ya_hecha) {
       foto["metadatos_omitidos"] = r->metadatos_omitidos;
     }
     foto["procedencia"] = std::move(procedencia);
@@ -96,9 +98,11 @@ std::string informe_json(const lote::Lote& lote,
   const json informe = {
       {"origen", lote.carpeta_origen},   {"salida", lote.carpeta_salida},
       {"total", lote.archivos.size()},   {"estampadas", estampadas},
-      {"fallidas", fallidas},            {"interrumpido", interrumpido},
+      {"ya_hechas", ya_hechas},          {"fallidas", fallidas},
+      {"interrumpido", interrumpido},
       {"leyenda", eleccion_de_leyenda(lote.leyenda)},
       {"conservar_metadatos", lote.copia.conservar_metadatos},
+      {"omitir_hechas", lote.omitir_hechas},
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},
       {"enlaces_omitidos", lote.enlaces_omitidos},

@@ -3,17 +3,19 @@
 //
 //   {
 //     "origen": ORIGEN, "salida": "DESTINO/overlay",
-//     "total": N, "estampadas": K, "fallidas": F, "interrumpido": bool,
+//     "total": N, "estampadas": K, "ya_hechas": H, "fallidas": F,
+//     "interrumpido": bool,
 //     "leyenda": {"piezas": ["posicion", ... the pieces shown, in order],
 //                 "texto": own text | null, "coordenadas": "decimal" | "gms",
 //                 "unidades": "m" | "ft"},
-//     "conservar_metadatos": bool,
+//     "conservar_metadatos": bool, "omitir_hechas": bool,
 //     "fotos": [ one entry per listed name, in the listing's order:
-//       {"nombre": ..., "estampada": true,  "salida": path,
+//       {"nombre": ..., "estampada": true, "ya_hecha": bool, "salida": path,
 //        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...,
 //        "leyenda": the caption's text, ["fecha": ..., "rumbo": ...,]
 //        ["metadatos_omitidos": [ with --conservar-metadatos, each block of
-//          the source's metadata left out of the copy and why ],]
+//          the source's metadata left out of the copy and why; not for a
+//          copy already made ],]
 //        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four
 //                        [, "fecha": ..., "rumbo": ...]}}
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}
@@ -26,6 +28,10 @@
 //       followed: one named like a photo, and with -r one to a folder ]
 //   }
 //
+// A photo whose copy was already made this way (--omitir-hechas) is not
+// stamped again: it counts among the K "estampadas", and among the H
+// "ya_hechas" of them, with "ya_hecha": true and its copy's path; its
+// values and caption are read from it as for one stamped now.
 // The four values are those the caption shows ("N/A" where none was found);
 // "procedencia" says where each came from: the XMP ("xmp"), EXIF GPS
 // ("exif"), or nowhere (null, also for a photo never processed). "fecha"

@@ -7,6 +7,7 @@
 
 #include "cli/opciones_leyenda.h"
 #include "leyenda/texto.h"
+#include "lote/huella.h"
 
 namespace cli {
 namespace {
@@ -71,7 +72,7 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   formato->column_width(28);
   app.option_defaults()->group("Opciones");
   app.set_help_flag("-h,--help", "Muestra esta ayuda y termina.");
-  app.set_version_flag("--version", std::string(kPrograma) + " " + OVERLAY_VERSION,
+  app.set_version_flag("--version", std::string(kPrograma) + " " + std::string(lote::version_programa()),
                        "Muestra la versión y termina.");
   app.footer(
       "Estado de salida: 0 si se estamparon todas las fotos (o no había ninguna), 1 si alguna "
@@ -97,6 +98,10 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   app.add_flag("--conservar-metadatos", o.copia.conservar_metadatos,
                "Copia en cada foto estampada el EXIF y el XMP del original (posición, fecha, "
                "cámara), con la orientación y el tamaño de la copia.");
+  app.add_flag("--omitir-hechas", o.omitir_hechas,
+               "No vuelve a estampar las fotos cuya copia ya está en DESTINO/overlay completa, "
+               "más reciente que la foto y hecha con esta versión y estas mismas opciones; "
+               "cuentan como hechas.");
   app.add_flag("-q,--silencioso", o.silencioso, "No escribe nada más que las fotos que fallan.");
   app.add_option("--informe", o.informe,
                  "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")

@@ -3,7 +3,7 @@
 //   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json]
 //                         [--leyenda LISTA] [--texto TEXTO]
 //                         [--coordenadas decimal|gms] [--unidades m|ft]
-//                         [--conservar-metadatos] ORIGEN DESTINO
+//                         [--conservar-metadatos] [--omitir-hechas] ORIGEN DESTINO
 //
 // plus --help and --version (the caption's options: cli/opciones_leyenda.h).
 // Messages and help are in Spanish.
@@ -35,6 +35,7 @@ struct Opciones {
   std::string informe;      // the JSON report's path; empty for none
   stamping::OpcionesLeyenda leyenda;  // what each caption says
   stamping::OpcionesCopia copia;      // what each copy carries of its source
+  bool omitir_hechas = false;  // copies already made this way are not made again
 };
 
 // What the arguments ask for: a run with `opciones`, or, when there are

@@ -183,10 +183,12 @@ MetadatosCopia metadatos_de(const OpcionesCopia& copia, const Preparado& p, Cabe
   return metadatos_para_copia(cabecera(), static_cast<uint32_t>(p.w), static_cast<uint32_t>(p.h));
 }
 
-// The copy's segments after its JFIF header: the source's EXIF and XMP as
-// `metadatos` holds them (none unless asked), then the ICC profile `icc`.
-void escribir_metadatos(CodificadorJpeg& codificador, const MetadatosCopia& metadatos,
-                        std::span<const uint8_t> icc) {
+// The segments the copy carries before its pixels: the comment, the
+// source's EXIF and XMP as `metadatos` holds them (none unless asked), then
+// the ICC profile `icc`.
+void escribir_segmentos(CodificadorJpeg& codificador, const OpcionesCopia& copia,
+                        const MetadatosCopia& metadatos, std::span<const uint8_t> icc) {
+  if (!copia.comentario.empty()) codificador.escribir_marcador(JPEG_COM, copia.comentario);
   for (const std::string& segmento : metadatos.segmentos) {
     codificador.escribir_marcador(JPEG_APP0 + 1, segmento);
   }
@@ -204,7 +206,7 @@ InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,
       metadatos_de(copia, p, [&] { return leer_cabecera_jpeg(ruta_origen); });
   SalidaAtomica salida(carpeta_salida, archivo_salida);
   CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
-  escribir_metadatos(codificador, metadatos, decodificador.perfil_icc());
+  escribir_segmentos(codificador, copia, metadatos, decodificador.perfil_icc());
   pasar_filas(decodificador, p, codificador);
   salida.confirmar();
   return {.metadatos_omitidos = std::move(metadatos.omitidos)};
@@ -245,6 +247,15 @@ std::string nombre_salida(std::string_view nombre) {
   std::string salida(tallo);
   salida += kSufijoSalida;
   return salida;
+}
+
+std::string palabras_de_copia(const OpcionesCopia& copia) {
+  // Naming every field: one added later fails to compile here until its
+  // word is written, so no choice that changes a copy escapes its
+  // fingerprint.
+  const auto& [conservar_metadatos, comentario] = copia;
+  static_cast<void>(comentario);  // records the words, is none of them
+  return std::string("metadatos=") + (conservar_metadatos ? "1" : "0");
 }
 
 int64_t calcular_banner_h(int64_t h) { return h / 20; }
@@ -321,7 +332,7 @@ InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto
     MetadatosCopia metadatos = metadatos_de(copia, p, [&] { return jpeg; });
     salida.clear();
     CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
-    escribir_metadatos(codificador, metadatos, decodificador.perfil_icc());
+    escribir_segmentos(codificador, copia, metadatos, decodificador.perfil_icc());
     pasar_filas(decodificador, p, codificador);
     return InformeCopia{.metadatos_omitidos = std::move(metadatos.omitidos)};
   });

@@ -37,10 +37,11 @@
 // (DecodificadorJpeg::perfil_icc) is left out, and the photo is stamped all
 // the same. The source's EXIF and XMP are carried over only when asked
 // (OpcionesCopia); nothing else of its metadata (thumbnails, other
-// segments). After the JFIF header the copy holds its EXIF, its XMP (APP1)
-// and its ICC profile (APP2), in that order, those it has. A photo with
-// neither an orientation to apply nor a profile, copied with no metadata
-// asked, gives the very bytes it gave before either was read.
+// segments). After the JFIF header the copy holds a comment asked for, its
+// EXIF, its XMP (APP1) and its ICC profile (APP2), in that order, those it
+// has. A photo with neither an orientation to apply nor a profile, copied
+// with no metadata or comment asked, gives the very bytes it gave before
+// either was read.
 //
 // The output is written to a temporary file in the output folder and renamed
 // over "<stem>_overlay.jpg" only once complete and flushed, so a failure
@@ -62,13 +63,25 @@ namespace stamping {
 
 inline constexpr int kCalidadJpeg = 95;
 
-// What a copy carries of its source besides the pixels; by default nothing.
+// What a copy carries besides the pixels; by default nothing.
 struct OpcionesCopia {
   // The source's EXIF and XMP, patched to the copy (its orientation upright,
   // its size the copy's, no thumbnail: metadatos/copia_metadatos.h).
   bool conservar_metadatos = false;
+  // A JPEG comment (a COM segment) written first after the JFIF header,
+  // before any metadata; none when empty. At most 65,533 bytes: a longer
+  // one fails the photo. A batch records there how the copy was made
+  // (lote/huella.h). It changes no pixel.
+  std::string comentario;
   bool operator==(const OpcionesCopia&) const = default;
 };
+
+// The choices of `copia` that shape the copy, as "clave=valor" joined by
+// "; ": "metadatos=0" or "metadatos=1". What a copy's fingerprint records
+// of them; `comentario` is not one (it is where the fingerprint goes). A
+// field added to OpcionesCopia stops this from compiling until it is
+// either given its word here or said to be none.
+std::string palabras_de_copia(const OpcionesCopia& copia);
 
 // What became of a copy's metadata: the blocks asked for but left out, and
 // why, in Spanish, one line each.

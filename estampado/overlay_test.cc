@@ -270,6 +270,35 @@ TEST_F(EstampadoTest, SalidaRgbSinMetadatosDelOrigen) {
   }
 }
 
+// A comment asked for is the copy's first segment after the JFIF header,
+// before the source's metadata, as it was given (UTF-8 too), and changes
+// no pixel; one longer than a segment holds fails the photo.
+TEST_F(EstampadoTest, ComentarioPrimeroYSinTocarLosPixeles) {
+  prueba::OpcionesJpeg o;
+  o.app1 = std::string("Exif\0\0", 6) + prueba::exif_completo(false).tiff();
+  const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(120, 80), o);
+  OpcionesCopia copia;
+  copia.conservar_metadatos = true;
+  std::string sin, con;
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), sin, copia);
+  copia.comentario = "generador-overlay 9.9; texto=Вышка 7";
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), con, copia);
+
+  const std::vector<int> m = prueba::marcadores(con);
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(std::vector<int>(m.begin(), m.begin() + 3), (std::vector<int>{0xE0, 0xFE, 0xE1}));
+  const std::size_t com = prueba::posicion_marcador(con, 0xFE);
+  const int largo = static_cast<int>(copia.comentario.size()) + 2;
+  EXPECT_EQ(static_cast<uint8_t>(con[com + 2]) << 8 | static_cast<uint8_t>(con[com + 3]), largo);
+  EXPECT_EQ(con.substr(com + 4, copia.comentario.size()), copia.comentario);
+  EXPECT_EQ(con.size(), sin.size() + 4 + copia.comentario.size());
+  EXPECT_TRUE(prueba::decodificar_jpeg(con).pixeles == prueba::decodificar_jpeg(sin).pixeles);
+
+  copia.comentario = std::string(65534, 'x');
+  EXPECT_THROW(estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), con, copia),
+               ErrorOverlay);
+}
+
 TEST_F(EstampadoTest, ReemplazaUnaSalidaAnterior) {
   prueba::escribir(salida_ / "f_overlay.jpg", "viejo");
   estampar("f.JPG", prueba::codificar_jpeg(prueba::imagen_de_prueba(64, 64)));
@@ -635,8 +664,9 @@ TEST_F(EstampadoTest, ElPerfilIccPasaEnteroOSeDeja) {
   EXPECT_EQ(out.ancho, 90);
   EXPECT_TRUE(prueba::perfil_icc(prueba::leer(salida_ / "c_overlay.jpg")) == perfil);
   // And with its EXIF carried: the EXIF first, then the profile.
-  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), en_memoria_,
-                      {.conservar_metadatos = true});
+  OpcionesCopia con_metadatos;
+  con_metadatos.conservar_metadatos = true;
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), en_memoria_, con_metadatos);
   const std::vector<int> m = prueba::marcadores(en_memoria_);
   ASSERT_GE(m.size(), 3u);
   EXPECT_EQ(std::vector<int>(m.begin(), m.begin() + 3), (std::vector<int>{0xE0, 0xE1, 0xE2}));

@@ -12,6 +12,7 @@
 #include "estampado/overlay.h"
 #include "leyenda/leyenda.h"
 #include "leyenda/texto.h"
+#include "lote/huella.h"
 #include "metadatos/posicion.h"
 
 namespace lote {
@@ -301,8 +302,11 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                                      stamping::con_causa("no se pudo crear la carpeta", ec.value()));
       }
     }
+    stamping::OpcionesCopia con_huella = copia;
+    con_huella.comentario = huella_copia(leyenda, copia);
     resultado.metadatos_omitidos =
-        stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes, espera, copia)
+        stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes, espera,
+                                       con_huella)
             .metadatos_omitidos;
     resultado.salida = std::move(salida);
     resultado.hecho = true;

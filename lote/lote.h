@@ -159,6 +159,11 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
 // when the photo could not be read).
 struct Resultado {
   bool hecho = false;
+  // Done without stamping: the copy was already the one this run would
+  // write (Lote::omitir_hechas, copia_ya_hecha in lote/huella.h). `salida`
+  // is its path and the values and caption are read as for a photo
+  // stamped; `metadatos_omitidos` is left empty, as it is not known.
+  bool ya_hecha = false;
   std::string motivo;
   std::string salida;
   stamping::MetadatosDji datos;
@@ -184,7 +189,9 @@ void leer_leyenda(const std::string& ruta, const stamping::OpcionesLeyenda& leye
 // only when `leyenda` shows them (stamping::leer_fecha_rumbo_foto), builds
 // the caption with the pieces and formats of `leyenda` (by default the
 // caption of every run so far), ending in `copyright`, with the faces of
-// `fuentes`, and writes the stamped copy.
+// `fuentes`, and writes the stamped copy, which carries what `copia` asks
+// for and its fingerprint (huella_copia of `leyenda` and `copia`, in place
+// of any comment `copia` names).
 // Every failure of the stamper is caught and returned with its reason; none
 // leaves this function. Threads that each pass their own catalogue may
 // stamp at the same time, and the outputs are byte for byte the same

@@ -14,6 +14,7 @@
 #include "archivos/plegado.h"
 #include "archivos/plegado.h"
 #include "estampado/overlay.h"
+#include "lote/huella.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
 #include "pruebas/exif_prueba.h"
@@ -168,8 +169,11 @@ TEST(EstamparFoto, TheRunsCaptionOptionsReachEveryPhoto) {
   EXPECT_EQ(r[0]->leyenda, leyenda);
   EXPECT_EQ(r[0]->fecha_rumbo.fuente_fecha, stamping::FuenteFecha::kExifOriginal);
   EXPECT_EQ(r[0]->fecha_rumbo.fuente_rumbo, stamping::FuenteRumbo::kExifGps);
+  // The copy also records how it was made.
+  stamping::OpcionesCopia con_huella;
+  con_huella.comentario = huella_copia(lote.leyenda, lote.copia);
   std::string esperada;
-  stamping::estampar_en_memoria(bytes, leyenda, fuentes_de_prueba(), esperada);
+  stamping::estampar_en_memoria(bytes, leyenda, fuentes_de_prueba(), esperada, con_huella);
   EXPECT_TRUE(stamping::prueba::leer(r[0]->salida) == esperada);
 }
 

@@ -11,13 +11,14 @@
 #include <thread>
 
 #include "leyenda/texto.h"
+#include "lote/huella.h"
 
 namespace lote {
 
 Lote preparar_lote(const std::string& origen, const std::string& destino, bool subcarpetas) {
   Lote lote{.carpeta_origen = origen, .archivos = {}, .carpeta_salida = {}, .salidas = {},
             .carpetas_fallidas = {}, .enlaces_omitidos = {}, .copyright = kCopyright,
-            .leyenda = {}, .copia = {}};
+            .leyenda = {}, .copia = {}, .omitir_hechas = false};
   try {
     lote.carpeta_salida = crear_carpeta_salida(destino);
   } catch (ErrorCarpeta& e) {
@@ -86,11 +87,31 @@ void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presup
 
 namespace {
 
+// Photo `i`'s result when its copy is already the one `lote` would write,
+// whose fingerprint is `huella`: done, without stamping; nothing otherwise.
+// A photo whose values can't be read after all is left to the stamper,
+// which says why.
+std::optional<Resultado> ya_hecha(const Lote& lote, std::size_t i, std::string_view huella) {
+  const std::string origen = unir_ruta(lote.carpeta_origen, lote.archivos[i]);
+  std::string copia = unir_ruta(lote.carpeta_salida, lote.salidas[i]);
+  if (!copia_ya_hecha(origen, copia, huella)) return std::nullopt;
+  Resultado r;
+  try {
+    leer_leyenda(origen, lote.leyenda, lote.copyright, r);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  r.hecho = r.ya_hecha = true;
+  r.salida = std::move(copia);
+  return r;
+}
+
 // estampar_en_paralelo, whose failures are not yet worded as a run's.
 std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned hilos,
                                                      const Seguimiento& seguimiento) {
   const std::size_t total = lote.archivos.size();
   std::vector<std::optional<Resultado>> resultados(total);
+  const std::string huella = lote.omitir_hechas ? huella_copia(lote.leyenda, lote.copia) : "";
   std::atomic<std::size_t> siguiente{0};
   std::mutex cerrojo;  // guards `activos`, `error`, the callbacks and the results
   std::condition_variable fin;
@@ -129,16 +150,20 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
           !en_exclusiva([&] { seguimiento.al_empezar_foto(i); })) {
         return;
       }
-      Resultado r;
-      try {
-        r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
-                          lote.carpeta_salida, *fuentes, lote.salidas[i],
-                          {seguimiento.presupuesto, seguimiento.parar}, lote.leyenda, lote.copia);
-      } catch (const stamping::EsperaAbandonada&) {
-        return;  // stopped while waiting for memory: not begun, its result stays empty
+      std::optional<Resultado> r;
+      if (lote.omitir_hechas) r = ya_hecha(lote, i, huella);
+      if (!r) {
+        try {
+          r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
+                            lote.carpeta_salida, *fuentes, lote.salidas[i],
+                            {seguimiento.presupuesto, seguimiento.parar}, lote.leyenda,
+                            lote.copia);
+        } catch (const stamping::EsperaAbandonada&) {
+          return;  // stopped while waiting for memory: not begun, its result stays empty
+        }
       }
       const bool dicho = en_exclusiva([&] {
-        if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, r);
+        if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, *r);
         resultados[i] = std::move(r);
       });
       if (!dicho) return;

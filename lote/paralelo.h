@@ -37,6 +37,11 @@ struct Lote {
   std::string copyright;
   stamping::OpcionesLeyenda leyenda;  // what each caption says; today's by default
   stamping::OpcionesCopia copia;      // what each copy carries; nothing by default
+  // A photo whose copy, under the name this run gives it, is already the
+  // one it would write (copia_ya_hecha with huella_copia of `leyenda` and
+  // `copia`: complete, newer than the photo, with this run's fingerprint)
+  // is not stamped again: its result is done and ya_hecha.
+  bool omitir_hechas = false;
 };
 
 // The set-up of a run, the same in the window and the command line: makes
