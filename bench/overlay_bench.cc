@@ -163,6 +163,20 @@ BENCHMARK_CAPTURE(BM_vista_previa_en, primera_20mp_progresiva, foto_progresiva()
 BENCHMARK_CAPTURE(BM_vista_previa_en, cambio_20mp_progresiva, foto_progresiva(), false)
     ->Unit(benchmark::kMillisecond);
 
+// The same photo stored on its side (EXIF orientation 6, as a camera held
+// upright writes it): what turning it upright adds to the stamp.
+void BM_generar_overlay_girada(benchmark::State& state) {
+  static const std::string ruta = [] {
+    const std::string r = carpeta() / "girada_5472x3648.jpg";
+    prueba::OpcionesJpeg op;
+    op.app1 = prueba::Exif().orientacion(6).app1();
+    prueba::escribir(r, prueba::codificar_jpeg(prueba::imagen_de_prueba(5472, 3648), op));
+    return r;
+  }();
+  BM_generar_overlay_en(state, ruta);
+}
+BENCHMARK(BM_generar_overlay_girada)->Unit(benchmark::kMillisecond);
+
 // The caption's share: shaping and rasterising one typical line.
 void BM_leyenda(benchmark::State& state) {
   const int tamano = static_cast<int>(state.range(0));

@@ -651,5 +651,41 @@ TEST(LectoresExternos, ConservarMetadatos) {
   }
 }
 
+// What another program reads of a copy of a photo stored on its side with
+// an ICC profile in three parts: exiftool finds the seen size, the same
+// profile and, with its source's EXIF carried, an orientation of 1; and
+// libjpeg's djpeg decodes it.
+TEST(LectoresExternos, LaFotoDerechaYSuPerfil) {
+  ASSERT_TRUE(leer_orden("exiftool -ver").bien) << "falta exiftool (libimage-exiftool-perl)";
+  CarpetaTemporal origen, sin, con;
+  stamping::prueba::OpcionesJpeg opciones;
+  opciones.app1 = stamping::prueba::Exif().orientacion(8).app1();
+  opciones.app2 = stamping::prueba::partes_icc(
+      stamping::prueba::perfil_icc_de_prueba("Perfil de prueba", 3000), 3);
+  escribir(origen / "f.jpg", stamping::prueba::codificar_jpeg(
+                                 stamping::prueba::imagen_de_prueba(300, 200), opciones));
+  ASSERT_EQ(correr({origen.ruta(), sin.ruta()}).estado, 0);
+  ASSERT_EQ(correr({"--conservar-metadatos", origen.ruta(), con.ruta()}).estado, 0);
+  for (const std::string& destino : {sin.ruta(), con.ruta()}) {
+    const bool conservados = destino == con.ruta();
+    SCOPED_TRACE(conservados ? "con sus metadatos" : "sin ellos");
+    const std::string copia = lote::unir_ruta(destino, "overlay/f_overlay.jpg");
+    const Lectura e = leer_orden("exiftool -j -n -ProfileDescription -ProfileClass -ImageWidth "
+                                 "-ImageHeight -Orientation '" + copia + "'");
+    ASSERT_TRUE(e.bien);
+    const auto leida = nlohmann::json::parse(e.texto)[0];
+    EXPECT_EQ(leida["ProfileDescription"], "Perfil de prueba");
+    EXPECT_EQ(leida["ProfileClass"], "mntr");
+    EXPECT_EQ(leida["ImageWidth"], 200);
+    EXPECT_EQ(leida["ImageHeight"], 300);
+    if (conservados) {
+      EXPECT_EQ(leida["Orientation"], 1);
+    } else {
+      EXPECT_FALSE(leida.contains("Orientation"));
+    }
+    EXPECT_TRUE(leer_orden("djpeg '" + copia + "' > /dev/null").bien);
+  }
+}
+
 }  // namespace
 }  // namespace cli

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "archivos/archivo.h"
+#include "metadatos/exif_gps.h"
 
 namespace stamping {
 namespace {
@@ -37,7 +38,7 @@ constexpr ClaseAviso kAvisos[] = {
     // An unknown Adobe transform code: decoded as YCbCr (YCCK for four
     // channels), what every encoder that writes the marker means.
     {JWRN_ADOBE_XFORM, Efecto::kIntacta},
-    // Only read when an ICC profile is asked for; we never carry it over.
+    // A damaged ICC profile: left out of the copy, the pixels are as stored.
     {JWRN_BOGUS_ICC, Efecto::kIntacta},
     {JWRN_EXTRANEOUS_DATA, Efecto::kIntactaAnteFin},
     // The data ended early and libjpeg filled the rest in grey.
@@ -223,6 +224,68 @@ bool protegido(GestorErroresJpeg& g, F&& accion) {
   throw ErrorJpeg(g.causa, g.mensaje[0] != '\0' ? g.mensaje : "error de JPEG");
 }
 
+// The ICC profile's parts (APP2) are kept from the header, each whole.
+constexpr unsigned kLargoMaximoMarcador = 0xFFFF;
+
+// The next `n` bytes of the source into `destino`. Our sources never
+// suspend (they fill their buffer or stop the decoder), so one that can't
+// give a byte now is misuse.
+void leer_bytes(j_decompress_ptr cinfo, JOCTET* destino, size_t n) {
+  jpeg_source_mgr* src = cinfo->src;
+  while (n > 0) {
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) {
+      ERREXIT(cinfo, JERR_CANT_SUSPEND);
+    }
+    const size_t trozo = std::min(n, src->bytes_in_buffer);
+    std::memcpy(destino, src->next_input_byte, trozo);
+    src->next_input_byte += trozo;
+    src->bytes_in_buffer -= trozo;
+    destino += trozo;
+    n -= trozo;
+  }
+}
+
+// libjpeg's reader of APP1 segments: keeps the payload of the first that
+// holds EXIF, where the orientation is, and skips every other unread, as
+// libjpeg skips any segment it is not asked to keep: a thermal camera's
+// readings and the XMP packets, often hundreds of kilobytes, cost neither
+// a copy nor memory. A length under 2 is an empty segment, as libjpeg
+// takes it.
+extern "C" boolean leer_app1(j_decompress_ptr cinfo) {
+  auto* exif = static_cast<CargaExif*>(cinfo->client_data);
+  JOCTET largo_bytes[2];
+  leer_bytes(cinfo, largo_bytes, 2);
+  const long largo = ((long{largo_bytes[0]} << 8) | largo_bytes[1]) - 2;
+  long leidos = 0;
+  JOCTET firma[kFirmaExif.size()];
+  if (exif->datos == nullptr && largo >= static_cast<long>(sizeof firma)) {
+    leer_bytes(cinfo, firma, sizeof firma);
+    leidos = sizeof firma;
+    if (std::memcmp(firma, kFirmaExif.data(), sizeof firma) == 0) {
+      auto* datos = static_cast<JOCTET*>((*cinfo->mem->alloc_large)(
+          reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, static_cast<size_t>(largo)));
+      std::memcpy(datos, firma, sizeof firma);
+      leer_bytes(cinfo, datos + leidos, static_cast<size_t>(largo - leidos));
+      *exif = {datos, static_cast<size_t>(largo)};
+      return TRUE;
+    }
+  }
+  if (largo > leidos) (*cinfo->src->skip_input_data)(cinfo, largo - leidos);
+  return TRUE;
+}
+
+// What an ICC profile's own header says of it: at least the header's 128
+// bytes, no fewer bytes than its size field (big-endian, bytes 0..3) gives,
+// and the "acsp" signature at byte 36. A profile that fails this lost a part
+// or was never one.
+constexpr size_t kCabeceraIcc = 128;
+bool perfil_icc_entero(const uint8_t* p, size_t largo) {
+  if (largo < kCabeceraIcc) return false;
+  const uint64_t declarado =
+      uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+  return declarado <= largo && std::memcmp(p + 36, "acsp", 4) == 0;
+}
+
 void comprobar_cabecera(j_decompress_ptr d) {
   const uint64_t pixeles =
       static_cast<uint64_t>(d->image_width) * d->image_height;
@@ -271,12 +334,20 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
   progreso_.progress_monitor = vigilar_escaneos;
   bool cmyk = false;
   bool invertido = false;
+  JOCTET* icc = nullptr;
+  unsigned largo_icc = 0;
   const bool ok = protegido(errores_, [&] {
     jpeg_create_decompress(&cinfo_);
     cinfo_.progress = &progreso_;
     fuente();
+    cinfo_.client_data = &exif_;
+    jpeg_set_marker_processor(&cinfo_, JPEG_APP0 + 1, leer_app1);
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 2, kLargoMaximoMarcador);
     jpeg_read_header(&cinfo_, TRUE);
     comprobar_cabecera(&cinfo_);
+    // A damaged profile warns (tolerated) and gives none; only a lack of
+    // memory fails the photo here.
+    jpeg_read_icc_profile(&cinfo_, &icc, &largo_icc);
     if (cinfo_.jpeg_color_space == JCS_CMYK ||
         cinfo_.jpeg_color_space == JCS_YCCK) {
       cinfo_.out_color_space = JCS_CMYK;
@@ -287,14 +358,23 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
     }
     jpeg_calc_output_dimensions(&cinfo_);
   });
+  // Owned before anything can throw: the profile is malloc()'s.
+  perfil_icc_.reset(icc);
   if (!ok) {
     // A throwing constructor gets no destructor call.
     jpeg_destroy_decompress(&cinfo_);
     lanzar(errores_);
   }
+  if (perfil_icc_entero(perfil_icc_.get(), largo_icc)) {
+    largo_icc_ = largo_icc;
+  } else {
+    perfil_icc_.reset();
+  }
   cmyk_ = cmyk;
   cmyk_invertido_ = invertido;
 }
+
+
 
 DecodificadorJpeg::~DecodificadorJpeg() { jpeg_destroy_decompress(&cinfo_); }
 
@@ -312,6 +392,11 @@ uint64_t DecodificadorJpeg::memoria_necesaria() const {
                redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
     }
   }
+  // The header's segments kept, and the profile put together from them.
+  for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
+    bytes += m->data_length;
+  }
+  bytes += exif_.largo + largo_icc_;
   // Row buffers: an MCU row of every component, its upsampled and colour-
   // converted rows, and our CMYK rows; counted generously.
   const uint64_t fila = uint64_t{cinfo_.output_width} * 4;
@@ -386,6 +471,7 @@ void DecodificadorJpeg::terminar() {
   empezar();
   const bool ok =
       protegido(errores_, [&] { jpeg_finish_decompress(&cinfo_); });
+  exif_ = {};  // its bytes went with libjpeg's image pool
   if (!ok) lanzar(errores_);
 }
 
@@ -458,6 +544,14 @@ void CodificadorJpeg::escribir_marcador(int marcador, std::string_view datos) {
   const bool ok = protegido(errores_, [&] {
     jpeg_write_marker(&cinfo_, marcador, reinterpret_cast<const JOCTET*>(datos.data()),
                       static_cast<unsigned>(datos.size()));
+  });
+  if (!ok) lanzar(errores_);
+}
+
+void CodificadorJpeg::escribir_perfil_icc(std::span<const uint8_t> icc) {
+  if (icc.empty()) return;
+  const bool ok = protegido(errores_, [&] {
+    jpeg_write_icc_profile(&cinfo_, icc.data(), static_cast<unsigned>(icc.size()));
   });
   if (!ok) lanzar(errores_);
 }

@@ -25,6 +25,9 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,10 +75,25 @@ struct FuenteJpeg {
 // does not know are not tolerated.
 bool aviso_tolerable(const jpeg_error_mgr& aviso) noexcept;
 
+// The payload of the first APP1 segment that holds EXIF, as libjpeg reads
+// the header (in its image pool); no bytes when there is none yet.
+struct CargaExif {
+  const JOCTET* datos;
+  size_t largo;
+};
+
 // Decodes a JPEG from a file opened by abrir_para_leer() (any FILE* open for
 // binary reading serves) into 8-bit RGB rows, whatever the stored
 // colour space: greyscale is spread over three channels, Adobe (inverted)
-// CMYK and YCCK go through C*K/255 per channel. No orientation is applied.
+// CMYK and YCCK go through C*K/255 per channel. No orientation is applied
+// to the rows; the EXIF block that states it is kept for the caller.
+//
+// Of the header's segments, the first APP1 segment that holds EXIF and
+// every APP2 segment are kept in memory while the decoder lives (each at
+// most 64 KiB; the APP2 segments as many as the file holds before its first
+// scan; memoria_necesaria() counts them), and from the APP2 segments the
+// embedded ICC profile is put together, if any. Other APP1 segments (XMP, a
+// thermal camera's readings) are skipped unread.
 class DecodificadorJpeg {
  public:
   // Reads the header, up to the first scan. Throws ErrorJpeg.
@@ -90,6 +108,20 @@ class DecodificadorJpeg {
   int ancho() const { return static_cast<int>(cinfo_.output_width); }
   int alto() const { return static_cast<int>(cinfo_.output_height); }
   int fila_actual() const { return static_cast<int>(cinfo_.output_scanline); }
+
+  // The payload of the first APP1 segment before the first scan that starts
+  // with kFirmaExif (metadatos/exif_gps.h); empty when there is none, and
+  // once terminar() was called.
+  std::string_view carga_exif() const {
+    return {reinterpret_cast<const char*>(exif_.datos), exif_.largo};
+  }
+
+  // The ICC profile of the file's "ICC_PROFILE" APP2 segments, its parts
+  // joined in their sequence's order; empty when there is none, or when it
+  // is damaged: parts missing, repeated or numbered against their count (as
+  // libjpeg's jpeg_read_icc_profile finds), shorter than an ICC header, fewer
+  // bytes than that header declares, or without its "acsp" signature.
+  std::span<const uint8_t> perfil_icc() const { return {perfil_icc_.get(), largo_icc_}; }
 
   // What decoding will allocate, in bytes, known from the header alone: the
   // whole picture's coefficients for a progressive (or any multi-scan) file,
@@ -121,6 +153,13 @@ class DecodificadorJpeg {
   FuenteJpeg fuente_{};
   jpeg_progress_mgr progreso_{};
   bool empezado_ = false;
+  CargaExif exif_{};
+  // libjpeg's jpeg_read_icc_profile hands its result over from malloc().
+  struct LiberarC {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, LiberarC> perfil_icc_;
+  size_t largo_icc_ = 0;
   bool cmyk_ = false;
   bool cmyk_invertido_ = false;
   std::vector<uint8_t> cmyk_buffer_;
@@ -132,7 +171,8 @@ class DecodificadorJpeg {
 };
 
 // Encodes 8-bit RGB rows into a JPEG at the given quality with libjpeg's
-// defaults otherwise (4:2:0, baseline, JFIF header, no other markers).
+// defaults otherwise (4:2:0, baseline, JFIF header), and no other markers
+// than those written before the first row.
 class CodificadorJpeg {
  public:
   CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad);
@@ -149,6 +189,11 @@ class CodificadorJpeg {
   // `datos`, at most 65,533 bytes, after the JFIF header: before the first
   // row. Throws ErrorJpeg.
   void escribir_marcador(int marcador, std::string_view datos);
+  // Writes the ICC profile `icc` as APP2 "ICC_PROFILE" segments, cut by
+  // libjpeg's jpeg_write_icc_profile (at most 65,519 bytes a part, at most
+  // 255 parts); nothing when it is empty. Before the first row. Throws
+  // ErrorJpeg.
+  void escribir_perfil_icc(std::span<const uint8_t> icc);
   void escribir(uint8_t* const* filas, int n);
   void terminar();
 

@@ -14,6 +14,7 @@
 
 #include "archivos/archivo.h"
 #include "estampado/overlay.h"
+#include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
 
 namespace stamping {
@@ -148,6 +149,55 @@ TEST(DecodificadorHostilTest, AceptaLoQueUnaCamaraEscribe) {
   EXPECT_EQ(decodificar(prueba::codificar_jpeg(prueba::imagen_de_prueba(50, 40),
                                                progresivo)),
             "");
+}
+
+// The header's first EXIF block and its ICC segments are kept for the
+// stamper, and the memory they hold, with the profile put together from
+// them, is counted in what the photo asks of the allowance; the other APP1
+// segments, however large, are not kept.
+TEST(DecodificadorJpegTest, GuardaLosSegmentosDeLaCabeceraYLosCuenta) {
+  const prueba::Imagen im = prueba::imagen_de_prueba(64, 48);
+  const std::string perfil = prueba::perfil_icc_de_prueba("P", 150000);
+  const std::string exif = "Exif" + std::string(2, '\0') + "cualquier cosa";
+  const std::string lecturas(60000, 'T');  // a thermal camera's, say
+  prueba::OpcionesJpeg op;
+  op.app2 = prueba::partes_icc(perfil, 3);
+  const std::string limpia = prueba::codificar_jpeg(im);
+  const size_t tras_jfif = 2 + 18;
+  ASSERT_EQ(limpia.substr(2, 2), "\xFF\xE0");
+  const auto app1 = [](const std::string& carga) { return prueba::Exif::segmento(0xE1, carga); };
+  // Around the EXIF block: other APP1 segments, a second EXIF block, one
+  // that only starts like one, one too short to say.
+  std::string con = prueba::codificar_jpeg(im, op);
+  con.insert(tras_jfif, app1(lecturas) + app1("Exif") + std::string("\xFF\xE1\0\1", 4) +
+                            app1(exif) + app1(lecturas) + app1(exif + "otro"));
+  DecodificadorJpeg d(con);
+  const DecodificadorJpeg limpio(limpia);
+  EXPECT_EQ(d.carga_exif(), exif);
+  EXPECT_TRUE(std::string(d.perfil_icc().begin(), d.perfil_icc().end()) == perfil);
+  {  // The same from a file, read a buffer at a time.
+    prueba::CarpetaTemporal tmp;
+    prueba::escribir(tmp / "f.jpg", con);
+    ArchivoLeido f(abrir_para_leer(tmp / "f.jpg"));
+    const DecodificadorJpeg de_archivo(f.get());
+    EXPECT_EQ(de_archivo.carga_exif(), exif);
+    EXPECT_TRUE(std::string(de_archivo.perfil_icc().begin(), de_archivo.perfil_icc().end()) ==
+                perfil);
+  }
+  EXPECT_TRUE(limpio.carga_exif().empty());
+  EXPECT_TRUE(limpio.perfil_icc().empty());
+  const uint64_t guardado = d.memoria_necesaria() - limpio.memoria_necesaria();
+  EXPECT_GE(guardado, 2 * perfil.size() + exif.size());
+  EXPECT_LT(guardado, 2 * perfil.size() + exif.size() + lecturas.size());
+  // The profile outlives the segments it came from.
+  std::vector<uint8_t> filas(64 * 3 * 48);
+  while (d.fila_actual() < d.alto()) {
+    uint8_t* fila = filas.data() + 64 * 3 * d.fila_actual();
+    d.leer(&fila, 1);
+  }
+  d.terminar();
+  EXPECT_TRUE(std::string(d.perfil_icc().begin(), d.perfil_icc().end()) == perfil);
+  EXPECT_TRUE(d.carga_exif().empty());
 }
 
 // A warning fails the photo only when pixels were lost or made up. One

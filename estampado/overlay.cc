@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "archivos/archivo.h"
+#include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
 #include "estampado/presupuesto_memoria.h"
 #include "leyenda/opciones_leyenda.h"
@@ -44,9 +46,11 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
 }
 
 // What the rows need once the header is known: the photo's share of the
-// memory allowance, held while they are stamped, and the caption's mask.
+// memory allowance, held while they are stamped, the turn that shows it
+// upright, and the caption's mask. `w` and `h` are the size as seen.
 struct Preparado {
   PresupuestoMemoria::Reserva reserva;
+  Giro giro{1, 0, 0};
   int w = 0, h = 0;
   int inicio_banda = 0;
   Mascara mascara;
@@ -64,17 +68,24 @@ void dibujar(Preparado& p, const std::string& texto, CatalogoFuentes& fuentes) {
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
                    CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
   Preparado p;
-  p.w = decodificador.ancho();
-  p.h = decodificador.alto();
+  p.giro = Giro(orientacion_exif({decodificador.carga_exif()}), decodificador.ancho(),
+                decodificador.alto());
+  p.w = p.giro.ancho();
+  p.h = p.giro.alto();
   const int64_t banner_h = calcular_banner_h(p.h);
   // Nothing large is allocated before the photo's share of the allowance
   // is granted: big progressive photos wait their turn instead of
   // running side by side, one that alone needs more than the allowance
   // waits to be alone, one the machine can't hold fails here, and one whose
-  // run is stopped while it waits gives up before anything is written.
+  // run is stopped while it waits gives up before anything is written. A
+  // photo to be turned holds its whole decoded picture besides, and its
+  // larger batch.
   const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
+  const uint64_t para_girar =
+      p.giro.ninguno() ? 0 : bytes_fila * (static_cast<uint64_t>(p.h) + kFilasPorLoteGiro);
   p.reserva = espera.presupuesto->reservar(
-      decodificador.memoria_necesaria() + bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
+      decodificador.memoria_necesaria() + para_girar +
+          bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
           static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
       espera.parar);
   decodificador.empezar();
@@ -96,28 +107,71 @@ void estampar_fila(const Preparado& p, uint8_t* fila, int y) {
   }
 }
 
-// Every row from the decoder to the encoder, band and caption drawn on the
-// way; both are finished after the last.
-void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
-                 CodificadorJpeg& codificador) {
-  const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
-  // A block per row rather than one for the batch (190 KB for a 12 MP
-  // photo): Wine's heap maps every block of more than about 110 KB afresh,
-  // for each photo, where a row's is reused from the heap.
-  std::array<std::vector<uint8_t>, kFilasPorLote> lote;
-  std::array<uint8_t*, kFilasPorLote> filas;
-  for (int i = 0; i < kFilasPorLote; ++i) {
-    lote[i].resize(bytes_fila);
-    filas[i] = lote[i].data();
+// `N` rows of `bytes_fila` bytes to stamp at a time. A block per row rather
+// than one for the batch (190 KB for a 12 MP photo): Wine's heap maps every
+// block of more than about 110 KB afresh, for each photo, where a row's is
+// reused from the heap.
+template <int N>
+struct Lote {
+  explicit Lote(size_t bytes_fila) {
+    for (int i = 0; i < N; ++i) {
+      bloques[i].resize(bytes_fila);
+      filas[i] = bloques[i].data();
+    }
   }
+  std::array<std::vector<uint8_t>, N> bloques;
+  std::array<uint8_t*, N> filas;
+};
 
-  while (decodificador.fila_actual() < p.h) {
+// Every row of the picture `decodificador` gives, decoded into `destino`
+// (its rows one after the other, 3 bytes a pixel); the decoder is finished
+// after the last, its own memory given back.
+void decodificar_entera(DecodificadorJpeg& decodificador, uint8_t* destino) {
+  const size_t bytes_fila = static_cast<size_t>(decodificador.ancho()) * 3;
+  const int alto = decodificador.alto();
+  std::array<uint8_t*, kFilasPorLote> filas;
+  while (decodificador.fila_actual() < alto) {
     const int y0 = decodificador.fila_actual();
-    const int n = decodificador.leer(filas.data(), kFilasPorLote);
-    for (int i = 0; i < n; ++i) estampar_fila(p, filas[i], y0 + i);
-    codificador.escribir(filas.data(), n);
+    const int n = std::min(kFilasPorLote, alto - y0);
+    for (int i = 0; i < n; ++i) filas[i] = destino + bytes_fila * static_cast<size_t>(y0 + i);
+    decodificador.leer(filas.data(), n);
   }
   decodificador.terminar();
+}
+
+// A photo turned upright: every stored row decoded into one picture, and
+// then each batch of seen rows gathered from that picture, stamped and
+// encoded.
+void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
+                         CodificadorJpeg& codificador) {
+  const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(size_t{3} * p.w * p.h);
+  decodificar_entera(decodificador, cuadro.get());
+  Lote<kFilasPorLoteGiro> lote(static_cast<size_t>(p.w) * 3);
+  for (int y0 = 0; y0 < p.h; y0 += kFilasPorLoteGiro) {
+    const int n = std::min(kFilasPorLoteGiro, p.h - y0);
+    p.giro.copiar_filas(cuadro.get(), lote.filas.data(), y0, n);
+    for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
+    codificador.escribir(lote.filas.data(), n);
+  }
+}
+
+// Every row from the decoder to the encoder, band and caption drawn on the
+// way; both are finished after the last. Rows of a photo not to be turned
+// pass as they are decoded, a batch at a time.
+void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
+                 CodificadorJpeg& codificador) {
+  if (!p.giro.ninguno()) {
+    pasar_filas_giradas(decodificador, p, codificador);
+  } else {
+    Lote<kFilasPorLote> lote(static_cast<size_t>(p.w) * 3);
+    while (decodificador.fila_actual() < p.h) {
+      const int y0 = decodificador.fila_actual();
+      const int n = decodificador.leer(lote.filas.data(), kFilasPorLote);
+      for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
+      codificador.escribir(lote.filas.data(), n);
+    }
+    decodificador.terminar();
+  }
   codificador.terminar();
 }
 
@@ -129,14 +183,16 @@ MetadatosCopia metadatos_de(const OpcionesCopia& copia, const Preparado& p, Cabe
   return metadatos_para_copia(cabecera(), static_cast<uint32_t>(p.w), static_cast<uint32_t>(p.h));
 }
 
-// The segments the copy carries before its pixels: the comment, then the
-// source's metadata.
+// The segments the copy carries before its pixels: the comment, the
+// source's EXIF and XMP as `metadatos` holds them (none unless asked), then
+// the ICC profile `icc`.
 void escribir_segmentos(CodificadorJpeg& codificador, const OpcionesCopia& copia,
-                        const MetadatosCopia& metadatos) {
+                        const MetadatosCopia& metadatos, std::span<const uint8_t> icc) {
   if (!copia.comentario.empty()) codificador.escribir_marcador(JPEG_COM, copia.comentario);
   for (const std::string& segmento : metadatos.segmentos) {
     codificador.escribir_marcador(JPEG_APP0 + 1, segmento);
   }
+  codificador.escribir_perfil_icc(icc);
 }
 
 InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,
@@ -150,7 +206,7 @@ InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,
       metadatos_de(copia, p, [&] { return leer_cabecera_jpeg(ruta_origen); });
   SalidaAtomica salida(carpeta_salida, archivo_salida);
   CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
-  escribir_segmentos(codificador, copia, metadatos);
+  escribir_segmentos(codificador, copia, metadatos, decodificador.perfil_icc());
   pasar_filas(decodificador, p, codificador);
   salida.confirmar();
   return {.metadatos_omitidos = std::move(metadatos.omitidos)};
@@ -276,7 +332,7 @@ InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto
     MetadatosCopia metadatos = metadatos_de(copia, p, [&] { return jpeg; });
     salida.clear();
     CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
-    escribir_segmentos(codificador, copia, metadatos);
+    escribir_segmentos(codificador, copia, metadatos, decodificador.perfil_icc());
     pasar_filas(decodificador, p, codificador);
     return InformeCopia{.metadatos_omitidos = std::move(metadatos.omitidos)};
   });
@@ -287,23 +343,29 @@ ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int al
   return con_errores_de_overlay(ruta_origen, [&] {
     ArchivoLeido entrada(abrir_para_leer(ruta_origen));
     DecodificadorJpeg decodificador(entrada.get());
-    decodificador.reducir(ancho, alto);
-    ImagenRgb imagen{.ancho = decodificador.ancho(), .alto = decodificador.alto(), .pixeles = {}};
-    const size_t bytes_fila = size_t{3} * static_cast<size_t>(imagen.ancho);
-    const auto reserva = espera.presupuesto->reservar(
-        decodificador.memoria_necesaria() + bytes_fila * static_cast<size_t>(imagen.alto),
-        espera.parar);
-    imagen.pixeles.resize(bytes_fila * static_cast<size_t>(imagen.alto));
-    while (decodificador.fila_actual() < imagen.alto) {
-      const int y0 = decodificador.fila_actual();
-      const int n = std::min(kFilasPorLote, imagen.alto - y0);
-      std::array<uint8_t*, kFilasPorLote> filas;
-      for (int i = 0; i < n; ++i) {
-        filas[i] = imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y0 + i);
-      }
-      decodificador.leer(filas.data(), n);
+    // The box is the seen picture's: a photo seen on its side fills it
+    // stored the other way round.
+    const int orientacion = orientacion_exif({decodificador.carga_exif()});
+    if (de_lado(orientacion)) {
+      decodificador.reducir(alto, ancho);
+    } else {
+      decodificador.reducir(ancho, alto);
     }
-    decodificador.terminar();
+    const Giro giro(orientacion, decodificador.ancho(), decodificador.alto());
+    const size_t bytes =
+        size_t{3} * static_cast<size_t>(giro.ancho()) * static_cast<size_t>(giro.alto());
+    // A picture to be turned is decoded into one of its own first.
+    const auto reserva = espera.presupuesto->reservar(
+        decodificador.memoria_necesaria() + bytes * (giro.ninguno() ? 1 : 2), espera.parar);
+    ImagenRgb imagen{
+        .ancho = giro.ancho(), .alto = giro.alto(), .pixeles = std::vector<uint8_t>(bytes)};
+    if (giro.ninguno()) {
+      decodificar_entera(decodificador, imagen.pixeles.data());
+    } else {
+      const auto guardada = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+      decodificar_entera(decodificador, guardada.get());
+      giro.copiar(guardada.get(), imagen.pixeles.data());
+    }
     return imagen;
   });
 }

@@ -1,6 +1,13 @@
 // The stamped copy of one photo: a translucent black band along the bottom
 // with one centred line of white text, written as an RGB JPEG at quality 95.
 //
+// The photo is first turned upright: one whose EXIF orientation
+// (orientacion_exif, metadatos/exif_gps.h) is 2..8 is turned and mirrored
+// as that value says (estampado/giro.h), so that the band runs along the
+// bottom of the photo as a person sees it. Everything below is of the photo
+// so seen: w x h are its seen width and height, and the copy is that size
+// with no orientation of its own.
+//
 // Geometry for a photo of w x h pixels:
 //   banner_h  = h / 20 (rounded down); 0 for photos under 20 px tall;
 //   font_size = 2 * banner_h / 5 (rounded down);
@@ -16,12 +23,25 @@
 // componer_leyenda): the largest that keeps that margin, never below
 // kTamanoMinimoLeyenda px, centred by the same formulas.
 //
-// The photo is streamed: rows untouched by band and caption pass from the
-// decoder to the encoder one batch at a time, and no full frame is held.
-// Pixels are taken as stored (no orientation applied); greyscale, CMYK and
-// YCCK sources come out RGB. The source's EXIF and XMP are carried over only
-// when asked (OpcionesCopia), as APP1 segments after the JFIF header, EXIF
-// first; nothing of them by default. A comment asked for comes before them.
+// A photo that needs no turn (orientation 1, none, or one that can't be
+// read or lies outside 1..8) is streamed: its rows pass from the decoder to
+// the encoder one batch at a time, as stored, and no full frame is held. A
+// photo to be turned is decoded whole into one picture first (w * h * 3
+// bytes, taken from the memory allowance with the rest of the photo's
+// share), from which each seen row is gathered as it is stamped and
+// encoded. Greyscale, CMYK and YCCK sources come out RGB.
+//
+// The source's embedded ICC profile (its "ICC_PROFILE" APP2 segments, in
+// one or several parts) is always carried into the copy, so that its
+// colours mean what they meant; a damaged or incomplete one
+// (DecodificadorJpeg::perfil_icc) is left out, and the photo is stamped all
+// the same. The source's EXIF and XMP are carried over only when asked
+// (OpcionesCopia); nothing else of its metadata (thumbnails, other
+// segments). After the JFIF header the copy holds a comment asked for, its
+// EXIF, its XMP (APP1) and its ICC profile (APP2), in that order, those it
+// has. A photo with neither an orientation to apply nor a profile, copied
+// with no metadata or comment asked, gives the very bytes it gave before
+// either was read.
 //
 // The output is written to a temporary file in the output folder and renamed
 // over "<stem>_overlay.jpg" only once complete and flushed, so a failure
@@ -165,7 +185,8 @@ struct ImagenRgb {
 // The photo at `ruta_origen` decoded for a preview, no file written: at
 // the smallest reduced scale that still fills a box `ancho` x `alto`
 // (DecodificadorJpeg::reducir), a fraction of a full decode's cost for a
-// box a few hundred pixels wide. Its memory is taken as `espera` says.
+// box a few hundred pixels wide, and turned upright as a copy is (the box
+// is the seen picture's). Its memory is taken as `espera` says.
 // Throws ErrorOverlay as generar_overlay_como does.
 ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
                               const EsperaMemoria& espera = {});

@@ -453,6 +453,226 @@ TEST_F(EstampadoTest, LeyendasHostiles) {
   }
 }
 
+// Four flat colours, one to a quadrant, so that each of the eight ways of
+// turning and mirroring puts another colour in each corner.
+Imagen cuadrantes(int ancho, int alto) {
+  constexpr uint8_t kColores[4][3] = {{200, 40, 40}, {40, 190, 60}, {50, 60, 210}, {230, 220, 60}};
+  Imagen im{ancho, alto, 3, {}};
+  for (int y = 0; y < alto; ++y) {
+    for (int x = 0; x < ancho; ++x) {
+      const uint8_t* c = kColores[(y < alto / 2 ? 0 : 2) + (x < ancho / 2 ? 0 : 1)];
+      im.pixeles.insert(im.pixeles.end(), c, c + 3);
+    }
+  }
+  return im;
+}
+
+// `im` as a person sees it with EXIF orientation `o`, built from the plain
+// moves its name says: a transpose for 5..8, then mirrors.
+Imagen como_se_ve(const Imagen& im, int o) {
+  const bool traspuesta = o >= 5;
+  const bool espejo_horizontal = o == 2 || o == 3 || o == 6 || o == 7;
+  const bool espejo_vertical = o == 3 || o == 4 || o == 7 || o == 8;
+  Imagen v{traspuesta ? im.alto : im.ancho, traspuesta ? im.ancho : im.alto, 3, {}};
+  v.pixeles.resize(im.pixeles.size());
+  for (int y = 0; y < v.alto; ++y) {
+    for (int x = 0; x < v.ancho; ++x) {
+      int sx = espejo_horizontal ? v.ancho - 1 - x : x;
+      int sy = espejo_vertical ? v.alto - 1 - y : y;
+      if (traspuesta) std::swap(sx, sy);
+      for (int c = 0; c < 3; ++c) {
+        v.pixeles[(static_cast<size_t>(y) * v.ancho + x) * 3 + c] = im.en(sx, sy, c);
+      }
+    }
+  }
+  return v;
+}
+
+// Mean difference per channel over rows [y0, y1) between `out` and `ref`
+// times `factor`.
+double error_medio(const Imagen& out, const Imagen& ref, int y0, int y1, double factor = 1) {
+  double suma = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < out.ancho; ++x) {
+      for (int c = 0; c < 3; ++c) suma += std::abs(out.en(x, y, c) - ref.en(x, y, c) * factor);
+    }
+  }
+  return suma / (3.0 * out.ancho * std::max(1, y1 - y0));
+}
+
+std::string con_orientacion(const Imagen& im, int orientacion, prueba::OpcionesJpeg op = {}) {
+  op.app1 = prueba::Exif().orientacion(orientacion).app1();
+  return prueba::codificar_jpeg(im, op);
+}
+
+// Every orientation, on sizes that are no multiple of a block: the copy
+// is the size seen, its band along the seen bottom, and above it the
+// picture as seen.
+TEST_F(EstampadoTest, CadaOrientacionSeEstampaDerecha) {
+  const auto progresivo = opciones([](auto& o) { o.progresivo = true; });
+  const struct {
+    const char* que;
+    Imagen imagen;
+    prueba::OpcionesJpeg opciones;
+  } fuentes[] = {
+      {"203 x 97", cuadrantes(203, 97), {}},
+      {"97 x 203 progresiva", cuadrantes(97, 203), progresivo},
+  };
+  for (const auto& f : fuentes) {
+    for (int o = 1; o <= 8; ++o) {
+      SCOPED_TRACE(std::string(f.que) + ", orientación " + std::to_string(o));
+      const std::string jpeg = con_orientacion(f.imagen, o, f.opciones);
+      const Imagen ref = como_se_ve(prueba::decodificar_jpeg(jpeg), o);
+      const Imagen out = estampar("g.jpg", jpeg, "");
+      ASSERT_EQ(out.ancho, ref.ancho);
+      ASSERT_EQ(out.alto, ref.alto);
+      const int banda = out.alto - static_cast<int>(calcular_banner_h(out.alto));
+      EXPECT_LT(error_medio(out, ref, 0, banda), 3.0);
+      // Below the band's first row, which shares its chroma with the row
+      // above it: a band in the wrong place would differ by some 60.
+      EXPECT_LT(error_medio(out, ref, banda + 1, out.alto, 85.0 / 255), 3.0);
+    }
+  }
+}
+
+// The band, the letter size, the caption's place and the fit to the sides
+// all follow the seen size: a landscape file shown as a portrait gets a
+// portrait's band and a caption lowered to fit its narrower width.
+TEST_F(EstampadoTest, LaLeyendaSigueElTamanoVisto) {
+  const Imagen im = prueba::imagen_de_prueba(1203, 797);
+  for (const int o : {6, 8}) {
+    SCOPED_TRACE(o);
+    const std::string jpeg = con_orientacion(im, o);
+    const Imagen ref = como_se_ve(prueba::decodificar_jpeg(jpeg), o);
+    const Imagen out = estampar("v.jpg", jpeg, kLeyendaDji);
+    ASSERT_EQ(out.ancho, 797);
+    ASSERT_EQ(out.alto, 1203);
+    const int64_t banner = calcular_banner_h(1203);  // 60
+    const int banda = static_cast<int>(1203 - banner);
+    EXPECT_EQ(tinta_blanca(out, ref, 0, banda), 0);
+    const auto [primera, ultima] = columnas_con_tinta(out, ref, banda);
+    EXPECT_GE(2 * primera, banner);
+    EXPECT_GE(2 * (797 - 1 - ultima), banner);
+    const Caja caja =
+        componer_leyenda(prueba::fuentes_de_prueba(), kLeyendaDji, 797, banner).caja();
+    EXPECT_NEAR(ultima + 1 - primera, caja.right - caja.left, 4);
+    EXPECT_NEAR((primera + ultima) / 2.0, 797 / 2.0, 4);
+  }
+}
+
+// No orientation to apply, or none that can be trusted: the very copy of
+// the same photo without EXIF.
+TEST_F(EstampadoTest, SinOrientacionValidaLaCopiaDeSiempre) {
+  const Imagen im = cuadrantes(203, 97);
+  estampar("f.jpg", prueba::codificar_jpeg(im), "LAT: N/A");
+  const std::string sin_exif = prueba::leer(salida_ / "f_overlay.jpg");
+  const prueba::Exif e;
+  const struct {
+    const char* que;
+    std::string app1;
+  } casos[] = {
+      {"1", prueba::Exif().orientacion(1).app1()},
+      {"0", prueba::Exif().orientacion(0).app1()},
+      {"9", prueba::Exif().orientacion(9).app1()},
+      {"sin la etiqueta", prueba::exif_completo(false).app1()},
+      {"ilegible: 6 como LONG", prueba::Exif().en_ifd0({0x0112, 4, 1, e.u32(6)}).app1()},
+  };
+  for (const auto& c : casos) {
+    estampar("f.jpg", prueba::codificar_jpeg(im, opciones([&](auto& o) { o.app1 = c.app1; })),
+             "LAT: N/A");
+    EXPECT_TRUE(prueba::leer(salida_ / "f_overlay.jpg") == sin_exif) << c.que;
+  }
+}
+
+// Turning holds the whole picture, which the photo's share of the memory
+// allowance includes: a machine with room for the streamed photo but not
+// for its picture stamps it as stored and refuses it to be turned.
+TEST_F(EstampadoTest, LaFotoGiradaReservaSuImagenEntera) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  // Streamed, a little under 2 MiB; its picture is 3 MB more.
+  const Imagen im = prueba::imagen_de_prueba(1000, 1000);
+  for (const int o : {1, 6}) {
+    SCOPED_TRACE(o);
+    PresupuestoMemoria p(1 * kMiB, 6 * kMiB);  // no photo may need over 3 MiB
+    const std::string ruta = fuente("m.jpg", con_orientacion(im, o));
+    try {
+      generar_overlay_como(ruta, "x", salida_.ruta(), "m_overlay.jpg", prueba::fuentes_de_prueba(),
+                           {.presupuesto = &p});
+      EXPECT_EQ(o, 1);
+    } catch (const ErrorOverlay& e) {
+      EXPECT_EQ(o, 6) << e.what();
+      EXPECT_EQ(e.causa(), Causa::kDemasiadaMemoria) << e.what();
+    }
+    EXPECT_EQ(p.libre(), 1 * kMiB);
+  }
+}
+
+// The embedded ICC profile, in however many parts, reaches the copy whole;
+// a damaged one is left out, and the photo is stamped as if it had none.
+TEST_F(EstampadoTest, ElPerfilIccPasaEnteroOSeDeja) {
+  const Imagen im = prueba::imagen_de_prueba(120, 90);
+  estampar("c.jpg", prueba::codificar_jpeg(im), "x");
+  const std::string sin_perfil = prueba::leer(salida_ / "c_overlay.jpg");
+  ASSERT_EQ(prueba::perfil_icc(sin_perfil), "");
+
+  const std::string perfil = prueba::perfil_icc_de_prueba("Prueba RGB", 1000);
+  const std::string grande = prueba::perfil_icc_de_prueba("Prueba grande", 150000);
+  const std::vector<std::string> tres = prueba::partes_icc(perfil, 3);
+  std::vector<std::string> cuentas_distintas = tres;
+  cuentas_distintas[1][13] = 2;
+  std::vector<std::string> repetida = tres;
+  repetida[2][12] = 2;
+  std::vector<std::string> cortado = tres;
+  cortado[2].resize(cortado[2].size() - 10);
+  const struct {
+    const char* que;
+    std::vector<std::string> app2;
+    std::string esperado;  // the copy's profile
+  } casos[] = {
+      {"en una parte", prueba::partes_icc(perfil, 1), perfil},
+      {"en tres partes", tres, perfil},
+      {"en orden inverso", {tres[2], tres[1], tres[0]}, perfil},
+      {"150 KB en tres partes", prueba::partes_icc(grande, 3), grande},
+      {"falta una parte", {tres[0], tres[2]}, ""},
+      {"cuentas distintas", cuentas_distintas, ""},
+      {"parte repetida", repetida, ""},
+      {"parte 0", {std::string("ICC_PROFILE\0\0\1", 14) + perfil}, ""},
+      {"más corto de lo que dice", cortado, ""},
+      {"no es un perfil", prueba::partes_icc(std::string(500, 'x'), 2), ""},
+      {"otro APP2 (MPF)", {std::string("MPF\0II*\0\x08\0\0\0", 12)}, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    const std::string jpeg =
+        prueba::codificar_jpeg(im, opciones([&](auto& o) { o.app2 = c.app2; }));
+    estampar("c.jpg", jpeg, "x");
+    const std::string copia = prueba::leer(salida_ / "c_overlay.jpg");
+    EXPECT_TRUE(prueba::perfil_icc(copia) == c.esperado);
+    if (c.esperado.empty()) {
+      EXPECT_TRUE(copia == sin_perfil);
+    } else {
+      EXPECT_EQ(prueba::decodificar_jpeg(copia).pixeles,
+                prueba::decodificar_jpeg(sin_perfil).pixeles);
+    }
+  }
+  // With a turn too.
+  const std::string jpeg = prueba::codificar_jpeg(im, opciones([&](auto& o) {
+    o.app1 = prueba::Exif().orientacion(6).app1();
+    o.app2 = tres;
+  }));
+  const Imagen out = estampar("c.jpg", jpeg, "x");
+  EXPECT_EQ(out.ancho, 90);
+  EXPECT_TRUE(prueba::perfil_icc(prueba::leer(salida_ / "c_overlay.jpg")) == perfil);
+  // And with its EXIF carried: the EXIF first, then the profile.
+  OpcionesCopia con_metadatos;
+  con_metadatos.conservar_metadatos = true;
+  estampar_en_memoria(jpeg, "x", prueba::fuentes_de_prueba(), en_memoria_, con_metadatos);
+  const std::vector<int> m = prueba::marcadores(en_memoria_);
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(std::vector<int>(m.begin(), m.begin() + 3), (std::vector<int>{0xE0, 0xE1, 0xE2}));
+  EXPECT_TRUE(prueba::perfil_icc(en_memoria_) == perfil);
+}
+
 TEST_F(EstampadoTest, FotosReales) {
   const std::string dir = OVERLAY_SAMPLES_DIR;
   if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;
@@ -529,6 +749,28 @@ TEST_F(EstampadoTest, VistaPreviaReducidaYEstampada) {
     }
     EXPECT_GT(oscuros, static_cast<int>(fila * (vista.alto - banda) / 2));
     EXPECT_GT(blancos, 0);
+  }
+}
+
+// A preview shows the photo upright, as its copy will be: the box is the
+// seen picture's, so a photo seen on its side is reduced to fill it on its
+// side.
+TEST_F(EstampadoTest, VistaPreviaDerecha) {
+  const Imagen im = cuadrantes(403, 203);
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    const std::string jpeg = con_orientacion(im, o);
+    const ImagenRgb vista = decodificar_reducida(fuente("g.jpg", jpeg), 60, 200);
+    const bool de_lado = o >= 5;
+    const ImagenRgb guardada = decodificada_para(jpeg, de_lado ? 200 : 60, de_lado ? 60 : 200);
+    const Imagen ref = como_se_ve({guardada.ancho, guardada.alto, 3, guardada.pixeles}, o);
+    // 3/8 of the photo on its side (its seen 203 columns fill 60 at 3/8),
+    // 2/8 of it as stored.
+    EXPECT_EQ(vista.ancho, de_lado ? 77 : 101);
+    EXPECT_EQ(vista.alto, de_lado ? 152 : 51);
+    EXPECT_EQ(vista.ancho, ref.ancho);
+    EXPECT_EQ(vista.alto, ref.alto);
+    EXPECT_TRUE(vista.pixeles == ref.pixeles);
   }
 }
 

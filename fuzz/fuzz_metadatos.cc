@@ -5,7 +5,8 @@
 // and the file reader's piecewise scan must give the scan in memory at any
 // piece size. The capture date and heading readers, on the same bytes, must
 // give a date of the calendar, a heading the caption reads as a number, and
-// a source exactly when they found one.
+// a source exactly when they found one. The EXIF orientation, on the same
+// bytes, must be one of 1..8.
 //
 // The EXIF and XMP made for a stamped copy, on the same bytes, must fit
 // their segments, keep the EXIF's length, and be carried as they are, with
@@ -156,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
       stamping::componer_texto({foto.datos, fr.fecha, fr.rumbo}, todas, "c");
   if (!stamping::es_utf8_valido(leyenda)) std::abort();
   stamping::interpretar_fecha(bytes.substr(0, 64));
+  const int orientacion = stamping::orientacion_exif(stamping::cargas_app1(bytes));
+  if (orientacion < 1 || orientacion > 8) std::abort();
   comprobar_copia(bytes, e.ancho, e.alto);
   return 0;
 }

@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
   escribir(dir / "overlay/progresivo.jpg", codificar_jpeg(color, progresivo));
   escribir(dir / "overlay/gris.jpg", codificar_jpeg(gris));
   escribir(dir / "overlay/cmyk.jpg", codificar_jpeg(cmyk));
+  // A photo to be turned upright, and one with an ICC profile in two parts.
+  OpcionesJpeg girada;
+  girada.app1 = Exif().orientacion(6).app1();
+  escribir(dir / "overlay/girada.jpg", codificar_jpeg(color, girada));
+  OpcionesJpeg con_icc;
+  con_icc.app2 = partes_icc(perfil_icc_de_prueba("sRGB", 600), 2);
+  escribir(dir / "overlay/icc.jpg", codificar_jpeg(color, con_icc));
   // The metadata fuzzer's inputs start with the header fuzz_metadatos.cc
   // reads: here pieces of 32 KiB, as the file reader's, and no run.
   const auto metadatos = [&](const char* nombre, const std::string& bytes) {
@@ -41,6 +48,7 @@ int main(int argc, char** argv) {
   // other makers write.
   metadatos("exif_ii.jpg", exif_completo(false).jpeg());
   metadatos("exif_mm.jpg", exif_completo(true, 'S', 'E').jpeg());
+  metadatos("orientacion.jpg", Exif(true).orientacion(8).jpeg());
   metadatos("elementos.jpg",
             Exif().jpeg_con_xmp("<drone-dji:GpsLatitude>+1.5</drone-dji:GpsLatitude>"
                                 "<drone-dji:GpsLongtitude>-2</drone-dji:GpsLongtitude> "

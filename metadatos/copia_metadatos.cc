@@ -10,7 +10,6 @@
 namespace stamping {
 namespace {
 
-constexpr std::string_view kIdExif("Exif\0\0", 6);
 constexpr std::string_view kIdXmp("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kIdXmpExtendido("http://ns.adobe.com/xmp/extension/\0", 35);
 
@@ -225,7 +224,7 @@ MetadatosCopia metadatos_para_copia(const std::vector<std::string_view>& cargas,
     std::optional<std::string> (*para_copia)(std::string_view, uint32_t, uint32_t, std::string&);
     bool vista = false;
     std::optional<std::string> segmento;
-  } clases[] = {{kIdExif, "EXIF", exif_para_copia, false, {}},
+  } clases[] = {{kFirmaExif, "EXIF", exif_para_copia, false, {}},
                 {kIdXmp, "XMP", xmp_para_copia, false, {}}};
   MetadatosCopia copia;
   std::size_t extendidos = 0;

@@ -122,13 +122,21 @@ std::optional<std::string> coordenada(const Tiff& tiff, const std::optional<Entr
   return formatear(num, den, r == negativo, 7);
 }
 
+// The TIFF block of an APP1 segment's payload that holds EXIF; nullopt for
+// any other payload.
+std::optional<std::string_view> tiff_de_app1(std::string_view carga) {
+  if (!carga.starts_with(kFirmaExif)) return std::nullopt;
+  return carga.substr(kFirmaExif.size());
+}
+
 // The TIFF block of the first APP1 segment that holds EXIF; empty if none.
 std::string_view bloque_exif(std::string_view jpeg) {
   std::string_view exif;
   recorrer_segmentos(jpeg, [&](unsigned marcador, std::string_view carga) {
-    if (marcador != 0xE1 || !carga.starts_with(std::string_view("Exif\0\0", 6))) return true;
-    exif = carga.substr(6);
-    return false;
+    if (marcador != 0xE1) return true;
+    const std::optional<std::string_view> tiff = tiff_de_app1(carga);
+    if (tiff) exif = *tiff;
+    return !tiff;
   });
   return exif;
 }
@@ -241,6 +249,23 @@ FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg) {
     }
   }
   return r;
+}
+
+int orientacion_exif(const std::vector<std::string_view>& cargas) {
+  for (const std::string_view carga : cargas) {
+    const std::optional<std::string_view> bloque = tiff_de_app1(carga);
+    if (!bloque) continue;
+    Tiff tiff(*bloque);
+    uint32_t ifd0;
+    uint16_t valor;
+    if (!tiff.abrir(ifd0)) return 1;
+    const std::optional<Entrada> e = leer_ifd<1>(tiff, ifd0, {0x0112})[0];
+    if (!e || e->tipo != kTipoShort || e->cuenta != 1 || !tiff.leer16(e->valor, valor) ||
+        valor < 1 || valor > 8)
+      return 1;
+    return valor;
+  }
+  return 1;
 }
 
 }  // namespace stamping

@@ -1,6 +1,7 @@
 // Position and altitude from the GPS block of a JPEG's EXIF metadata, for
 // photos whose XMP lacks them (most cameras, and older DJI models, write
-// their position only there).
+// their position only there); and, from the same block, the photo's capture
+// date and heading and the way it is meant to be turned for viewing.
 //
 // The reader walks the JPEG's segments from the start of the file up to the
 // first scan (or the end of the bytes given) and takes the first APP1
@@ -9,7 +10,8 @@
 // GPSLatitude, GPSLongitudeRef and GPSLongitude, GPSAltitudeRef and
 // GPSAltitude. No other IFD, no chain of next-IFD links, is followed, so an
 // offset loop can't make it spin. leer_fecha_rumbo_exif walks the same way,
-// following only IFD0's pointers to the Exif IFD (0x8769) and the GPS IFD.
+// following only IFD0's pointers to the Exif IFD (0x8769) and the GPS IFD,
+// and orientacion_exif reads one tag of IFD0 itself.
 //
 // Both byte orders are read, entries in any order (the first of a repeated
 // tag counts), values inline or by offset. Every offset and count is checked
@@ -49,6 +51,9 @@ struct GpsExif {
   bool operator==(const GpsExif&) const = default;
 };
 
+// How the payload of an APP1 segment that holds EXIF starts.
+inline constexpr std::string_view kFirmaExif{"Exif\0\0", 6};
+
 // `jpeg` is the file's bytes from its start; any length (the segments before
 // the first scan are enough). Never throws but for lack of memory.
 GpsExif leer_gps_exif(std::string_view jpeg);
@@ -77,6 +82,18 @@ struct FechaRumboExif {
 
 // `jpeg` as for leer_gps_exif. Never throws but for lack of memory.
 FechaRumboExif leer_fecha_rumbo_exif(std::string_view jpeg);
+
+// How the photo is meant to be turned for viewing: IFD0's Orientation tag
+// (0x0112), one SHORT, 1..8 as EXIF defines them (1: as stored; 2 mirrored
+// left to right; 3 turned 180 degrees; 4 mirrored top to bottom; 5
+// transposed; 6 to be turned 90 degrees clockwise; 7 transversed; 8 to be
+// turned 90 degrees anticlockwise). Read from the first of `cargas` (the
+// payloads of a JPEG's APP1 segments in file order, as cargas_app1 gives
+// them, or the one a decoder kept) that starts with kFirmaExif, the same
+// block the other readers take. 1 when there is no such block, no such tag, a tag of
+// another type or count, or a value outside 1..8: a photo is never turned
+// on a guess. Never throws.
+int orientacion_exif(const std::vector<std::string_view>& cargas);
 
 // The payloads of the APP1 segments before the first scan, in order: where
 // EXIF and XMP live, apart from the larger segments of other kinds (a

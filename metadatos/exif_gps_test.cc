@@ -138,6 +138,57 @@ TEST(GpsExifHostil, CortesYBytesCambiados) {
   EXPECT_EQ(leer_gps_exif(jpeg).lat, "+46.8427750");
 }
 
+// The orientation as the photo's EXIF block states it; 1, as stored, for
+// anything that is not one clear value of 1..8.
+TEST(OrientacionExif, SoloUnValorClaroDeIfd0) {
+  for (const bool mm : {false, true}) {
+    for (uint32_t v = 1; v <= 8; ++v) {
+      EXPECT_EQ(orientacion_exif(cargas_app1(Exif(mm).orientacion(v).jpeg())), static_cast<int>(v))
+          << (mm ? "Motorola " : "Intel ") << v;
+    }
+  }
+  const Exif e;
+  const std::string xmp = Exif::segmento(0xE1, "http://ns.adobe.com/xap/1.0/");
+  const struct {
+    const char* que;
+    std::string jpeg;
+    int esperada;
+  } casos[] = {
+      {"sin la etiqueta", exif_completo(false).jpeg(), 1},
+      {"sin EXIF", "\xFF\xD8" + xmp, 1},
+      {"cero", Exif().orientacion(0).jpeg(), 1},
+      {"nueve", Exif().orientacion(9).jpeg(), 1},
+      {"0x0106 en los bits altos", Exif().orientacion(0x0106).jpeg(), 1},
+      {"de tipo LONG", Exif().en_ifd0({0x0112, 4, 1, e.u32(6)}).jpeg(), 1},
+      {"dos valores", Exif().en_ifd0({0x0112, 3, 2, e.u16(6) + e.u16(6)}).jpeg(), 1},
+      {"la primera de una etiqueta repetida",
+       Exif().orientacion(6).orientacion(3).jpeg(), 6},
+      {"tras un segmento XMP", "\xFF\xD8" + xmp + Exif().orientacion(8).jpeg().substr(2), 8},
+      {"solo el primer bloque EXIF",
+       "\xFF\xD8" + Exif::segmento(0xE1, Exif().app1()) +
+           Exif().orientacion(8).jpeg().substr(2),
+       1},
+      {"cabecera TIFF rota",
+       "\xFF\xD8" + Exif::segmento(0xE1, std::string("Exif\0\0XX*\0", 10)) +
+           Exif().orientacion(8).jpeg().substr(2),
+       1},
+      {"IFD0 fuera del bloque",
+       "\xFF\xD8" + Exif::segmento(0xE1, std::string("Exif\0\0II*\0\xFF\xFF\0\0", 14)), 1},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(orientacion_exif(cargas_app1(c.jpeg)), c.esperada) << c.que;
+  }
+  // Every prefix and every byte set to 0xFF: never a read outside.
+  const std::string jpeg = Exif(true).orientacion(6).jpeg();
+  for (std::size_t n = 0; n <= jpeg.size(); ++n) orientacion_exif(cargas_app1(jpeg.substr(0, n)));
+  for (std::size_t i = 0; i < jpeg.size(); ++i) {
+    std::string b = jpeg;
+    b[i] = '\xFF';
+    const int o = orientacion_exif(cargas_app1(b));
+    EXPECT_TRUE(o >= 1 && o <= 8) << i;
+  }
+}
+
 TEST(DecimalConSigno, RedondeaLejosDelCero) {
   EXPECT_EQ(decimal_con_signo(12345, 1000, false, 2), "+12.35");
   EXPECT_EQ(decimal_con_signo(12345, 1000, true, 2), "-12.35");

@@ -61,6 +61,8 @@ class Exif {
     exif_.push_back(std::move(e));
     return *this;
   }
+  // IFD0's Orientation tag, a SHORT, set to `v`.
+  Exif& orientacion(uint32_t v) { return en_ifd0({0x0112, 3, 1, u16(v)}); }
   // A thumbnail of these JPEG bytes: IFD1, linked from IFD0, with its
   // offset (0x0201) and length (0x0202), the bytes among the values.
   Exif& miniatura(std::string jpeg) {
@@ -105,6 +107,9 @@ class Exif {
   std::string jpeg(std::optional<uint32_t> puntero_gps = std::nullopt) const {
     return envolver(tiff(puntero_gps));
   }
+
+  // The payload of the block's APP1 segment, for a photo's encoder.
+  std::string app1() const { return std::string("Exif\0\0", 6) + tiff(); }
 
   // XMP packet `xmp` in its own APP1 segment before the EXIF one, and
   // `tras_escaneo` after the first scan's marker (image data, a preview).

@@ -68,6 +68,10 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
                       reinterpret_cast<const JOCTET*>(op.app1.data()),
                       static_cast<unsigned>(op.app1.size()));
   }
+  for (const std::string& carga : op.app2) {
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(carga.data()),
+                      static_cast<unsigned>(carga.size()));
+  }
   const size_t bytes_fila = static_cast<size_t>(imagen.ancho) * imagen.canales;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW fila = const_cast<JSAMPROW>(imagen.pixeles.data() +
@@ -139,6 +143,64 @@ Imagen decodificar_jpeg(const std::string& bytes) {
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return im;
+}
+
+namespace {
+
+std::string be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF),
+          static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+}  // namespace
+
+std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo) {
+  // A version 2 'desc' tag: its ASCII text, then empty Unicode and
+  // ScriptCode descriptions.
+  std::string desc = "desc" + be32(0) + be32(static_cast<uint32_t>(descripcion.size() + 1)) +
+                     descripcion + '\0' + be32(0) + be32(0) + std::string(2 + 1 + 67, '\0');
+  desc.resize((desc.size() + 3) / 4 * 4, '\0');
+  const uint32_t inicio_desc = 128 + 4 + 12;
+  largo = std::max<size_t>(largo, inicio_desc + desc.size());
+  std::string p = be32(static_cast<uint32_t>(largo)) + be32(0) + be32(0x02100000) + "mntrRGB XYZ ";
+  // 2026-01-01 00:00:00, the signature, platform, flags, maker, model,
+  // attributes, intent.
+  p += std::string("\x07\xEA\0\x01\0\x01\0\0\0\0\0\0", 12) + "acsp" +
+       std::string(4 * 4 + 8 + 4, '\0');
+  p += be32(0x0000F6D6) + be32(0x00010000) + be32(0x0000D32D);  // D50
+  p += std::string(4 + 16 + 28, '\0');  // creator, id, reserved
+  p += be32(1) + "desc" + be32(inicio_desc) + be32(static_cast<uint32_t>(desc.size())) + desc;
+  p.resize(largo, '\0');
+  return p;
+}
+
+std::vector<std::string> partes_icc(const std::string& perfil, int partes) {
+  std::vector<std::string> cargas;
+  const size_t tamano = (perfil.size() + partes - 1) / partes;
+  for (int i = 0; i < partes; ++i) {
+    cargas.push_back(std::string("ICC_PROFILE\0", 12) + static_cast<char>(i + 1) +
+                     static_cast<char>(partes) + perfil.substr(i * tamano, tamano));
+  }
+  return cargas;
+}
+
+std::string perfil_icc(const std::string& jpeg) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  JOCTET* datos = nullptr;
+  unsigned largo = 0;
+  std::string perfil;
+  if (jpeg_read_icc_profile(&cinfo, &datos, &largo)) {
+    perfil.assign(reinterpret_cast<const char*>(datos), largo);
+    free(datos);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return perfil;
 }
 
 std::vector<int> marcadores(const std::string& b) {

@@ -35,6 +35,7 @@ struct OpcionesJpeg {
   bool submuestreo_420 = true;  // else 4:4:4
   J_COLOR_SPACE espacio = JCS_UNKNOWN;  // default from the channel count
   std::string app1;  // APP1 payload written after the header, if not empty
+  std::vector<std::string> app2;  // APP2 payloads written after it, in order
   std::vector<jpeg_scan_info> guion;  // a progressive scan script of our own
   int reinicio_filas = 0;  // a restart marker every this many MCU rows (0: none)
 };
@@ -57,6 +58,19 @@ std::string con_muchos_escaneos();
 
 // Decodes to RGB (greyscale spread over three channels).
 Imagen decodificar_jpeg(const std::string& bytes);
+
+// A small well-formed ICC profile (display class, RGB, a 'desc' tag reading
+// `descripcion`) padded with zeros to `largo` bytes, its size field saying
+// so (at least the header, tag table and tag).
+std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo);
+
+// `perfil` cut into `partes` APP2 "ICC_PROFILE" payloads of about equal
+// size, numbered 1..partes of `partes` as an encoder writes them.
+std::vector<std::string> partes_icc(const std::string& perfil, int partes);
+
+// The ICC profile of `jpeg` as libjpeg's own reader puts it together
+// (jpeg_read_icc_profile); empty when it finds none or a damaged one.
+std::string perfil_icc(const std::string& jpeg);
 
 // The JPEG marker codes (0xE1 for APP1...) found before the first scan.
 std::vector<int> marcadores(const std::string& bytes);
