@@ -575,7 +575,7 @@ TEST_F(EstampadoTest, SinOrientacionValidaLaCopiaDeSiempre) {
       {"0", prueba::Exif().orientacion(0).app1()},
       {"9", prueba::Exif().orientacion(9).app1()},
       {"sin la etiqueta", prueba::exif_completo(false).app1()},
-      {"ilegible: 6 como LONG", prueba::Exif().en_ifd0({0x0112, 4, 1, e.u32(6)}).app1()},
+      {"ilegible: 6 como RATIONAL", prueba::Exif().en_ifd0({0x0112, 5, 1, e.racionales({{6, 1}})}).app1()},
   };
   for (const auto& c : casos) {
     estampar("f.jpg", prueba::codificar_jpeg(im, opciones([&](auto& o) { o.app1 = c.app1; })),

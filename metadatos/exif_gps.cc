@@ -257,13 +257,20 @@ int orientacion_exif(const std::vector<std::string_view>& cargas) {
     if (!bloque) continue;
     Tiff tiff(*bloque);
     uint32_t ifd0;
-    uint16_t valor;
     if (!tiff.abrir(ifd0)) return 1;
     const std::optional<Entrada> e = leer_ifd<1>(tiff, ifd0, {0x0112})[0];
-    if (!e || e->tipo != kTipoShort || e->cuenta != 1 || !tiff.leer16(e->valor, valor) ||
-        valor < 1 || valor > 8)
+    if (!e || e->cuenta != 1) return 1;
+    // The standard says SHORT; a few writers use LONG, which viewers honour
+    // too, and which a copy carrying the metadata rewrites to 1 as well.
+    uint32_t valor = 0;
+    uint16_t corto;
+    if (e->tipo == kTipoShort) {
+      if (!tiff.leer16(e->valor, corto)) return 1;
+      valor = corto;
+    } else if (e->tipo != kTipoLong || !tiff.leer32(e->valor, valor)) {
       return 1;
-    return valor;
+    }
+    return valor >= 1 && valor <= 8 ? static_cast<int>(valor) : 1;
   }
   return 1;
 }
