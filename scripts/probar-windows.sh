@@ -175,21 +175,28 @@ cli_windows="$build/cli/generador-overlay-cli.exe"
 if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
   echo "== same photos, Linux and Windows builds"
   comparacion=$(mktemp -d /tmp/generador-overlay-comparacion.XXXXXX)
-  "$cli_linux" -q "$muestras" "$comparacion/linux" >/dev/null
-  timeout 300 "$wine" "$cli_windows" -q "$(ruta_windows "$muestras")" \
-    "$(ruta_windows "$comparacion/windows")" >/dev/null 2>&1
-  for foto in "$comparacion"/linux/overlay/*.jpg; do
-    nombre=$(basename "$foto")
-    otra="$comparacion/windows/overlay/$nombre"
-    if [[ -f $otra ]] && cmp -s <(djpeg -ppm "$foto") <(djpeg -ppm "$otra"); then
-      bytes=distintos
-      cmp -s "$foto" "$otra" && bytes=idénticos
-      echo "$nombre: mismos píxeles (bytes $bytes)"
-      pasadas=$((pasadas + 1))
-    else
-      echo "$nombre: los píxeles difieren entre Linux y Windows"
-      fallidas=$((fallidas + 1))
-    fi
+  # Once as they come, once carrying each photo's metadata, which both
+  # builds must carry alike.
+  for opcion in "" --conservar-metadatos; do
+    rm -rf "$comparacion/linux" "$comparacion/windows"
+    "$cli_linux" -q $opcion "$muestras" "$comparacion/linux" >/dev/null
+    timeout 300 "$wine" "$cli_windows" -q $opcion "$(ruta_windows "$muestras")" \
+      "$(ruta_windows "$comparacion/windows")" >/dev/null 2>&1
+    for foto in "$comparacion"/linux/overlay/*.jpg; do
+      nombre=$(basename "$foto")${opcion:+ ($opcion)}
+      otra="$comparacion/windows/overlay/$(basename "$foto")"
+      etiquetas=(-n -s -GPSLatitude -GPSLongitude -DateTimeOriginal -Orientation -ICC_Profile:ProfileDescription)
+      if [[ -f $otra ]] && cmp -s <(djpeg -ppm "$foto") <(djpeg -ppm "$otra") &&
+        [[ $(exiftool "${etiquetas[@]}" "$foto") == $(exiftool "${etiquetas[@]}" "$otra") ]]; then
+        bytes=distintos
+        cmp -s "$foto" "$otra" && bytes=idénticos
+        echo "$nombre: mismos píxeles y metadatos (bytes $bytes)"
+        pasadas=$((pasadas + 1))
+      else
+        echo "$nombre: los píxeles o los metadatos difieren entre Linux y Windows"
+        fallidas=$((fallidas + 1))
+      fi
+    done
   done
   rm -rf "$comparacion"
 else
