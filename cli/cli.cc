@@ -94,7 +94,7 @@ int ejecutar(int argc, const char* const* argv) {
   consola.empezar(lote.archivos.size());
   lote::Seguimiento seguimiento;
   seguimiento.al_terminar_foto = [&](std::size_t i, const lote::Resultado& r) {
-    consola.foto_terminada(lote.archivos[i], r.hecho, r.motivo);
+    consola.foto_terminada(lote.archivos[i], r.hecho, r.motivo, r.ya_hecha);
     if (r.hecho) {
       if (const std::string nota = lote::nota_de_salida(lote.archivos[i], lote.salidas[i]);
           !nota.empty())

@@ -23,14 +23,14 @@ std::string duracion(double segundos) {
 }  // namespace
 
 std::string linea_progreso(std::size_t hechas, std::size_t fallidas, std::size_t total,
-                           double segundos) {
+                           double segundos, std::size_t pasadas) {
   const int llenas =
       total == 0 ? kAnchoBarra : static_cast<int>(kAnchoBarra * hechas / total);
   std::string linea = "[" + std::string(llenas, '#') + std::string(kAnchoBarra - llenas, '-') +
                       "] " + std::to_string(hechas) + "/" + std::to_string(total) +
                       "  fallos: " + std::to_string(fallidas);
-  if (hechas > 0 && segundos > 0) {
-    const double ritmo = static_cast<double>(hechas) / segundos;
+  if (hechas > pasadas && segundos > 0) {
+    const double ritmo = static_cast<double>(hechas - pasadas) / segundos;
     char texto[48];
     std::snprintf(texto, sizeof texto, "  %.1f fotos/s", ritmo);
     linea += texto;
@@ -51,9 +51,11 @@ void Consola::empezar(std::size_t total) {
   if (con_barra()) dibujar_barra();
 }
 
-void Consola::foto_terminada(const std::string& nombre, bool hecha, const std::string& motivo) {
+void Consola::foto_terminada(const std::string& nombre, bool hecha, const std::string& motivo,
+                             bool ya_hecha) {
   std::lock_guard<std::mutex> guarda(cerrojo_);
   ++hechas_;
+  if (ya_hecha) ++pasadas_;
   if (hecha) return;
   ++fallidas_;
   borrar_barra();
@@ -95,7 +97,7 @@ void Consola::borrar_barra() {
 void Consola::dibujar_barra() {
   ultimo_dibujo_ = std::chrono::steady_clock::now();
   const double segundos = std::chrono::duration<double>(ultimo_dibujo_ - inicio_).count();
-  std::string linea = linea_progreso(hechas_, fallidas_, total_, segundos);
+  std::string linea = linea_progreso(hechas_, fallidas_, total_, segundos, pasadas_);
   const std::size_t ancho = linea.size();
   // Spaces cover whatever a longer line before left on the screen.
   if (ancho < ancho_dibujado_) linea.append(ancho_dibujado_ - ancho, ' ');

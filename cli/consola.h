@@ -20,9 +20,11 @@
 namespace cli {
 
 // The progress line for `hechas` of `total` photos (`fallidas` of them
-// failed) after `segundos` of work; no line break, no carriage return.
+// failed) after `segundos` of work; no line break, no carriage return. The
+// pace and the time left count only the photos worked on: `pasadas` of
+// `hechas` had their copy made already and took no time.
 std::string linea_progreso(std::size_t hechas, std::size_t fallidas, std::size_t total,
-                           double segundos);
+                           double segundos, std::size_t pasadas = 0);
 
 class Consola {
  public:
@@ -34,7 +36,9 @@ class Consola {
   // Starts the clock and the progress line for a run of `total` photos.
   void empezar(std::size_t total);
   // One photo done; a failure is written at once with its reason.
-  void foto_terminada(const std::string& nombre, bool hecha, const std::string& motivo);
+  // `ya_hecha`: its copy was made already (--omitir-hechas).
+  void foto_terminada(const std::string& nombre, bool hecha, const std::string& motivo,
+                      bool ya_hecha = false);
   // Redraws the progress line if at least a tenth of a second has passed.
   void latido();
   // Leaves the progress line as it ends, on a line of its own.
@@ -51,7 +55,7 @@ class Consola {
   std::FILE* salida_;
   const bool terminal_;
   const bool silencioso_;
-  std::size_t total_ = 0, hechas_ = 0, fallidas_ = 0;
+  std::size_t total_ = 0, hechas_ = 0, fallidas_ = 0, pasadas_ = 0;
   std::chrono::steady_clock::time_point inicio_, ultimo_dibujo_;
   std::size_t ancho_dibujado_ = 0;  // characters of the line on screen, 0 if none
 };
