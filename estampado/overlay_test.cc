@@ -716,6 +716,7 @@ ImagenRgb decodificada_para(const std::string& jpeg, int ancho, int alto) {
 // above the band, every channel of the band at 85/255 away from the
 // caption, white ink in it.
 TEST_F(EstampadoTest, VistaPreviaReducidaYEstampada) {
+  constexpr char kTexto[] = "LAT: +1.5 | LON: -2.25 | © Peltaron";
   const std::string jpeg = prueba::codificar_jpeg(prueba::imagen_de_prueba(1600, 1203));
   const std::string ruta = fuente("grande.jpg", jpeg);
   struct {
@@ -734,13 +735,19 @@ TEST_F(EstampadoTest, VistaPreviaReducidaYEstampada) {
     ImagenRgb vista = decodificar_reducida(ruta, c.ancho, c.alto);
     const ImagenRgb ref = decodificada_para(jpeg, c.ancho, c.alto);
     EXPECT_TRUE(vista.pixeles == ref.pixeles);
-    estampar_imagen(vista, "LAT: +1.5 | LON: -2.25 | © Peltaron", prueba::fuentes_de_prueba());
+    estampar_imagen(vista, kTexto, prueba::fuentes_de_prueba());
     ASSERT_EQ(vista.ancho, c.esperado_ancho);
     ASSERT_EQ(vista.ancho, ref.ancho);
     ASSERT_EQ(vista.alto, ref.alto);
-    const int banda = vista.alto - static_cast<int>(calcular_banner_h(vista.alto));
+    const int64_t banner_h = calcular_banner_h(vista.alto);
+    const int banda = vista.alto - static_cast<int>(banner_h);
+    // The built-in face, where the system has no other, may stand taller
+    // than so small a band: its ink may rise above it, as on a copy.
+    const Caja caja = componer_leyenda(prueba::fuentes_de_prueba(), kTexto, vista.ancho, banner_h).caja();
+    const int64_t tinta = colocar_texto(vista.ancho, vista.alto, banner_h, caja).ty + caja.top;
+    const int limpia = static_cast<int>(std::clamp<int64_t>(tinta, 0, banda));
     const size_t fila = size_t{3} * vista.ancho;
-    EXPECT_TRUE(std::equal(vista.pixeles.begin(), vista.pixeles.begin() + fila * banda,
+    EXPECT_TRUE(std::equal(vista.pixeles.begin(), vista.pixeles.begin() + fila * limpia,
                            ref.pixeles.begin()));
     int oscuros = 0, blancos = 0;
     for (size_t i = fila * banda; i < vista.pixeles.size(); ++i) {
