@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "lote/huella.h"
+
 namespace app {
 
 // Our own licence, compiled in from the repository's LICENSE (app/CMakeLists.txt).
@@ -86,7 +88,8 @@ class AlPulsar : public QObject {
 
 }  // namespace
 
-const char* version_programa() { return OVERLAY_VERSION; }
+// The one the copies' fingerprint records: a literal, so its view ends in NUL.
+const char* version_programa() { return lote::version_programa().data(); }
 
 AcercaDe::AcercaDe(QWidget* padre, const QString& avisos) : QDialog(padre) {
   setObjectName("acerca_de");

@@ -13,9 +13,10 @@
 // bar moves after every photo, stamped or not; between runs it keeps its last
 // value (clamped to the new run's maximum) until the new run's first photo is
 // done. Once a few photos are done (lote/ritmo.h) the status line adds the
-// time left ("— quedan unos 4 min"), renewed at most once a second. A photo that fails is named in the closing box, with its reason
-// behind the box's details (in the listing's order) and on stderr; so is a
-// photo saved under another name because its copy's name clashed.
+// time left ("— quedan unos 4 min"), renewed at most once a second. A photo
+// that fails is named in the closing box, with its reason behind the box's
+// details (in the listing's order) and on stderr; so is a photo saved under
+// another name because its copy's name clashed.
 //
 // Names are plain text wherever they show. The status line shortens a long
 // name in the middle to the line's width, with the whole name in its
