@@ -468,35 +468,210 @@ int DecodificadorJpeg::leer(uint8_t* const* filas, int max_filas) {
 }
 
 void DecodificadorJpeg::terminar() {
-  empezar();
+  if (coeficientes_ == nullptr) empezar();
   const bool ok =
       protegido(errores_, [&] { jpeg_finish_decompress(&cinfo_); });
   exif_ = {};  // its bytes went with libjpeg's image pool
   if (!ok) lanzar(errores_);
 }
 
-CodificadorJpeg::CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad) {
-  abrir([&] { jpeg_stdio_dest(&cinfo_, salida); }, ancho, alto, calidad);
+std::string DecodificadorJpeg::sin_coeficientes() const {
+  if (cinfo_.arith_code) return "codificación aritmética";
+  if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK) {
+    return "color CMYK";
+  }
+  const bool ycbcr = cinfo_.jpeg_color_space == JCS_YCbCr && cinfo_.num_components == 3;
+  const bool gris = cinfo_.jpeg_color_space == JCS_GRAYSCALE && cinfo_.num_components == 1;
+  if (!ycbcr && !gris) return "espacio de color distinto de YCbCr y gris";
+  return {};
 }
 
-CodificadorJpeg::CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad) {
+namespace {
+
+// libjpeg pads each component's blocks to whole MCUs.
+uint64_t redondear(uint64_t n, uint64_t m) { return (n + m - 1) / m * m; }
+
+// Every block row of each component from iMCU row `desde` of `origen` to
+// the same rows, from iMCU row `hacia`, of `destino`; both arrays as wide,
+// and `destino` tall enough. One iMCU row at a time: the most either array
+// lends at once.
+void copiar_bloques(j_common_ptr info_origen, jvirt_barray_ptr* origen, int desde,
+                    j_common_ptr info_destino, jvirt_barray_ptr* destino, int hacia,
+                    const jpeg_component_info* componentes, int n_componentes,
+                    JDIMENSION filas_imcu) {
+  for (int c = 0; c < n_componentes; ++c) {
+    const jpeg_component_info& comp = componentes[c];
+    const auto v = static_cast<JDIMENSION>(comp.v_samp_factor);
+    const size_t ancho = redondear(comp.width_in_blocks, comp.h_samp_factor);
+    for (JDIMENSION f = 0; f < filas_imcu; ++f) {
+      JBLOCKARRAY de = (*info_origen->mem->access_virt_barray)(
+          info_origen, origen[c], (desde + f) * v, v, FALSE);
+      JBLOCKARRAY a = (*info_destino->mem->access_virt_barray)(
+          info_destino, destino[c], (hacia + f) * v, v, TRUE);
+      for (JDIMENSION r = 0; r < v; ++r) std::memcpy(a[r], de[r], ancho * sizeof(JBLOCK));
+    }
+  }
+}
+
+// The number of iMCU rows of the photo `d` is coded in.
+JDIMENSION filas_imcu(j_decompress_ptr d) {
+  const JDIMENSION alto = static_cast<JDIMENSION>(d->max_v_samp_factor) * DCTSIZE;
+  return (d->image_height + alto - 1) / alto;
+}
+
+}  // namespace
+
+uint64_t DecodificadorJpeg::memoria_coeficientes() const {
+  uint64_t bytes = 0;
+  for (int c = 0; c < cinfo_.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo_.comp_info[c];
+    bytes += redondear(comp.width_in_blocks, comp.h_samp_factor) *
+             redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
+  }
+  for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
+    bytes += m->data_length;
+  }
+  return bytes + exif_.largo + largo_icc_ + (uint64_t{1} << 20);
+}
+
+void DecodificadorJpeg::leer_coeficientes() {
+  jvirt_barray_ptr* coeficientes = nullptr;
+  const bool ok =
+      protegido(errores_, [&] { coeficientes = jpeg_read_coefficients(&cinfo_); });
+  if (!ok) lanzar(errores_);
+  coeficientes_ = coeficientes;
+}
+
+std::string DecodificadorJpeg::recorte_desde(int fila) const {
+  std::string salida;
+  // The source lends its blocks to a compressor of the same form, cut to
+  // the rows wanted; their coefficients pass as they are.
+  jpeg_compress_struct c{};
+  GestorErroresJpeg errores{};
+  preparar(errores, /*avisos_fatales=*/false);
+  c.err = &errores.pub;
+  DestinoJpeg destino(salida);
+  auto* fuente = const_cast<j_decompress_ptr>(&cinfo_);
+  const bool ok = protegido(errores, [&] {
+    jpeg_create_compress(&c);
+    CodificadorJpeg::poner_destino_en(&c, destino);
+    const JDIMENSION total = filas_imcu(fuente);
+    if (fila < 0 || static_cast<JDIMENSION>(fila) >= total) ERREXIT(&c, JERR_BAD_VIRTUAL_ACCESS);
+    const JDIMENSION alto_fila = static_cast<JDIMENSION>(alto_fila_bloques());
+    jpeg_copy_critical_parameters(fuente, &c);
+    c.image_height = cinfo_.image_height - static_cast<JDIMENSION>(fila) * alto_fila;
+    jvirt_barray_ptr arrays[MAX_COMPONENTS];
+    const JDIMENSION filas = total - static_cast<JDIMENSION>(fila);
+    for (int k = 0; k < cinfo_.num_components; ++k) {
+      const jpeg_component_info& comp = cinfo_.comp_info[k];
+      arrays[k] = (*c.mem->request_virt_barray)(
+          reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE,
+          static_cast<JDIMENSION>(redondear(comp.width_in_blocks, comp.h_samp_factor)),
+          filas * static_cast<JDIMENSION>(comp.v_samp_factor),
+          static_cast<JDIMENSION>(comp.v_samp_factor));
+    }
+    jpeg_write_coefficients(&c, arrays);  // realizes the arrays; no data yet
+    copiar_bloques(reinterpret_cast<j_common_ptr>(fuente), coeficientes_, fila,
+                   reinterpret_cast<j_common_ptr>(&c), arrays, 0, cinfo_.comp_info,
+                   cinfo_.num_components, filas);
+    jpeg_finish_compress(&c);
+  });
+  jpeg_destroy_compress(&c);
+  if (!ok) lanzar(errores);
+  return salida;
+}
+
+void DecodificadorJpeg::reemplazar_desde(int fila, const DecodificadorJpeg& otro) {
+  auto* fuente = const_cast<j_decompress_ptr>(&otro.cinfo_);
+  const bool ok = protegido(errores_, [&] {
+    const JDIMENSION total = filas_imcu(&cinfo_);
+    bool igual = fila >= 0 && static_cast<JDIMENSION>(fila) < total &&
+                 otro.coeficientes_ != nullptr && coeficientes_ != nullptr &&
+                 fuente->num_components == cinfo_.num_components &&
+                 fuente->image_width == cinfo_.image_width &&
+                 fuente->max_v_samp_factor == cinfo_.max_v_samp_factor &&
+                 filas_imcu(fuente) == total - static_cast<JDIMENSION>(fila);
+    for (int k = 0; igual && k < cinfo_.num_components; ++k) {
+      const jpeg_component_info& a = cinfo_.comp_info[k];
+      const jpeg_component_info& b = fuente->comp_info[k];
+      igual = a.h_samp_factor == b.h_samp_factor && a.v_samp_factor == b.v_samp_factor &&
+              a.width_in_blocks == b.width_in_blocks && a.quant_table != nullptr &&
+              b.quant_table != nullptr &&
+              std::memcmp(a.quant_table->quantval, b.quant_table->quantval,
+                          sizeof a.quant_table->quantval) == 0;
+    }
+    if (!igual) {
+      fallar(reinterpret_cast<j_common_ptr>(&cinfo_), Causa::kOtra,
+             "la banda recodificada no encaja en la foto");
+    }
+    copiar_bloques(reinterpret_cast<j_common_ptr>(fuente), otro.coeficientes_, 0,
+                   reinterpret_cast<j_common_ptr>(&cinfo_), coeficientes_, fila,
+                   cinfo_.comp_info, cinfo_.num_components,
+                   total - static_cast<JDIMENSION>(fila));
+  });
+  if (!ok) lanzar(errores_);
+}
+
+CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, int ancho, int alto, int calidad) {
+  abrir(salida, [&] {
+    cinfo_.image_width = static_cast<JDIMENSION>(ancho);
+    cinfo_.image_height = static_cast<JDIMENSION>(alto);
+    cinfo_.input_components = 3;
+    cinfo_.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo_);
+    jpeg_set_quality(&cinfo_, calidad, TRUE);
+    jpeg_start_compress(&cinfo_, TRUE);
+  });
+}
+
+CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& modelo, int alto) {
+  abrir(salida, [&] {
+    // libjpeg takes a non-const pointer but only reads the model here.
+    jpeg_copy_critical_parameters(const_cast<j_decompress_ptr>(&modelo.cinfo_), &cinfo_);
+    cinfo_.image_height = static_cast<JDIMENSION>(alto);
+    cinfo_.input_components = 3;
+    cinfo_.in_color_space = JCS_RGB;
+    jpeg_start_compress(&cinfo_, TRUE);
+  });
+}
+
+CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente) {
+  abrir(salida, [&] {
+    jpeg_copy_critical_parameters(&fuente.cinfo_, &cinfo_);
+    // A progressive photo stays progressive: its scans code its data about
+    // a tenth smaller than one baseline scan would, and a copy should not
+    // grow. libjpeg then works out optimal Huffman tables, as it must.
+    if (fuente.progresivo()) jpeg_simple_progression(&cinfo_);
+    jpeg_write_coefficients(&cinfo_, fuente.coeficientes_);
+  });
+}
+
+void CodificadorJpeg::poner_destino_en(j_compress_ptr cinfo, DestinoJpeg salida) {
+  if (salida.archivo_ != nullptr) {
+    jpeg_stdio_dest(cinfo, salida.archivo_);
+    return;
+  }
   // The string grows by doubling; libjpeg fills what it is lent and asks
-  // again.
-  memoria_.salida = &salida;
-  memoria_.pub.init_destination = [](j_compress_ptr c) {
+  // again. The manager lives in libjpeg's permanent pool, with the
+  // compressor.
+  auto* memoria = static_cast<DestinoMemoria*>((*cinfo->mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DestinoMemoria)));
+  *memoria = {};
+  memoria->salida = salida.cadena_;
+  memoria->pub.init_destination = [](j_compress_ptr c) {
     auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
     crecer(c, std::max(d->salida->capacity(), d->salida->size() + kPrimerBloque));
   };
-  memoria_.pub.empty_output_buffer = [](j_compress_ptr c) -> boolean {
+  memoria->pub.empty_output_buffer = [](j_compress_ptr c) -> boolean {
     auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
     crecer(c, std::max(d->salida->size() * 2, d->salida->size() + kPrimerBloque));
     return TRUE;
   };
-  memoria_.pub.term_destination = [](j_compress_ptr c) {
+  memoria->pub.term_destination = [](j_compress_ptr c) {
     auto* d = reinterpret_cast<DestinoMemoria*>(c->dest);
     d->salida->resize(d->salida->size() - d->pub.free_in_buffer);
   };
-  abrir([&] { cinfo_.dest = &memoria_.pub; }, ancho, alto, calidad);
+  cinfo->dest = &memoria->pub;
 }
 
 void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
@@ -517,20 +692,14 @@ void CodificadorJpeg::crecer(j_compress_ptr cinfo, size_t tamano) {
   d->pub.free_in_buffer = tamano - escrito;
 }
 
-template <typename Destino>
-void CodificadorJpeg::abrir(Destino&& destino, int ancho, int alto, int calidad) {
+template <typename Parametros>
+void CodificadorJpeg::abrir(DestinoJpeg salida, Parametros&& parametros) {
   preparar(errores_, /*avisos_fatales=*/false);
   cinfo_.err = &errores_.pub;
   const bool ok = protegido(errores_, [&] {
     jpeg_create_compress(&cinfo_);
-    destino();
-    cinfo_.image_width = static_cast<JDIMENSION>(ancho);
-    cinfo_.image_height = static_cast<JDIMENSION>(alto);
-    cinfo_.input_components = 3;
-    cinfo_.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo_);
-    jpeg_set_quality(&cinfo_, calidad, TRUE);
-    jpeg_start_compress(&cinfo_, TRUE);
+    poner_destino_en(&cinfo_, salida);
+    parametros();
   });
   if (!ok) {
     jpeg_destroy_compress(&cinfo_);

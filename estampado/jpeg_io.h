@@ -147,7 +147,52 @@ class DecodificadorJpeg {
   // Reads to the end of the image, so a truncated tail still fails.
   void terminar();
 
+  // --- The photo's coded data kept as it is ---
+  //
+  // In place of empezar() and leer(), a decoder may read the photo's
+  // quantized DCT coefficients whole (leer_coeficientes), have the block
+  // rows from some point down replaced by those of another JPEG of the
+  // same form (reemplazar_desde), and hand them to a CodificadorJpeg that
+  // writes them unchanged. Rows are counted in iMCU rows: alto_fila_bloques()
+  // pixel rows each (8, or 16 when a component is subsampled vertically),
+  // the unit in which every component's blocks line up.
+
+  // Why this photo's coefficients can't be kept, in Spanish ("codificación
+  // aritmética", "color CMYK", ...); empty when they can: an 8-bit
+  // baseline or progressive Huffman-coded photo in YCbCr (three components)
+  // or greyscale (one). Sampling ratios other than whole ones pass here and
+  // fail when the band is decoded, as they fail an ordinary copy.
+  std::string sin_coeficientes() const;
+  int alto_fila_bloques() const { return cinfo_.max_v_samp_factor * DCTSIZE; }
+  bool progresivo() const { return cinfo_.progressive_mode != 0; }
+
+  // What leer_coeficientes() allocates, in bytes, from the header alone:
+  // every component's blocks padded to whole MCUs, and the header's
+  // segments kept. An upper estimate.
+  uint64_t memoria_coeficientes() const;
+
+  // Reads every coefficient of the photo, and the file to its end: a
+  // damaged or cut-off photo fails here as leer() would fail it. Only when
+  // sin_coeficientes() is empty, before empezar(). Throws ErrorJpeg.
+  void leer_coeficientes();
+
+  // The iMCU rows from `fila` down, coded again as a baseline JPEG of the
+  // same width, components, sampling and quantization tables, their
+  // coefficients unchanged: decoded, it gives exactly those rows of this
+  // photo's decode, except where the upsampling of its first row wants the
+  // row above it. After leer_coeficientes(). Throws ErrorJpeg.
+  std::string recorte_desde(int fila) const;
+
+  // Puts the coefficients of `otro`, read with leer_coeficientes(), in
+  // place of those of this photo's iMCU rows from `fila` down. `otro` must
+  // be of the same width, components, sampling and quantization tables,
+  // and exactly as many iMCU rows tall as remain from `fila`: a JPEG that
+  // CodificadorJpeg coded after this one's form. Throws ErrorJpeg.
+  void reemplazar_desde(int fila, const DecodificadorJpeg& otro);
+
  private:
+  friend class CodificadorJpeg;
+  jvirt_barray_ptr* coeficientes_ = nullptr;
   jpeg_decompress_struct cinfo_{};
   GestorErroresJpeg errores_{};
   FuenteJpeg fuente_{};
@@ -170,17 +215,41 @@ class DecodificadorJpeg {
   void abrir(Fuente&& fuente);
 };
 
-// Encodes 8-bit RGB rows into a JPEG at the given quality with libjpeg's
-// defaults otherwise (4:2:0, baseline, JFIF header), and no other markers
-// than those written before the first row.
+// Where an encoder's bytes go: a FILE* open for binary writing, or a
+// string they are appended to, which must outlive the encoder and holds
+// the whole file once terminar() returns. The string's spare capacity is
+// used before it grows, so a string kept from photo to photo costs no new
+// memory.
+class DestinoJpeg {
+ public:
+  DestinoJpeg(FILE* archivo) : archivo_(archivo) {}          // NOLINT: implicit on purpose
+  DestinoJpeg(std::string& cadena) : cadena_(&cadena) {}     // NOLINT: implicit on purpose
+
+ private:
+  friend class CodificadorJpeg;
+  FILE* archivo_ = nullptr;
+  std::string* cadena_ = nullptr;
+};
+
+// Encodes 8-bit RGB rows into a JPEG, and no other markers than those
+// written before the first row.
 class CodificadorJpeg {
  public:
-  CodificadorJpeg(FILE* salida, int ancho, int alto, int calidad);
-  // The same appending the file's bytes to `salida`, which must outlive the
-  // encoder; it holds the whole file once terminar() returns. The string's
-  // spare capacity is used before it grows, so a string kept from photo to
-  // photo costs no new memory.
-  CodificadorJpeg(std::string& salida, int ancho, int alto, int calidad);
+  friend class DecodificadorJpeg;
+  // At the given quality with libjpeg's defaults otherwise (4:2:0,
+  // baseline, JFIF header).
+  CodificadorJpeg(DestinoJpeg salida, int ancho, int alto, int calidad);
+  // `alto` rows as wide as `modelo`'s photo, coded as that photo is: its
+  // colour space, components, sampling factors and quantization tables,
+  // baseline with libjpeg's standard Huffman tables. The rows are RGB
+  // whatever the colour space; greyscale keeps their luma.
+  CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& modelo, int alto);
+  // Writes the coefficients `fuente` read with leer_coeficientes(), as they
+  // are, in the same form (progressive when it was, with its own optimal
+  // Huffman tables; baseline with the standard ones otherwise): no rows are
+  // written, only the markers, before terminar(). `fuente` must outlive the
+  // encoder.
+  CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente);
   ~CodificadorJpeg();
   CodificadorJpeg(const CodificadorJpeg&) = delete;
   CodificadorJpeg& operator=(const CodificadorJpeg&) = delete;
@@ -204,15 +273,19 @@ class CodificadorJpeg {
     std::string* salida;
   };
 
-  template <typename Destino>
-  void abrir(Destino&& destino, int ancho, int alto, int calidad);
+  // Points libjpeg at `salida`, then `parametros` sets the picture up and
+  // starts it; inside the error guard.
+  template <typename Parametros>
+  void abrir(DestinoJpeg salida, Parametros&& parametros);
+  // Points the compressor `cinfo` at `salida`. Inside the error guard: a
+  // memory destination's manager is allocated from libjpeg's pool.
+  static void poner_destino_en(j_compress_ptr cinfo, DestinoJpeg salida);
   // Resizes the string of the memory destination of `cinfo`, all of it
   // written, to `tamano` bytes and lends libjpeg the new part.
   static void crecer(j_compress_ptr cinfo, size_t tamano);
 
   jpeg_compress_struct cinfo_{};
   GestorErroresJpeg errores_{};
-  DestinoMemoria memoria_{};
 };
 
 // A libjpeg message code (J_MESSAGE_CODE: JERR_* or JWRN_*) as a cause;

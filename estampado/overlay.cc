@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,29 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
   }
 }
 
+// The caption laid out and placed for a picture `w` x `h`, and the rows it
+// touches: the band from `inicio_banda`, and from `primera_fila` all that
+// is stamped (the built-in face may stand taller than a tiny band).
+struct Colocacion {
+  LineaTexto linea;
+  Posicion pos;
+  int inicio_banda = 0;
+  int primera_fila = 0;
+};
+
+Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuentes) {
+  const int64_t banner_h = calcular_banner_h(h);
+  LineaTexto linea = componer_leyenda(fuentes, texto, w, banner_h);
+  const Caja caja = linea.caja();
+  const Posicion pos = colocar_texto(w, h, banner_h, caja);
+  const int inicio_banda = static_cast<int>(h - banner_h);
+  int64_t primera = inicio_banda;
+  if (caja.right > caja.left && caja.bottom > caja.top) {
+    primera = std::clamp<int64_t>(pos.ty + caja.top, 0, primera);
+  }
+  return {std::move(linea), pos, inicio_banda, static_cast<int>(primera)};
+}
+
 // What the rows need once the header is known: the photo's share of the
 // memory allowance, held while they are stamped, the turn that shows it
 // upright, and the caption's mask. `w` and `h` are the size as seen.
@@ -56,13 +80,16 @@ struct Preparado {
   Mascara mascara;
 };
 
-// The band's first row and the caption's mask for a picture p.w x p.h.
-void dibujar(Preparado& p, const std::string& texto, CatalogoFuentes& fuentes) {
-  const int64_t banner_h = calcular_banner_h(p.h);
-  const LineaTexto linea = componer_leyenda(fuentes, texto, p.w, banner_h);
-  const Posicion pos = colocar_texto(p.w, p.h, banner_h, linea.caja());
-  p.mascara = linea.rasterizar(pos.tx, pos.ty, p.w, p.h);
-  p.inicio_banda = static_cast<int>(p.h - banner_h);
+// The caption's mask as `colocacion` places it on the picture p.w x p.h.
+void dibujar(Preparado& p, const Colocacion& colocacion) {
+  p.mascara = colocacion.linea.rasterizar(colocacion.pos.tx, colocacion.pos.ty, p.w, p.h);
+  p.inicio_banda = colocacion.inicio_banda;
+}
+
+// Row buffers of the decoder and encoder, and the caption's mask, for a
+// picture `w` wide with a band of `banner_h`.
+uint64_t memoria_de_filas(uint64_t w, uint64_t banner_h) {
+  return w * 3 * (kFilasPorLote + 2 * DCTSIZE * 3) + w * banner_h;
 }
 
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
@@ -85,11 +112,10 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
       p.giro.ninguno() ? 0 : bytes_fila * (static_cast<uint64_t>(p.h) + kFilasPorLoteGiro);
   p.reserva = espera.presupuesto->reservar(
       decodificador.memoria_necesaria() + para_girar +
-          bytes_fila * (kFilasPorLote + 2 * DCTSIZE * 3) +
-          static_cast<uint64_t>(p.w) * static_cast<uint64_t>(banner_h),
+          memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h)),
       espera.parar);
   decodificador.empezar();
-  dibujar(p, texto, fuentes);
+  dibujar(p, colocar(p.w, p.h, texto, fuentes));
   return p;
 }
 
@@ -195,21 +221,125 @@ void escribir_segmentos(CodificadorJpeg& codificador, const OpcionesCopia& copia
   codificador.escribir_perfil_icc(icc);
 }
 
+// Why the photo `decodificador` reads is stamped the ordinary way though
+// its own coded data was asked to be kept; empty when it can be kept.
+std::string sin_calidad_original(const DecodificadorJpeg& decodificador) {
+  const Giro giro(orientacion_exif({decodificador.carga_exif()}), decodificador.ancho(),
+                  decodificador.alto());
+  // Turning moves every block: there is no coded data left to keep.
+  if (!giro.ninguno()) return "la foto se gira para verse derecha";
+  return decodificador.sin_coeficientes();
+}
+
+// What the band's rows cost beyond the photo's coefficients, a byte a
+// pixel of them: the rows cut out and those coded again, each as a JPEG in
+// memory (at most about 4 bytes a pixel at any quality) and as
+// coefficients (2 bytes a sample, 3 samples a pixel at most).
+constexpr uint64_t kBytesPorPixelBanda = 2 * (4 + 6);
+
+// The iMCU rows of the photo `d`, from `fila` (the one that holds the first
+// stamped row of `p`) down, decoded, stamped and coded again in the
+// photo's own form, in place of its own. The row above, decoded with them
+// and then dropped, gives the first row's chroma its upsampling's context,
+// so the rows stamped are exactly those an ordinary decode gives.
+void recodificar_banda(DecodificadorJpeg& d, const Preparado& p, int fila) {
+  const int contexto = fila > 0 ? 1 : 0;
+  const int alto_fila = d.alto_fila_bloques();
+  const std::string recorte = d.recorte_desde(fila - contexto);
+  DecodificadorJpeg filas(recorte);
+  const int y_recorte = (fila - contexto) * alto_fila;
+  const int y_banda = fila * alto_fila;
+  std::string banda;
+  CodificadorJpeg codificador(banda, d, p.h - y_banda);
+  Lote<kFilasPorLote> lote(static_cast<size_t>(p.w) * 3);
+  while (filas.fila_actual() < filas.alto()) {
+    const int y0 = y_recorte + filas.fila_actual();
+    const int n = filas.leer(lote.filas.data(), kFilasPorLote);
+    const int contexto_en_lote = std::clamp(y_banda - y0, 0, n);
+    for (int i = contexto_en_lote; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
+    if (n > contexto_en_lote) {
+      codificador.escribir(lote.filas.data() + contexto_en_lote, n - contexto_en_lote);
+    }
+  }
+  filas.terminar();
+  codificador.terminar();
+  DecodificadorJpeg nueva(banda);
+  nueva.leer_coeficientes();
+  d.reemplazar_desde(fila, nueva);
+}
+
+// The copy that keeps the photo's coded data above the band: its
+// coefficients read whole (counted in the allowance first), the band's
+// iMCU rows coded again, and all of it written as it stands.
+template <typename Cabecera, typename Destino>
+InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto,
+                                  CatalogoFuentes& fuentes, const EsperaMemoria& espera,
+                                  const OpcionesCopia& copia, Cabecera&& cabecera,
+                                  Destino&& destino) {
+  Preparado p;
+  p.w = d.ancho();
+  p.h = d.alto();
+  Colocacion colocacion = colocar(p.w, p.h, texto, fuentes);
+  const int alto_fila = d.alto_fila_bloques();
+  const int fila = colocacion.primera_fila / alto_fila;
+  const bool hay_banda = colocacion.primera_fila < p.h;
+  const uint64_t filas_banda =
+      hay_banda ? static_cast<uint64_t>(p.h - std::max(fila - 1, 0) * alto_fila) : 0;
+  p.reserva = espera.presupuesto->reservar(
+      d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
+          memoria_de_filas(static_cast<uint64_t>(p.w),
+                           static_cast<uint64_t>(calcular_banner_h(p.h))),
+      espera.parar);
+  d.leer_coeficientes();
+  dibujar(p, colocacion);
+  if (hay_banda) recodificar_banda(d, p, fila);
+  MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
+  CodificadorJpeg codificador(destino(), d);
+  escribir_segmentos(codificador, copia, metadatos, d.perfil_icc());
+  codificador.terminar();
+  d.terminar();
+  return {.metadatos_omitidos = std::move(metadatos.omitidos), .calidad_no_conservada = {}};
+}
+
+// The copy of the photo `d` reads, written to what `destino` opens once the
+// photo's memory is granted; `cabecera` gives the source's first bytes
+// when its metadata is to be carried.
+template <typename Cabecera, typename Destino>
+InformeCopia estampar_con(DecodificadorJpeg& d, const std::string& texto,
+                          CatalogoFuentes& fuentes, const EsperaMemoria& espera,
+                          const OpcionesCopia& copia, Cabecera&& cabecera, Destino&& destino) {
+  std::string no_conservada;
+  if (copia.calidad_original) {
+    no_conservada = sin_calidad_original(d);
+    if (no_conservada.empty()) {
+      return estampar_conservando(d, texto, fuentes, espera, copia, cabecera, destino);
+    }
+  }
+  const Preparado p = preparar(d, texto, fuentes, espera);
+  MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
+  CodificadorJpeg codificador(destino(), p.w, p.h, kCalidadJpeg);
+  escribir_segmentos(codificador, copia, metadatos, d.perfil_icc());
+  pasar_filas(d, p, codificador);
+  return {.metadatos_omitidos = std::move(metadatos.omitidos),
+          .calidad_no_conservada = std::move(no_conservada)};
+}
+
 InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,
                       const std::string& carpeta_salida, const std::string& archivo_salida,
                       CatalogoFuentes& fuentes, const EsperaMemoria& espera,
                       const OpcionesCopia& copia) {
   ArchivoLeido entrada(abrir_para_leer(ruta_origen));
   DecodificadorJpeg decodificador(entrada.get());
-  const Preparado p = preparar(decodificador, texto, fuentes, espera);
-  MetadatosCopia metadatos =
-      metadatos_de(copia, p, [&] { return leer_cabecera_jpeg(ruta_origen); });
-  SalidaAtomica salida(carpeta_salida, archivo_salida);
-  CodificadorJpeg codificador(salida.archivo(), p.w, p.h, kCalidadJpeg);
-  escribir_segmentos(codificador, copia, metadatos, decodificador.perfil_icc());
-  pasar_filas(decodificador, p, codificador);
-  salida.confirmar();
-  return {.metadatos_omitidos = std::move(metadatos.omitidos)};
+  std::optional<SalidaAtomica> salida;
+  InformeCopia informe = estampar_con(
+      decodificador, texto, fuentes, espera, copia,
+      [&] { return leer_cabecera_jpeg(ruta_origen); },
+      [&] {
+        salida.emplace(carpeta_salida, archivo_salida);
+        return DestinoJpeg(salida->archivo());
+      });
+  salida->confirmar();
+  return informe;
 }
 
 // The ErrorOverlay of a failure of `paso` on the photo `ruta`. A wait given
@@ -253,9 +383,11 @@ std::string palabras_de_copia(const OpcionesCopia& copia) {
   // Naming every field: one added later fails to compile here until its
   // word is written, so no choice that changes a copy escapes its
   // fingerprint.
-  const auto& [conservar_metadatos, comentario] = copia;
+  const auto& [conservar_metadatos, comentario, calidad_original] = copia;
   static_cast<void>(comentario);  // records the words, is none of them
-  return std::string("metadatos=") + (conservar_metadatos ? "1" : "0");
+  std::string palabras = std::string("metadatos=") + (conservar_metadatos ? "1" : "0");
+  if (calidad_original) palabras += "; calidad=original";
+  return palabras;
 }
 
 int64_t calcular_banner_h(int64_t h) { return h / 20; }
@@ -328,13 +460,12 @@ InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto
                                  const OpcionesCopia& copia) {
   return con_errores_de_overlay("(en memoria)", [&] {
     DecodificadorJpeg decodificador(jpeg);
-    const Preparado p = preparar(decodificador, texto, fuentes, EsperaMemoria{});
-    MetadatosCopia metadatos = metadatos_de(copia, p, [&] { return jpeg; });
-    salida.clear();
-    CodificadorJpeg codificador(salida, p.w, p.h, kCalidadJpeg);
-    escribir_segmentos(codificador, copia, metadatos, decodificador.perfil_icc());
-    pasar_filas(decodificador, p, codificador);
-    return InformeCopia{.metadatos_omitidos = std::move(metadatos.omitidos)};
+    return estampar_con(decodificador, texto, fuentes, EsperaMemoria{}, copia,
+                        [&] { return jpeg; },
+                        [&] {
+                          salida.clear();
+                          return DestinoJpeg(salida);
+                        });
   });
 }
 
@@ -374,11 +505,10 @@ void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuente
   Preparado p;
   p.w = imagen.ancho;
   p.h = imagen.alto;
-  dibujar(p, texto, fuentes);
+  const Colocacion colocacion = colocar(p.w, p.h, texto, fuentes);
+  dibujar(p, colocacion);
   const size_t bytes_fila = size_t{3} * static_cast<size_t>(p.w);
-  // The built-in face may stand taller than a small photo's band.
-  const int desde = p.mascara.alto > 0 ? std::min(p.inicio_banda, p.mascara.y0) : p.inicio_banda;
-  for (int y = std::max(desde, 0); y < p.h; ++y) {
+  for (int y = colocacion.primera_fila; y < p.h; ++y) {
     estampar_fila(p, imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y), y);
   }
 }

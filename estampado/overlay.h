@@ -73,11 +73,23 @@ struct OpcionesCopia {
   // one fails the photo. A batch records there how the copy was made
   // (lote/huella.h). It changes no pixel.
   std::string comentario;
+  // The photo's own coded data kept above the band: only the iMCU rows
+  // from the one that holds the band's (or the caption's) first row down
+  // are decoded, stamped and coded again, with the photo's own
+  // quantization tables and sampling; every block above keeps its
+  // coefficients, so it loses nothing more and the copy stays about the
+  // photo's size. A photo that can't be treated so (arithmetic coding,
+  // CMYK or another colour space, a sampling libjpeg can't code, one to be
+  // turned upright first) is stamped the ordinary way, and InformeCopia
+  // says why.
+  bool calidad_original = false;
   bool operator==(const OpcionesCopia&) const = default;
 };
 
 // The choices of `copia` that shape the copy, as "clave=valor" joined by
-// "; ": "metadatos=0" or "metadatos=1". What a copy's fingerprint records
+// "; ": "metadatos=0" or "metadatos=1", then "calidad=original" when
+// asked (absent otherwise, so that copies made before the choice existed
+// still match a run without it). What a copy's fingerprint records
 // of them; `comentario` is not one (it is where the fingerprint goes). A
 // field added to OpcionesCopia stops this from compiling until it is
 // either given its word here or said to be none.
@@ -87,6 +99,10 @@ std::string palabras_de_copia(const OpcionesCopia& copia);
 // why, in Spanish, one line each.
 struct InformeCopia {
   std::vector<std::string> metadatos_omitidos;
+  // With OpcionesCopia::calidad_original, why the photo's coded data could
+  // not be kept and it was stamped the ordinary way (Spanish, e.g.
+  // "codificación aritmética"); empty when it was kept, or not asked.
+  std::string calidad_no_conservada;
 };
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 

@@ -797,5 +797,192 @@ TEST_F(EstampadoTest, EstamparImagenComoLaCopia) {
   EXPECT_LT(error / static_cast<double>(copia.pixeles.size()), 2.0);
 }
 
+
+// --- Keeping the photo's own coded data above the band ---
+
+OpcionesCopia calidad_original() {
+  OpcionesCopia o;
+  o.calidad_original = true;
+  return o;
+}
+
+// The first iMCU row, `alto_fila` pixel rows tall, that a copy keeping its
+// photo's quality codes again: the one holding the first row the band or
+// the caption's ink touches.
+int fila_recodificada(int w, int h, const std::string& texto, int alto_fila) {
+  const int64_t banner_h = calcular_banner_h(h);
+  const LineaTexto linea = componer_leyenda(prueba::fuentes_de_prueba(), texto, w, banner_h);
+  const Posicion pos = colocar_texto(w, h, banner_h, linea.caja());
+  const int64_t primera =
+      std::min<int64_t>(h - banner_h, std::max<int64_t>(pos.ty + linea.caja().top, 0));
+  return static_cast<int>(primera) / alto_fila;
+}
+
+ImagenRgb como_imagen_rgb(const Imagen& im) {
+  return {.ancho = im.ancho, .alto = im.alto, .pixeles = im.pixeles};
+}
+
+// Above the iMCU row that holds the band's top, the copy's blocks are the
+// photo's, coefficient for coefficient, under the same quantization tables
+// and sampling, whatever the sampling, greyscale too, baseline or
+// progressive, on sizes that are no multiple of a block. The rows from there
+// down decode to the ordinary stamp of the photo's own decode, within the
+// loss of coding them once at the photo's quality; the rows above decode
+// to the photo's, but for the last one where the chroma is upsampled
+// vertically (its neighbour below was coded again).
+TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
+  const struct {
+    const char* que;
+    int canales, luma_h, luma_v;
+  } muestreos[] = {
+      {"4:2:0", 3, 2, 2}, {"4:2:2", 3, 2, 1}, {"4:4:4", 3, 1, 1}, {"4:4:0", 3, 1, 2}, {"gris", 1, 1, 1},
+  };
+  for (const auto& m : muestreos) {
+    for (const bool progresivo : {false, true}) {
+      SCOPED_TRACE(std::string(m.que) + (progresivo ? " progresivo" : " secuencial"));
+      const std::string jpeg = prueba::codificar_jpeg(
+          prueba::imagen_de_prueba(403, 301, m.canales), opciones([&](prueba::OpcionesJpeg& o) {
+            o.calidad = 90;
+            o.progresivo = progresivo;
+            o.luma_h = m.luma_h;
+            o.luma_v = m.luma_v;
+          }));
+      const std::string ruta = fuente("c.jpg", jpeg);
+      const InformeCopia informe =
+          generar_overlay_como(ruta, kLeyendaDji, salida_.ruta(), "c_overlay.jpg",
+                               prueba::fuentes_de_prueba(), {}, calidad_original());
+      EXPECT_EQ(informe.calidad_no_conservada, "");
+      const std::string copia = prueba::leer(salida_ / "c_overlay.jpg");
+      estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), en_memoria_,
+                          calidad_original());
+      EXPECT_TRUE(copia == en_memoria_) << "en memoria sale otra cosa";
+
+      const prueba::CoeficientesJpeg antes = prueba::leer_coeficientes(jpeg);
+      const prueba::CoeficientesJpeg despues = prueba::leer_coeficientes(copia);
+      const int alto_fila = antes.max_v * DCTSIZE;
+      const int fila = fila_recodificada(403, 301, kLeyendaDji, alto_fila);
+      ASSERT_GT(fila, 0);
+      EXPECT_EQ(despues.progresivo, progresivo);
+      ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
+      bool banda_cambiada = false;
+      for (size_t k = 0; k < antes.componentes.size(); ++k) {
+        const prueba::ComponenteJpeg& a = antes.componentes[k];
+        const prueba::ComponenteJpeg& d = despues.componentes[k];
+        ASSERT_EQ(std::tie(d.h, d.v, d.ancho_bloques, d.alto_bloques),
+                  std::tie(a.h, a.v, a.ancho_bloques, a.alto_bloques));
+        EXPECT_EQ(d.cuantizacion, a.cuantizacion) << "componente " << k;
+        int distintos = 0;
+        for (int f = 0; f < fila * a.v; ++f) {
+          for (int c = 0; c < a.ancho_bloques; ++c) {
+            distintos += !std::equal(a.bloque(f, c), a.bloque(f, c) + DCTSIZE2, d.bloque(f, c));
+          }
+        }
+        EXPECT_EQ(distintos, 0) << "componente " << k;
+        banda_cambiada |= !std::equal(a.bloques.begin() + static_cast<ptrdiff_t>(fila) * a.v *
+                                                              a.ancho_bloques * DCTSIZE2,
+                                      a.bloques.end(), d.bloques.begin() +
+                                                           static_cast<ptrdiff_t>(fila) * a.v *
+                                                               a.ancho_bloques * DCTSIZE2);
+      }
+      EXPECT_TRUE(banda_cambiada);
+
+      const Imagen original = prueba::decodificar_jpeg(jpeg);
+      ImagenRgb estampada = como_imagen_rgb(original);
+      estampar_imagen(estampada, kLeyendaDji, prueba::fuentes_de_prueba());
+      const Imagen salida = prueba::decodificar_jpeg(copia);
+      const int y_banda = fila * alto_fila;
+      const int intactas = antes.max_v > 1 ? y_banda - 1 : y_banda;
+      const size_t bytes_fila = size_t{3} * 403;
+      EXPECT_TRUE(std::equal(salida.pixeles.begin(),
+                             salida.pixeles.begin() + static_cast<ptrdiff_t>(bytes_fila * intactas),
+                             original.pixeles.begin()));
+      int maxima = 0;
+      double suma = 0;
+      for (size_t i = bytes_fila * y_banda; i < salida.pixeles.size(); ++i) {
+        const int diferencia = std::abs(salida.pixeles[i] - estampada.pixeles[i]);
+        maxima = std::max(maxima, diferencia);
+        suma += diferencia;
+      }
+      // Coded once at quality 90: the white caption's edges on the dark
+      // band lose the most.
+      EXPECT_LE(maxima, 24);
+      EXPECT_LT(suma / static_cast<double>(salida.pixeles.size() - bytes_fila * y_banda), 2.5);
+      // The band and its caption are a little more detail than the photo had.
+      EXPECT_LT(static_cast<double>(copia.size()), 1.06 * static_cast<double>(jpeg.size()));
+    }
+  }
+}
+
+// What can't keep its coded data is stamped the ordinary way, byte for byte,
+// and says why; a damaged photo fails as it fails an ordinary copy.
+TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
+  const Imagen im = prueba::imagen_de_prueba(203, 161);
+  const struct {
+    const char* que;
+    std::string jpeg;
+    const char* motivo;
+  } casos[] = {
+      {"aritmética",
+       prueba::codificar_jpeg(im, opciones([](prueba::OpcionesJpeg& o) { o.aritmetico = true; })),
+       "codificación aritmética"},
+      {"CMYK", prueba::codificar_jpeg(prueba::imagen_de_prueba(203, 161, 4)), "color CMYK"},
+      {"RGB", prueba::codificar_jpeg(im, opciones([](prueba::OpcionesJpeg& o) { o.guardado = JCS_RGB; })),
+       "espacio de color distinto de YCbCr y gris"},
+      {"girada", con_orientacion(im, 6), "la foto se gira para verse derecha"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    std::string ordinaria;
+    estampar_en_memoria(c.jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), ordinaria);
+    const InformeCopia informe = generar_overlay_como(
+        fuente("f.jpg", c.jpeg), kLeyendaDji, salida_.ruta(), "f_overlay.jpg",
+        prueba::fuentes_de_prueba(), {}, calidad_original());
+    EXPECT_EQ(informe.calidad_no_conservada, c.motivo);
+    EXPECT_TRUE(prueba::leer(salida_ / "f_overlay.jpg") == ordinaria);
+  }
+
+  std::string cortada = prueba::codificar_jpeg(im);
+  cortada.resize(cortada.size() * 2 / 3);
+  const std::string ruta = fuente("cortada.jpg", cortada);
+  for (const bool conservar : {false, true}) {
+    SCOPED_TRACE(conservar);
+    OpcionesCopia copia;
+    copia.calidad_original = conservar;
+    try {
+      generar_overlay_como(ruta, "x", salida_.ruta(), "cortada_overlay.jpg",
+                           prueba::fuentes_de_prueba(), {}, copia);
+      ADD_FAILURE() << "una foto cortada no se estampa";
+    } catch (const ErrorOverlay& e) {
+      EXPECT_EQ(e.causa(), Causa::kCortada) << e.what();
+    }
+    EXPECT_EQ(archivos_salida(), std::vector<std::string>{"f_overlay.jpg"});
+  }
+}
+
+// The coefficients are held whole, which the photo's share of the memory
+// allowance counts first: a machine with room for the streamed photo but
+// not for its coefficients refuses the copy that keeps them.
+TEST_F(EstampadoTest, LaCalidadOriginalReservaSusCoeficientes) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  // Streamed, a little under 2 MiB; its 4:4:4 coefficients are 6 MB.
+  const std::string ruta = fuente(
+      "m.jpg", prueba::codificar_jpeg(prueba::imagen_de_prueba(1000, 1000),
+                                      opciones([](prueba::OpcionesJpeg& o) { o.submuestreo_420 = false; })));
+  for (const bool conservar : {false, true}) {
+    SCOPED_TRACE(conservar);
+    PresupuestoMemoria p(1 * kMiB, 6 * kMiB);  // no photo may need over 3 MiB
+    OpcionesCopia copia;
+    copia.calidad_original = conservar;
+    try {
+      generar_overlay_como(ruta, "x", salida_.ruta(), "m_overlay.jpg", prueba::fuentes_de_prueba(),
+                           {.presupuesto = &p}, copia);
+      EXPECT_FALSE(conservar);
+    } catch (const ErrorOverlay& e) {
+      EXPECT_TRUE(conservar) << e.what();
+      EXPECT_EQ(e.causa(), Causa::kDemasiadaMemoria) << e.what();
+    }
+    EXPECT_EQ(p.libre(), 1 * kMiB);
+  }
+}
 }  // namespace
 }  // namespace stamping

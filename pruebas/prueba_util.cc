@@ -52,6 +52,7 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
                          : imagen.canales == 4   ? JCS_CMYK
                                                  : JCS_RGB;
   jpeg_set_defaults(&cinfo);
+  if (op.guardado != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, op.guardado);
   jpeg_set_quality(&cinfo, op.calidad, TRUE);
   if (op.progresivo) jpeg_simple_progression(&cinfo);
   if (!op.guion.empty()) {
@@ -62,6 +63,11 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
   if (!op.submuestreo_420 && imagen.canales == 3) {
     cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
   }
+  if (op.luma_h > 0) {
+    cinfo.comp_info[0].h_samp_factor = op.luma_h;
+    cinfo.comp_info[0].v_samp_factor = op.luma_v;
+  }
+  cinfo.arith_code = op.aritmetico;
   jpeg_start_compress(&cinfo, TRUE);
   if (!op.app1.empty()) {
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1,
@@ -120,6 +126,37 @@ std::string con_muchos_escaneos() {
     for (int al = 9; al >= 0; --al) op.guion.push_back({1, {0}, k, k, al + 1, al});
   }
   return codificar_jpeg(imagen_de_prueba(16, 16, 1), op);
+}
+
+CoeficientesJpeg leer_coeficientes(const std::string& jpeg) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+  CoeficientesJpeg c{cinfo.max_v_samp_factor, cinfo.progressive_mode != 0, {}};
+  for (int k = 0; k < cinfo.num_components; ++k) {
+    const jpeg_component_info& info = cinfo.comp_info[k];
+    ComponenteJpeg comp;
+    comp.h = info.h_samp_factor;
+    comp.v = info.v_samp_factor;
+    const auto redondear = [](int n, int m) { return (n + m - 1) / m * m; };
+    comp.ancho_bloques = redondear(static_cast<int>(info.width_in_blocks), comp.h);
+    comp.alto_bloques = redondear(static_cast<int>(info.height_in_blocks), comp.v);
+    comp.cuantizacion.assign(info.quant_table->quantval, info.quant_table->quantval + DCTSIZE2);
+    for (int f = 0; f < comp.alto_bloques; ++f) {
+      JBLOCKARRAY fila = (*cinfo.mem->access_virt_barray)(
+          reinterpret_cast<j_common_ptr>(&cinfo), arrays[k], static_cast<JDIMENSION>(f), 1, FALSE);
+      const JCOEF* p = fila[0][0];
+      comp.bloques.insert(comp.bloques.end(), p, p + static_cast<size_t>(comp.ancho_bloques) * DCTSIZE2);
+    }
+    c.componentes.push_back(std::move(comp));
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return c;
 }
 
 Imagen decodificar_jpeg(const std::string& bytes) {

@@ -38,7 +38,31 @@ struct OpcionesJpeg {
   std::vector<std::string> app2;  // APP2 payloads written after it, in order
   std::vector<jpeg_scan_info> guion;  // a progressive scan script of our own
   int reinicio_filas = 0;  // a restart marker every this many MCU rows (0: none)
+  // The first component's sampling factors (2 x 1 is 4:2:2); 0 leaves
+  // them as submuestreo_420 says.
+  int luma_h = 0, luma_v = 0;
+  bool aritmetico = false;  // arithmetic coding in place of Huffman
+  J_COLOR_SPACE guardado = JCS_UNKNOWN;  // the colour space coded; libjpeg's choice if unknown
 };
+
+// A JPEG's coded data as libjpeg's coefficient API reads it: per
+// component, its sampling, its quantization table and its blocks, padded
+// to whole MCUs as libjpeg keeps them, block rows top to bottom.
+struct ComponenteJpeg {
+  int h = 0, v = 0;
+  int ancho_bloques = 0, alto_bloques = 0;  // as padded
+  std::vector<uint16_t> cuantizacion;       // 64 values, natural order
+  std::vector<JCOEF> bloques;               // ancho_bloques * alto_bloques * 64
+  const JCOEF* bloque(int fila, int columna) const {
+    return bloques.data() + (static_cast<size_t>(fila) * ancho_bloques + columna) * DCTSIZE2;
+  }
+};
+struct CoeficientesJpeg {
+  int max_v = 1;
+  bool progresivo = false;
+  std::vector<ComponenteJpeg> componentes;
+};
+CoeficientesJpeg leer_coeficientes(const std::string& jpeg);
 
 std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& opciones = {});
 
