@@ -96,6 +96,7 @@ void apilar(QBoxLayout* pila, QWidget* widget, QMargins relleno,
 constexpr char kSinEmpezar[] = "no se empezó (ejecución detenida)";
 // And a photo whose copy was already made ("Omitir las ya hechas").
 constexpr char kYaHecha[] = "ya hecha";
+constexpr char kCalidadNoConservada[] = "estampada sin conservar la calidad original";
 
 QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
@@ -230,6 +231,12 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
       "No vuelve a estampar las fotos cuya copia ya está completa, es más nueva y se hizo con "
       "las mismas opciones: retoma una ejecución que terminó antes de tiempo.");
   casillas->addWidget(chk_omitir, 1, 0);
+  chk_calidad = new QCheckBox("Conservar la calidad original", opciones);
+  chk_calidad->setObjectName("chk_calidad");
+  chk_calidad->setToolTip(
+      "Vuelve a comprimir solo la franja de la leyenda: el resto de la foto queda con los "
+      "mismos datos JPEG que el original, sin perder calidad ni crecer.");
+  casillas->addWidget(chk_calidad, 1, 1);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -254,6 +261,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_subcarpetas->setChecked(ajustes.subcarpetas);
   chk_metadatos->setChecked(ajustes.conservar_metadatos);
   chk_omitir->setChecked(ajustes.omitir_hechas);
+  chk_calidad->setChecked(ajustes.calidad_original);
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -295,6 +303,7 @@ void AppDron::recordar_rutas() const {
                    .subcarpetas = chk_subcarpetas->isChecked(),
                    .conservar_metadatos = chk_metadatos->isChecked(),
                    .omitir_hechas = chk_omitir->isChecked(),
+                   .calidad_original = chk_calidad->isChecked(),
                    .leyenda = leyenda_});
 }
 
@@ -365,6 +374,7 @@ void AppDron::procesar() {
     trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
     trabajo.leyenda = leyenda_;
     trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
+    trabajo.copia.calidad_original = chk_calidad->isChecked();
     trabajo.omitir_hechas = chk_omitir->isChecked();
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
@@ -466,6 +476,7 @@ void AppDron::habilitar_formulario(bool habilitado) {
                      static_cast<QWidget*>(chk_subcarpetas),
                      static_cast<QWidget*>(chk_metadatos),
                      static_cast<QWidget*>(chk_omitir),
+                     static_cast<QWidget*>(chk_calidad),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_)}) {
@@ -541,9 +552,15 @@ void AppDron::terminar_ejecucion(const std::string& error) {
                   QString::fromStdString(resultados_[i]->motivo) + '\n';
     } else if (resultados_[i]->ya_hecha) {
       detalles += texto_de_ruta(archivos_[i]) + ": " + kYaHecha + '\n';
-    } else if (const std::string nota = lote::nota_de_salida(archivos_[i], salidas_[i]);
-               !nota.empty()) {
-      detalles += texto_de_ruta(nota) + '\n';
+    } else {
+      if (const std::string nota = lote::nota_de_salida(archivos_[i], salidas_[i]);
+          !nota.empty()) {
+        detalles += texto_de_ruta(nota) + '\n';
+      }
+      if (const std::string& motivo = resultados_[i]->calidad_no_conservada; !motivo.empty()) {
+        detalles += texto_de_ruta(archivos_[i]) + ": " + kCalidadNoConservada + " (" +
+                    QString::fromStdString(motivo) + ")\n";
+      }
     }
   }
   const QString cierre = QString::fromStdString(

@@ -41,6 +41,9 @@
 //    already there, whole, newer and made with the same choices
 //    (lote/huella.h) is not stamped again; it counts as done, moves the
 //    bar and is named "ya hecha" in the closing box's details;
+//  - "Conservar la calidad original" on: each copy keeps its source's JPEG
+//    data above the band (stamping::OpcionesCopia); a photo that can't is
+//    stamped the ordinary way and named, with why, in the details;
 //  - the run's options sit in one area under the folder fields: the
 //    checkboxes two to a row, then the caption's pieces in one line with
 //    "Personalizar leyenda…", which opens the "Leyenda" dialog;
@@ -128,6 +131,7 @@ class AppDron : public QObject {
   QCheckBox* chk_subcarpetas = nullptr;
   QCheckBox* chk_metadatos = nullptr;  // "Conservar metadatos"
   QCheckBox* chk_omitir = nullptr;     // "Omitir las ya hechas"
+  QCheckBox* chk_calidad = nullptr;    // "Conservar la calidad original"
   QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;

@@ -418,6 +418,40 @@ class AppDronTest : public QObject {
     QVERIFY(leer_ajustes().conservar_metadatos);
   }
 
+  // "Conservar la calidad original": the window's copy is the batch's with
+  // that choice; a photo that can't keep its data is named, with why, in
+  // the closing box's details. Remembered.
+  void CalidadOriginalDesdeLaVentana() {
+    QVERIFY(!app_->chk_calidad->isChecked());
+    QCOMPARE(app_->chk_calidad->text(), QString("Conservar la calidad original"));
+    CarpetaTemporal origen, destino, referencia;
+    const stamping::prueba::Imagen im = stamping::prueba::imagen_de_prueba(160, 120);
+    escribir(origen / "a.jpg", stamping::prueba::codificar_jpeg(im));
+    stamping::prueba::OpcionesJpeg aritmetica;
+    aritmetica.aritmetico = true;
+    escribir(origen / "b.jpg", stamping::prueba::codificar_jpeg(im, aritmetica));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->chk_calidad->setChecked(true);
+    procesar(*app_);
+    stamping::OpcionesCopia copia;
+    copia.calidad_original = true;
+    for (const char* nombre : {"a", "b"}) {
+      const std::string salida = std::string(nombre) + "_overlay.jpg";
+      const lote::Resultado esperado =
+          lote::estampar_foto(origen.ruta(), std::string(nombre) + ".jpg", lote::kCopyright,
+                              referencia.ruta(), fuentes_de_prueba(), salida, {}, {}, copia);
+      QVERIFY(esperado.hecho);
+      QVERIFY(stamping::prueba::leer(destino / ("overlay/" + salida)) ==
+              stamping::prueba::leer(referencia / salida));
+    }
+    QCOMPARE(dialogos_.cajas.size(), 1u);
+    QCOMPARE(dialogos_.cajas[0].detalles,
+             QString("b.jpg: estampada sin conservar la calidad original (codificación "
+                     "aritmética)\n"));
+    QVERIFY(leer_ajustes().calidad_original);
+  }
+
   // "Omitir las ya hechas": a second run with it stamps nothing again, yet
   // counts every photo as done and names them "ya hecha"; a photo whose
   // copy is gone is stamped. Remembered.

@@ -163,6 +163,30 @@ BENCHMARK_CAPTURE(BM_vista_previa_en, primera_20mp_progresiva, foto_progresiva()
 BENCHMARK_CAPTURE(BM_vista_previa_en, cambio_20mp_progresiva, foto_progresiva(), false)
     ->Unit(benchmark::kMillisecond);
 
+// A copy that keeps its photo's coded data above the band (its
+// coefficients read and written whole, the band's rows coded again), side
+// by side with the ordinary copy of the same photo: it may cost at most
+// 1.5 times as much.
+void BM_calidad_original_en(benchmark::State& state, const std::string& ruta, bool conservar) {
+  const std::string texto = componer_texto(obtener_metadatos_dji(ruta), "© Peltaron");
+  OpcionesCopia copia;
+  copia.calidad_original = conservar;
+  for (auto _ : state) {
+    generar_overlay_como(ruta, texto, carpeta().ruta(), "foto_overlay.jpg", fuentes(), {}, copia);
+  }
+  state.counters["bytes_copia"] =
+      static_cast<double>(fs::file_size(carpeta() / "foto_overlay.jpg"));
+  state.counters["bytes_foto"] = static_cast<double>(fs::file_size(ruta));
+}
+BENCHMARK_CAPTURE(BM_calidad_original_en, ordinaria_20mp, foto_generada(), false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_calidad_original_en, conservada_20mp, foto_generada(), true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_calidad_original_en, ordinaria_20mp_progresiva, foto_progresiva(), false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_calidad_original_en, conservada_20mp_progresiva, foto_progresiva(), true)
+    ->Unit(benchmark::kMillisecond);
+
 // The same photo stored on its side (EXIF orientation 6, as a camera held
 // upright writes it): what turning it upright adds to the stamp.
 void BM_generar_overlay_girada(benchmark::State& state) {

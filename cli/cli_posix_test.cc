@@ -651,6 +651,65 @@ TEST(LectoresExternos, ConservarMetadatos) {
   }
 }
 
+// With --calidad-original a progressive 4:2:2 photo's copy stays what its
+// source was, as exiftool reads it (progressive, 4:2:2, its profile, with
+// its EXIF when asked) and djpeg decodes it; photos that can't keep their
+// data get the ordinary copy, and the report says which and why.
+TEST(LectoresExternos, CalidadOriginal) {
+  ASSERT_TRUE(leer_orden("exiftool -ver").bien) << "falta exiftool (libimage-exiftool-perl)";
+  CarpetaTemporal origen, destino;
+  const stamping::prueba::Imagen im = stamping::prueba::imagen_de_prueba(403, 301);
+  stamping::prueba::OpcionesJpeg o;
+  o.progresivo = true;
+  o.luma_h = 2;
+  o.luma_v = 1;
+  o.app1 = std::string("Exif\0\0", 6) + stamping::prueba::exif_completo(false).tiff();
+  o.app2 = stamping::prueba::partes_icc(stamping::prueba::perfil_icc_de_prueba("Perfil", 3000), 2);
+  const std::string fuente = stamping::prueba::codificar_jpeg(im, o);
+  escribir(origen / "a.jpg", fuente);
+  stamping::prueba::OpcionesJpeg aritmetica;
+  aritmetica.aritmetico = true;
+  escribir(origen / "b.jpg", stamping::prueba::codificar_jpeg(im, aritmetica));
+  stamping::prueba::OpcionesJpeg girada;
+  girada.app1 = stamping::prueba::Exif().orientacion(6).app1();
+  escribir(origen / "c.jpg", stamping::prueba::codificar_jpeg(im, girada));
+  const std::string informe = destino / "informe.json";
+  ASSERT_EQ(correr({"--calidad-original", "--conservar-metadatos", "--informe", informe,
+                    origen.ruta(), destino.ruta()})
+                .estado,
+            0);
+
+  const std::string copia = destino / "overlay/a_overlay.jpg";
+  const Lectura e = leer_orden(
+      "exiftool -j -n -EncodingProcess -YCbCrSubSampling -ProfileDescription -GPSLatitude "
+      "-ImageWidth -ImageHeight '" + copia + "'");
+  ASSERT_TRUE(e.bien);
+  const auto leida = nlohmann::json::parse(e.texto)[0];
+  EXPECT_EQ(leida["EncodingProcess"], 2) << leida;  // progressive DCT, Huffman coding
+  EXPECT_EQ(leida["YCbCrSubSampling"], "2 1") << leida;
+  EXPECT_EQ(leida["ProfileDescription"], "Perfil") << leida;
+  EXPECT_NEAR(leida["GPSLatitude"].get<double>(), 46.842775, 1e-6);
+  EXPECT_EQ(leida["ImageWidth"], 403);
+  EXPECT_EQ(leida["ImageHeight"], 301);
+  EXPECT_LT(static_cast<double>(leer(copia).size()), 1.06 * static_cast<double>(fuente.size()));
+  for (const char* nombre : {"a", "b", "c"}) {
+    EXPECT_TRUE(leer_orden("djpeg '" + destino / ("overlay/" + std::string(nombre) +
+                                                  "_overlay.jpg") + "' > /dev/null")
+                    .bien)
+        << nombre;
+  }
+
+  const auto json = nlohmann::json::parse(leer(informe));
+  EXPECT_EQ(json["calidad_original"], true);
+  const std::map<std::string, std::string> motivos = {
+      {"a.jpg", ""}, {"b.jpg", "codificación aritmética"}, {"c.jpg", "la foto se gira para verse derecha"}};
+  for (const auto& foto : json["fotos"]) {
+    const std::string& motivo = motivos.at(foto["nombre"].get<std::string>());
+    EXPECT_EQ(foto["calidad_original"], motivo.empty()) << foto;
+    EXPECT_EQ(foto.value("calidad_original_motivo", ""), motivo) << foto;
+  }
+}
+
 // What another program reads of a copy of a photo stored on its side with
 // an ICC profile in three parts: exiftool finds the seen size, the same
 // profile and, with its source's EXIF carried, an orientation of 1; and

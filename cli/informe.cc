@@ -88,6 +88,12 @@ std::string informe_json(const lote::Lote& lote,
     if (lote.copia.conservar_metadatos && r && r->hecho && !r->ya_hecha) {
       foto["metadatos_omitidos"] = r->metadatos_omitidos;
     }
+    if (lote.copia.calidad_original && r && r->hecho && !r->ya_hecha) {
+      foto["calidad_original"] = r->calidad_no_conservada.empty();
+      if (!r->calidad_no_conservada.empty()) {
+        foto["calidad_original_motivo"] = r->calidad_no_conservada;
+      }
+    }
     foto["procedencia"] = std::move(procedencia);
     fotos.push_back(std::move(foto));
   }
@@ -102,6 +108,7 @@ std::string informe_json(const lote::Lote& lote,
       {"interrumpido", interrumpido},
       {"leyenda", eleccion_de_leyenda(lote.leyenda)},
       {"conservar_metadatos", lote.copia.conservar_metadatos},
+      {"calidad_original", lote.copia.calidad_original},
       {"omitir_hechas", lote.omitir_hechas},
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},

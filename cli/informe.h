@@ -8,7 +8,8 @@
 //     "leyenda": {"piezas": ["posicion", ... the pieces shown, in order],
 //                 "texto": own text | null, "coordenadas": "decimal" | "gms",
 //                 "unidades": "m" | "ft"},
-//     "conservar_metadatos": bool, "omitir_hechas": bool,
+//     "conservar_metadatos": bool, "calidad_original": bool,
+//     "omitir_hechas": bool,
 //     "fotos": [ one entry per listed name, in the listing's order:
 //       {"nombre": ..., "estampada": true, "ya_hecha": bool, "salida": path,
 //        "lat": ..., "lon": ..., "alt_msl": ..., "rel_alt": ...,
@@ -16,6 +17,10 @@
 //        ["metadatos_omitidos": [ with --conservar-metadatos, each block of
 //          the source's metadata left out of the copy and why; not for a
 //          copy already made ],]
+//        ["calidad_original": bool, with --calidad-original: whether the
+//          copy kept its source's JPEG data above the band; not for a copy
+//          already made,
+//         "calidad_original_motivo": why not (Spanish), when false,]
 //        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four
 //                        [, "fecha": ..., "rumbo": ...]}}
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}

@@ -98,6 +98,10 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   app.add_flag("--conservar-metadatos", o.copia.conservar_metadatos,
                "Copia en cada foto estampada el EXIF y el XMP del original (posición, fecha, "
                "cámara), con la orientación y el tamaño de la copia.");
+  app.add_flag("--calidad-original", o.copia.calidad_original,
+               "Vuelve a comprimir solo la franja de la leyenda: el resto de cada foto conserva "
+               "sus datos JPEG tal cual, sin otra pérdida de calidad. Las fotos que no lo "
+               "permiten se estampan como siempre y el informe dice por qué.");
   app.add_flag("--omitir-hechas", o.omitir_hechas,
                "No vuelve a estampar las fotos cuya copia ya está en DESTINO/overlay completa, "
                "más reciente que la foto y hecha con esta versión y estas mismas opciones; "

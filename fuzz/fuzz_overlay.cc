@@ -1,8 +1,10 @@
 // The whole stamper on arbitrary bytes written as a photo file: it either
 // writes a complete output or throws ErrorOverlay, and never leaves a
-// temporary file behind. Half the inputs (by their last byte) ask for the
-// source's metadata to be carried: whatever the source holds, the copy's
-// segments must chain properly up to its scan, and the copy must decode.
+// temporary file behind. The last byte's low bits choose the copy's
+// options: half the inputs ask for the source's metadata to be carried,
+// half (crossing them) for its coded data to be kept above the band.
+// Whatever the source holds, the copy's segments must chain properly up to
+// its scan, and the copy must decode.
 #include <unistd.h>
 
 #include <cstddef>
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
     static const auto fuentes = stamping::CatalogoFuentes::nuevo_del_sistema();
     stamping::OpcionesCopia copia;
     copia.conservar_metadatos = tamano > 0 && (datos[tamano - 1] & 1) != 0;
+    copia.calidad_original = tamano > 0 && (datos[tamano - 1] & 2) != 0;
     stamping::generar_overlay_como(entrada, texto, carpeta, "entrada_overlay.jpg", *fuentes, {},
                                    copia);
   } catch (const stamping::ErrorOverlay&) {

@@ -37,6 +37,16 @@ int main(int argc, char** argv) {
   OpcionesJpeg con_icc;
   con_icc.app2 = partes_icc(perfil_icc_de_prueba("sRGB", 600), 2);
   escribir(dir / "overlay/icc.jpg", codificar_jpeg(color, con_icc));
+  // Photos whose coded data is kept above the band: a byte after the end
+  // marker, which decoders never read, asks fuzz_overlay for it (bit 1).
+  OpcionesJpeg progresivo_422 = progresivo;
+  progresivo_422.luma_h = 2;
+  progresivo_422.luma_v = 1;
+  escribir(dir / "overlay/calidad_progresivo.jpg", codificar_jpeg(color, progresivo_422) + "\x02");
+  escribir(dir / "overlay/calidad_gris.jpg", codificar_jpeg(gris) + "\x03");
+  OpcionesJpeg aritmetica;
+  aritmetica.aritmetico = true;
+  escribir(dir / "overlay/calidad_aritmetica.jpg", codificar_jpeg(color, aritmetica) + "\x02");
   // The metadata fuzzer's inputs start with the header fuzz_metadatos.cc
   // reads: here pieces of 32 KiB, as the file reader's, and no run.
   const auto metadatos = [&](const char* nombre, const std::string& bytes) {

@@ -60,11 +60,14 @@ TEST(HuellaCopia, CadaEleccionQueCambiaLaCopiaLaCambia) {
       con([](OpcionesLeyenda& l, OpcionesCopia&) { l.coordenadas = stamping::FormatoCoordenadas::kGms; }),
       con([](OpcionesLeyenda& l, OpcionesCopia&) { l.unidades = stamping::UnidadAltitud::kPies; }),
       con([](OpcionesLeyenda&, OpcionesCopia& c) { c.conservar_metadatos = true; }),
+      con([](OpcionesLeyenda&, OpcionesCopia& c) { c.calidad_original = true; }),
+      con([](OpcionesLeyenda&, OpcionesCopia& c) { c.calidad_original = c.conservar_metadatos = true; }),
       con_texto(""),
       con_texto("Torre 7"),
       con_texto("Torre 8"),
       // A text that reads like the choices after it.
       con_texto("Torre 7; metadatos=1"),
+      con_texto("Torre 7; calidad=original"),
       con_texto("Вышка 7"),
   };
   EXPECT_EQ(std::set<std::string>(huellas.begin(), huellas.end()).size(), huellas.size());
@@ -72,6 +75,8 @@ TEST(HuellaCopia, CadaEleccionQueCambiaLaCopiaLaCambia) {
             "generador-overlay 1.0.0; leyenda=posicion,altitud,altitud-relativa,texto,credito; "
             "coordenadas=decimal; unidades=m; metadatos=0; texto=Torre 7");
 
+  EXPECT_EQ(con([](OpcionesLeyenda&, OpcionesCopia& c) { c.calidad_original = true; }),
+            std::string(kPorDefecto) + "; calidad=original");
   EXPECT_EQ(con([](OpcionesLeyenda& l, OpcionesCopia&) { l.texto = "oculto"; }), kPorDefecto);
   EXPECT_EQ(con([](OpcionesLeyenda&, OpcionesCopia& c) { c.comentario = "otro"; }), kPorDefecto);
   EXPECT_EQ(con_texto(std::string(kMaxHuella, 'x')), "");

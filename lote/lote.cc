@@ -304,10 +304,10 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
     }
     stamping::OpcionesCopia con_huella = copia;
     con_huella.comentario = huella_copia(leyenda, copia);
-    resultado.metadatos_omitidos =
-        stamping::generar_overlay_como(ruta, texto, carpeta, nombre_archivo, fuentes, espera,
-                                       con_huella)
-            .metadatos_omitidos;
+    stamping::InformeCopia informe = stamping::generar_overlay_como(
+        ruta, texto, carpeta, nombre_archivo, fuentes, espera, con_huella);
+    resultado.metadatos_omitidos = std::move(informe.metadatos_omitidos);
+    resultado.calidad_no_conservada = std::move(informe.calidad_no_conservada);
     resultado.salida = std::move(salida);
     resultado.hecho = true;
   } catch (const stamping::EsperaAbandonada&) {

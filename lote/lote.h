@@ -173,6 +173,9 @@ struct Resultado {
   // The source's metadata blocks the copy was asked to carry but could not
   // (stamping::InformeCopia), one Spanish line each.
   std::vector<std::string> metadatos_omitidos;
+  // Why the copy was stamped the ordinary way though its source's quality
+  // was to be kept (stamping::InformeCopia); empty otherwise.
+  std::string calidad_no_conservada;
 };
 
 // Reads the values the caption of the photo at `ruta` shows (its flight
