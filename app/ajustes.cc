@@ -14,6 +14,7 @@ constexpr char kAjusteDestino[] = "destino";
 constexpr char kAjusteSubcarpetas[] = "subcarpetas";
 constexpr char kAjusteMetadatos[] = "conservar_metadatos";
 constexpr char kAjusteOmitir[] = "omitir_hechas";
+constexpr char kAjusteMapa[] = "guardar_mapa";
 // The caption's choices, in the command's words (leyenda/opciones_leyenda.h).
 constexpr char kAjustePiezas[] = "leyenda/piezas";
 constexpr char kAjusteTexto[] = "leyenda/texto";
@@ -56,6 +57,7 @@ AjustesVentana leer_ajustes() {
           .subcarpetas = ajustes.value(kAjusteSubcarpetas, false).toBool(),
           .conservar_metadatos = ajustes.value(kAjusteMetadatos, false).toBool(),
           .omitir_hechas = ajustes.value(kAjusteOmitir, false).toBool(),
+          .guardar_mapa = ajustes.value(kAjusteMapa, false).toBool(),
           .leyenda = leer_leyenda(ajustes)};
 }
 
@@ -66,6 +68,7 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteSubcarpetas, a.subcarpetas);
   ajustes.setValue(kAjusteMetadatos, a.conservar_metadatos);
   ajustes.setValue(kAjusteOmitir, a.omitir_hechas);
+  ajustes.setValue(kAjusteMapa, a.guardar_mapa);
   QStringList piezas;
   for (const std::string& p : stamping::piezas_de_leyenda(a.leyenda)) piezas << palabra(p);
   ajustes.setValue(kAjustePiezas, piezas.join(','));

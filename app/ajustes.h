@@ -21,6 +21,7 @@ struct AjustesVentana {
   bool subcarpetas = false;
   bool conservar_metadatos = false;
   bool omitir_hechas = false;
+  bool guardar_mapa = false;
   stamping::OpcionesLeyenda leyenda;
 };
 

@@ -230,6 +230,12 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
       "No vuelve a estampar las fotos cuya copia ya está completa, es más nueva y se hizo con "
       "las mismas opciones: retoma una ejecución que terminó antes de tiempo.");
   casillas->addWidget(chk_omitir, 1, 0);
+  chk_mapa = new QCheckBox("Guardar mapa (KML)", opciones);
+  chk_mapa->setObjectName("chk_mapa");
+  chk_mapa->setToolTip(
+      "Al terminar, escribe overlay/mapa.kml con un punto por foto con posición, con su leyenda "
+      "y su copia, para Google Earth o un SIG.");
+  casillas->addWidget(chk_mapa, 2, 0);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -245,7 +251,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   connect(btn_leyenda, &QPushButton::clicked, this, &AppDron::personalizar_leyenda);
   linea->addWidget(lbl_leyenda, 1);
   linea->addWidget(btn_leyenda);
-  casillas->addLayout(linea, 2, 0, 1, 2);
+  casillas->addLayout(linea, 3, 0, 1, 2);
   rejilla->addWidget(opciones, 2, 1, 1, 2);
 
   const AjustesVentana ajustes = leer_ajustes();
@@ -254,6 +260,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_subcarpetas->setChecked(ajustes.subcarpetas);
   chk_metadatos->setChecked(ajustes.conservar_metadatos);
   chk_omitir->setChecked(ajustes.omitir_hechas);
+  chk_mapa->setChecked(ajustes.guardar_mapa);
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -295,6 +302,7 @@ void AppDron::recordar_rutas() const {
                    .subcarpetas = chk_subcarpetas->isChecked(),
                    .conservar_metadatos = chk_metadatos->isChecked(),
                    .omitir_hechas = chk_omitir->isChecked(),
+                   .guardar_mapa = chk_mapa->isChecked(),
                    .leyenda = leyenda_});
 }
 
@@ -366,6 +374,7 @@ void AppDron::procesar() {
     trabajo.leyenda = leyenda_;
     trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
     trabajo.omitir_hechas = chk_omitir->isChecked();
+    trabajo.mapa = chk_mapa->isChecked();
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -415,12 +424,15 @@ void AppDron::procesar() {
     };
     seguimiento.parar = &parar_;
     std::string error;
+    lote::MapaDelLote mapa;
     try {
-      lote::estampar_en_paralelo(trabajo, n, seguimiento);
+      // The map is written here, off the GUI thread, before the run is
+      // said to be over: a window closed meanwhile still gets it.
+      mapa = lote::guardar_mapa(trabajo, lote::estampar_en_paralelo(trabajo, n, seguimiento));
     } catch (const lote::ErrorEjecucion& e) {
       error = e.what();
     }
-    avisar({0, std::nullopt, true, std::move(error)});
+    avisar({0, std::nullopt, true, std::move(error), std::move(mapa)});
   };
   try {
     hilo_ = lote::arrancar_hilo(std::move(correr));
@@ -450,7 +462,7 @@ void AppDron::vaciar_buzon() {
   }
   for (Aviso& aviso : avisos) {
     if (aviso.fin) {
-      terminar_ejecucion(aviso.error);
+      terminar_ejecucion(aviso.error, aviso.mapa);
     } else if (aviso.resultado) {
       foto_terminada(aviso.indice, *aviso.resultado);
     } else {
@@ -466,6 +478,7 @@ void AppDron::habilitar_formulario(bool habilitado) {
                      static_cast<QWidget*>(chk_subcarpetas),
                      static_cast<QWidget*>(chk_metadatos),
                      static_cast<QWidget*>(chk_omitir),
+                     static_cast<QWidget*>(chk_mapa),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_)}) {
@@ -517,7 +530,7 @@ void AppDron::actualizar_restante() {
   if (!nombre_en_curso_.isEmpty()) lbl_estado->setText(texto_procesando());
 }
 
-void AppDron::terminar_ejecucion(const std::string& error) {
+void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa) {
   if (hilo_.joinable()) hilo_.join();  // not if the session's end joined it
   // Failures and renamed copies in the listing's order, whichever worker
   // finished first: one line each in the closing box's details.
@@ -546,9 +559,17 @@ void AppDron::terminar_ejecucion(const std::string& error) {
       detalles += texto_de_ruta(nota) + '\n';
     }
   }
-  const QString cierre = QString::fromStdString(
+  if (const std::string sin_posicion = lote::texto_sin_posicion(mapa.sin_posicion);
+      !sin_posicion.empty()) {
+    detalles += QString::fromStdString(sin_posicion) + '\n';
+  }
+  QString cierre = QString::fromStdString(
       lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas,
                          enlaces_omitidos_));
+  if (!mapa.error.empty()) {
+    std::cerr << mapa.error << '\n';
+    cierre += '\n' + QString::fromStdString(mapa.error);
+  }
   habilitar_formulario(true);
   if (cerrar_al_terminar_) {
     // Closed mid-run: the photos in hand are done, the program is ending;
