@@ -15,6 +15,7 @@ constexpr char kAjusteSubcarpetas[] = "subcarpetas";
 constexpr char kAjusteMetadatos[] = "conservar_metadatos";
 constexpr char kAjusteOmitir[] = "omitir_hechas";
 constexpr char kAjusteCalidad[] = "calidad_original";
+constexpr char kAjusteMapa[] = "guardar_mapa";
 // The caption's choices, in the command's words (leyenda/opciones_leyenda.h).
 constexpr char kAjustePiezas[] = "leyenda/piezas";
 constexpr char kAjusteTexto[] = "leyenda/texto";
@@ -58,6 +59,7 @@ AjustesVentana leer_ajustes() {
           .conservar_metadatos = ajustes.value(kAjusteMetadatos, false).toBool(),
           .omitir_hechas = ajustes.value(kAjusteOmitir, false).toBool(),
           .calidad_original = ajustes.value(kAjusteCalidad, false).toBool(),
+          .guardar_mapa = ajustes.value(kAjusteMapa, false).toBool(),
           .leyenda = leer_leyenda(ajustes)};
 }
 
@@ -69,6 +71,7 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteMetadatos, a.conservar_metadatos);
   ajustes.setValue(kAjusteOmitir, a.omitir_hechas);
   ajustes.setValue(kAjusteCalidad, a.calidad_original);
+  ajustes.setValue(kAjusteMapa, a.guardar_mapa);
   QStringList piezas;
   for (const std::string& p : stamping::piezas_de_leyenda(a.leyenda)) piezas << palabra(p);
   ajustes.setValue(kAjustePiezas, piezas.join(','));

@@ -22,6 +22,7 @@ struct AjustesVentana {
   bool conservar_metadatos = false;
   bool omitir_hechas = false;
   bool calidad_original = false;
+  bool guardar_mapa = false;
   stamping::OpcionesLeyenda leyenda;
 };
 

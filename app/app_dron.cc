@@ -237,6 +237,12 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
       "Vuelve a comprimir solo la franja de la leyenda: el resto de la foto queda con los "
       "mismos datos JPEG que el original, sin perder calidad ni crecer.");
   casillas->addWidget(chk_calidad, 1, 1);
+  chk_mapa = new QCheckBox("Guardar mapa (KML)", opciones);
+  chk_mapa->setObjectName("chk_mapa");
+  chk_mapa->setToolTip(
+      "Al terminar, escribe overlay/mapa.kml con un punto por foto con posición, con su leyenda "
+      "y su copia, para Google Earth o un SIG.");
+  casillas->addWidget(chk_mapa, 2, 0);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -252,7 +258,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   connect(btn_leyenda, &QPushButton::clicked, this, &AppDron::personalizar_leyenda);
   linea->addWidget(lbl_leyenda, 1);
   linea->addWidget(btn_leyenda);
-  casillas->addLayout(linea, 2, 0, 1, 2);
+  casillas->addLayout(linea, 3, 0, 1, 2);
   rejilla->addWidget(opciones, 2, 1, 1, 2);
 
   const AjustesVentana ajustes = leer_ajustes();
@@ -262,6 +268,7 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_metadatos->setChecked(ajustes.conservar_metadatos);
   chk_omitir->setChecked(ajustes.omitir_hechas);
   chk_calidad->setChecked(ajustes.calidad_original);
+  chk_mapa->setChecked(ajustes.guardar_mapa);
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -304,6 +311,7 @@ void AppDron::recordar_rutas() const {
                    .conservar_metadatos = chk_metadatos->isChecked(),
                    .omitir_hechas = chk_omitir->isChecked(),
                    .calidad_original = chk_calidad->isChecked(),
+                   .guardar_mapa = chk_mapa->isChecked(),
                    .leyenda = leyenda_});
 }
 
@@ -376,6 +384,7 @@ void AppDron::procesar() {
     trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
     trabajo.copia.calidad_original = chk_calidad->isChecked();
     trabajo.omitir_hechas = chk_omitir->isChecked();
+    trabajo.mapa = chk_mapa->isChecked();
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -425,12 +434,15 @@ void AppDron::procesar() {
     };
     seguimiento.parar = &parar_;
     std::string error;
+    lote::MapaDelLote mapa;
     try {
-      lote::estampar_en_paralelo(trabajo, n, seguimiento);
+      // The map is written here, off the GUI thread, before the run is
+      // said to be over: a window closed meanwhile still gets it.
+      mapa = lote::guardar_mapa(trabajo, lote::estampar_en_paralelo(trabajo, n, seguimiento));
     } catch (const lote::ErrorEjecucion& e) {
       error = e.what();
     }
-    avisar({0, std::nullopt, true, std::move(error)});
+    avisar({0, std::nullopt, true, std::move(error), std::move(mapa)});
   };
   try {
     hilo_ = lote::arrancar_hilo(std::move(correr));
@@ -460,7 +472,7 @@ void AppDron::vaciar_buzon() {
   }
   for (Aviso& aviso : avisos) {
     if (aviso.fin) {
-      terminar_ejecucion(aviso.error);
+      terminar_ejecucion(aviso.error, aviso.mapa);
     } else if (aviso.resultado) {
       foto_terminada(aviso.indice, *aviso.resultado);
     } else {
@@ -477,6 +489,7 @@ void AppDron::habilitar_formulario(bool habilitado) {
                      static_cast<QWidget*>(chk_metadatos),
                      static_cast<QWidget*>(chk_omitir),
                      static_cast<QWidget*>(chk_calidad),
+                     static_cast<QWidget*>(chk_mapa),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_)}) {
@@ -528,7 +541,7 @@ void AppDron::actualizar_restante() {
   if (!nombre_en_curso_.isEmpty()) lbl_estado->setText(texto_procesando());
 }
 
-void AppDron::terminar_ejecucion(const std::string& error) {
+void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa) {
   if (hilo_.joinable()) hilo_.join();  // not if the session's end joined it
   // Failures and renamed copies in the listing's order, whichever worker
   // finished first: one line each in the closing box's details.
@@ -563,9 +576,17 @@ void AppDron::terminar_ejecucion(const std::string& error) {
       }
     }
   }
-  const QString cierre = QString::fromStdString(
+  if (const std::string sin_posicion = lote::texto_sin_posicion(mapa.sin_posicion);
+      !sin_posicion.empty()) {
+    detalles += QString::fromStdString(sin_posicion) + '\n';
+  }
+  QString cierre = QString::fromStdString(
       lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas,
                          enlaces_omitidos_));
+  if (!mapa.error.empty()) {
+    std::cerr << mapa.error << '\n';
+    cierre += '\n' + QString::fromStdString(mapa.error);
+  }
   habilitar_formulario(true);
   if (cerrar_al_terminar_) {
     // Closed mid-run: the photos in hand are done, the program is ending;

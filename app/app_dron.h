@@ -44,6 +44,11 @@
 //  - "Conservar la calidad original" on: each copy keeps its source's JPEG
 //    data above the band (stamping::OpcionesCopia); a photo that can't is
 //    stamped the ordinary way and named, with why, in the details;
+//  - "Guardar mapa (KML)" on: the run ends by writing "overlay/mapa.kml",
+//    a pin for each photo done that has a position (lote/mapa.h), also
+//    when stopped; the closing box's details say how many photos done have
+//    none ("3 fotos sin posición no están en el mapa"), and its text why
+//    the map could not be written, if so;
 //  - the run's options sit in one area under the folder fields: the
 //    checkboxes two to a row, then the caption's pieces in one line with
 //    "Personalizar leyenda…", which opens the "Leyenda" dialog;
@@ -82,6 +87,7 @@
 
 #include "app/variable_texto.h"
 #include "lote/lote.h"
+#include "lote/mapa.h"
 #include "lote/ritmo.h"
 
 class QBoxLayout;
@@ -132,6 +138,7 @@ class AppDron : public QObject {
   QCheckBox* chk_metadatos = nullptr;  // "Conservar metadatos"
   QCheckBox* chk_omitir = nullptr;     // "Omitir las ya hechas"
   QCheckBox* chk_calidad = nullptr;    // "Conservar la calidad original"
+  QCheckBox* chk_mapa = nullptr;       // "Guardar mapa (KML)"
   QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;
@@ -179,16 +186,19 @@ class AppDron : public QObject {
   void foto_empezada(std::size_t indice);
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
   void actualizar_restante();
-  // `error`: why the run could not go on (lote::ErrorEjecucion), or empty.
-  void terminar_ejecucion(const std::string& error);
+  // `error`: why the run could not go on (lote::ErrorEjecucion), or empty;
+  // `mapa`: what became of its map.
+  void terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa);
   void informar_fallo_ejecucion(const QString& texto);
   // What a worker tells the GUI thread: photo `indice` taken (no result) or
-  // done (its result), or the run over (`fin`), with its error if it failed.
+  // done (its result), or the run over (`fin`), with its error if it failed
+  // and its map.
   struct Aviso {
     std::size_t indice;
     std::optional<lote::Resultado> resultado;
     bool fin;
     std::string error = {};
+    lote::MapaDelLote mapa = {};
   };
   void avisar(Aviso aviso);
 

@@ -477,6 +477,54 @@ class AppDronTest : public QObject {
     QVERIFY(leer_ajustes().omitir_hechas);
   }
 
+  // "Guardar mapa (KML)": off by default, on a row of its own under
+  // "Omitir las ya hechas", with the rest of the window still in it; on, the
+  // run writes overlay/mapa.kml with a pin for each photo that has a
+  // position, and the closing box's details count those without. Remembered.
+  void GuardarMapaDesdeLaVentana() {
+    QVERIFY(!app_->chk_mapa->isChecked());
+    QCOMPARE(app_->chk_mapa->text(), QString("Guardar mapa (KML)"));
+    const auto en_ventana = [&](QWidget* w) {
+      return QRect(w->mapTo(root_.get(), QPoint(0, 0)), w->size());
+    };
+    QCOMPARE(en_ventana(app_->chk_mapa).left(), en_ventana(app_->chk_omitir).left());
+    QWidget* credito = root_->findChild<QLabel*>("credito");
+    const QWidget* columna[] = {app_->chk_omitir, app_->chk_mapa, app_->lbl_leyenda,
+                                app_->lbl_estado, app_->progreso, app_->btn_inicio, credito};
+    for (std::size_t i = 0; i + 1 < std::size(columna); ++i) {
+      QVERIFY2(en_ventana(const_cast<QWidget*>(columna[i])).bottom() <
+                   en_ventana(const_cast<QWidget*>(columna[i + 1])).top(),
+               qPrintable(columna[i + 1]->objectName()));
+    }
+    QVERIFY(root_->rect().contains(en_ventana(credito)));
+    QVERIFY(en_ventana(app_->chk_mapa).height() >= app_->chk_mapa->sizeHint().height());
+
+    CarpetaTemporal origen, destino;
+    escribir(origen / "a.jpg", foto_con_xmp(64, 48, "+46.8427776", "-91.9942994"));
+    escribir_foto(origen / "b.jpg");  // no position
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    procesar(*app_);
+    QVERIFY(!fs::exists(stamping::prueba::ruta_fs(destino / "overlay/mapa.kml")));
+    QVERIFY(!dialogos_.cajas.back().detalles.contains("sin posición"));
+
+    app_->chk_mapa->setChecked(true);
+    procesar(*app_);
+    const std::string kml = stamping::prueba::leer(destino / "overlay/mapa.kml");
+    QVERIFY(kml.find("<name>a.jpg</name>") != std::string::npos);
+    QVERIFY(kml.find("<coordinates>-91.9942994,46.8427776</coordinates>") != std::string::npos);
+    QVERIFY(kml.find("b.jpg") == std::string::npos);
+    QCOMPARE(dialogos_.cajas.back().detalles,
+             QString::fromUtf8("1 foto sin posición no está en el mapa\n"));
+    QVERIFY(leer_ajustes().guardar_mapa);
+
+    root_->close();
+    app_.reset();
+    root_ = std::make_unique<QWidget>();
+    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    QVERIFY(app_->chk_mapa->isChecked());
+  }
+
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {
     const struct {
       void (AppDron::*seleccionar)();

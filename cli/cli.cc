@@ -13,6 +13,7 @@
 #include "cli/opciones.h"
 #include "cli/plataforma.h"
 #include "lote/lote.h"
+#include "lote/mapa.h"
 #include "lote/paralelo.h"
 
 namespace cli {
@@ -31,10 +32,11 @@ std::string en_una_linea(std::string texto) {
 // Writes the report, if one was asked for; false if that failed (said on
 // stderr).
 bool escribir_informe(std::optional<ArchivoInforme>& informe, const lote::Lote& lote,
-                      const std::vector<std::optional<lote::Resultado>>& resultados) {
+                      const std::vector<std::optional<lote::Resultado>>& resultados,
+                      const lote::MapaDelLote& mapa = {}) {
   if (!informe) return true;
   try {
-    informe->escribir(informe_json(lote, resultados));
+    informe->escribir(informe_json(lote, resultados, mapa));
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "No se pudo escribir el informe: %s\n", e.what());
@@ -65,6 +67,7 @@ int ejecutar(int argc, const char* const* argv) {
     lote.leyenda = opciones.leyenda;
     lote.copia = opciones.copia;
     lote.omitir_hechas = opciones.omitir_hechas;
+    lote.mapa = opciones.mapa;
   } catch (const lote::ErrorCarpeta& e) {
     std::fprintf(stderr, "%s %s\n", std::string(e.paso()).c_str(), e.what());
     return kSalidaUso;
@@ -125,16 +128,22 @@ int ejecutar(int argc, const char* const* argv) {
       fallidas.push_back(lote.archivos[i]);
     }
   }
-  const bool informe_escrito = escribir_informe(informe, lote, resultados);
+  const lote::MapaDelLote mapa = lote::guardar_mapa(lote, resultados);
+  if (!mapa.error.empty()) std::fprintf(stderr, "%s\n", mapa.error.c_str());
+  const bool informe_escrito = escribir_informe(informe, lote, resultados, mapa);
   if (!opciones.silencioso) {
-    std::printf("%s\n",
-                en_una_linea(lote::texto_cierre(hechas, lote.archivos.size(), fallidas,
-                                               carpetas_fallidas, lote.enlaces_omitidos))
-                    .c_str());
+    std::string cierre = lote::texto_cierre(hechas, lote.archivos.size(), fallidas,
+                                            carpetas_fallidas, lote.enlaces_omitidos);
+    if (const std::string sin_posicion = lote::texto_sin_posicion(mapa.sin_posicion);
+        !sin_posicion.empty())
+      cierre += "\n" + sin_posicion;
+    std::printf("%s\n", en_una_linea(cierre).c_str());
     std::fflush(stdout);
   }
   if (parar.load()) return salida_interrumpida.load();
-  return fallidas.empty() && carpetas_fallidas.empty() && informe_escrito ? 0 : 1;
+  return fallidas.empty() && carpetas_fallidas.empty() && informe_escrito && mapa.error.empty()
+             ? 0
+             : 1;
 }
 
 }  // namespace cli

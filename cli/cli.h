@@ -5,7 +5,8 @@
 // the version and the closing line on stdout, everything else on stderr,
 // and returns the exit status:
 //   0    every listed photo was stamped, or there were none;
-//   1    some photo failed, or the report could not be written;
+//   1    some photo failed, or the report or the map (--mapa) could not be
+//        written;
 //   2    usage error, or a set-up failure: the output folder can't be made,
 //        the source folder can't be listed, the report can't be created;
 //        or the run could not go on (no thread to be had, memory running

@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -554,21 +558,6 @@ TEST_F(Interrupcion, LaSegundaSenalSaleYaSinDejarTemporales) {
   EXPECT_EQ(leer(capturas_ / "out"), "");  // no summary: it ended at once
 }
 
-// What a command prints on stdout, and whether it ran and ended well.
-struct Lectura {
-  bool bien = false;
-  std::string texto;
-};
-Lectura leer_orden(const std::string& orden) {
-  Lectura l;
-  FILE* tubo = ::popen((orden + " 2>/dev/null").c_str(), "r");
-  if (tubo == nullptr) return l;
-  char trozo[4096];
-  for (std::size_t n; (n = std::fread(trozo, 1, sizeof trozo, tubo)) > 0;) l.texto.append(trozo, n);
-  l.bien = ::pclose(tubo) == 0;
-  return l;
-}
-
 // A drone photo's EXIF as cameras write it, in either byte order: GPS,
 // make, model, capture date, pixel sizes that are not the copy's, and a
 // thumbnail the copy must not show.
@@ -743,6 +732,127 @@ TEST(LectoresExternos, LaFotoDerechaYSuPerfil) {
       EXPECT_FALSE(leida.contains("Orientation"));
     }
     EXPECT_TRUE(leer_orden("djpeg '" + copia + "' > /dev/null").bien);
+  }
+}
+
+// One feature of a map as GDAL's ogrinfo lists it.
+struct Rasgo {
+  std::string nombre, descripcion;
+  double x = 0, y = 0;
+};
+
+// The features `ogrinfo -al` lists in the map at `ruta`, every layer (one
+// per KML folder) in turn; nullopt when it can't read it.
+std::optional<std::vector<Rasgo>> rasgos_de_ogrinfo(const std::string& ruta) {
+  const Lectura l = leer_orden("ogrinfo -ro -al '" + ruta + "'");
+  if (!l.bien) return std::nullopt;
+  std::vector<Rasgo> rasgos;
+  std::size_t p = 0;
+  for (std::size_t q; (q = l.texto.find('\n', p)) != std::string::npos; p = q + 1) {
+    const std::string linea = l.texto.substr(p, q - p);
+    const auto valor = [&](const std::string& campo) -> std::optional<std::string> {
+      // The KML driver says "Description", LIBKML "description".
+      std::string minusculas = linea;
+      std::transform(minusculas.begin(), minusculas.end(), minusculas.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      const std::string prefijo = "  " + campo + " (string) = ";
+      if (!minusculas.starts_with(prefijo)) return std::nullopt;
+      return linea.substr(prefijo.size());
+    };
+    if (linea.starts_with("OGRFeature(")) {
+      rasgos.emplace_back();
+    } else if (rasgos.empty()) {
+      continue;
+    } else if (const auto nombre = valor("name")) {
+      rasgos.back().nombre = *nombre;
+    } else if (const auto descripcion = valor("description")) {
+      rasgos.back().descripcion = *descripcion;
+    } else if (linea.starts_with("  POINT (")) {
+      std::sscanf(linea.c_str(), "  POINT (%lf %lf)", &rasgos.back().x, &rasgos.back().y);
+    }
+  }
+  return rasgos;
+}
+
+// --mapa through the real program, read by GDAL: a pin for each photo done
+// with a position (sub-folders, odd names), at its coordinates, linking to
+// its copy; none for a photo without a position or failed; the summary and
+// the report count them. A resumed run maps the same; a run that does
+// nothing writes no map.
+TEST(LectoresExternos, MapaLeidoPorOgrinfo) {
+  ASSERT_TRUE(leer_orden("ogrinfo --version").bien) << "falta ogrinfo (gdal-bin)";
+  CarpetaTemporal dcim, destino, informes;
+  const struct {
+    std::string nombre, lat, lon;
+  } fotos[] = {
+      {"suelta 1.jpg", "+46.8427776", "-91.9942994"},
+      {"vuelo #1/DJI 100%.jpg", "+23.0639912", "+113.3348573"},
+      {"vuelo #1/Вышка?.jpg", "-40.5", "-79.7649628"},
+  };
+  for (const auto& f : fotos) {
+    fs::create_directories(fs::path(dcim / f.nombre).parent_path());
+    escribir(dcim / f.nombre, foto_con_xmp(64, 40, f.lat, f.lon));
+  }
+  escribir_foto(dcim / "vuelo #1/sin.jpg");  // no position
+  escribir(dcim / "roto.jpg", foto_con_xmp(64, 40, "+1", "+2").substr(0, 600));
+  for (const auto& e : fs::recursive_directory_iterator(dcim.ruta())) {
+    fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  const std::string informe = informes / "informe.json";
+  const std::string mapa = destino / "overlay/mapa.kml";
+
+  const Salida s = correr({"-r", "--mapa", "--omitir-hechas", "--informe", informe, dcim.ruta(),
+                           destino.ruta()});
+  EXPECT_EQ(s.estado, 1) << s.err;  // roto.jpg
+  EXPECT_TRUE(contiene(s.out, "No se pudieron procesar: roto.jpg 1 foto sin posición no está en "
+                              "el mapa\n")) << s.out;
+  const nlohmann::json json = nlohmann::json::parse(leer(informe));
+  EXPECT_EQ(json["mapa"], mapa);
+  EXPECT_EQ(json["sin_posicion_en_mapa"], 1);
+
+  const std::optional<std::vector<Rasgo>> rasgos = rasgos_de_ogrinfo(mapa);
+  ASSERT_TRUE(rasgos) << leer(mapa);
+  ASSERT_EQ(rasgos->size(), std::size(fotos)) << leer(mapa);
+  for (const auto& f : fotos) {
+    SCOPED_TRACE(f.nombre);
+    const auto r = std::find_if(rasgos->begin(), rasgos->end(),
+                                [&](const Rasgo& r) { return r.nombre == f.nombre; });
+    ASSERT_NE(r, rasgos->end());
+    EXPECT_NEAR(r->y, std::stod(f.lat), 1e-9);
+    EXPECT_NEAR(r->x, std::stod(f.lon), 1e-9);
+    // The link, relative to the map, leads to the photo's copy.
+    const std::string enlace = enlace_de_imagen(r->descripcion);
+    EXPECT_EQ(fs::path(enlace).filename().string(),
+              fs::path(f.nombre).stem().string() + "_overlay.jpg");
+    EXPECT_TRUE(fs::is_regular_file(destino / ("overlay/" + enlace))) << r->descripcion;
+    EXPECT_TRUE(contiene(r->descripcion, "LAT: " + f.lat + " | LON: " + f.lon)) << r->descripcion;
+  }
+
+  // Resumed: every photo already done, the same map.
+  const std::string primero = leer(mapa);
+  const Salida otra = correr({"-r", "--mapa", "--omitir-hechas", "--informe", informe,
+                              dcim.ruta(), destino.ruta()});
+  EXPECT_EQ(otra.out, s.out);
+  EXPECT_EQ(nlohmann::json::parse(leer(informe))["ya_hechas"], 4);  // sin.jpg too
+  EXPECT_EQ(leer(mapa), primero);
+
+  // Without --mapa, or with no photo done: no map.
+  CarpetaTemporal solo_roto;
+  escribir(solo_roto / "roto.jpg", "no es una foto");
+  const struct {
+    std::vector<std::string> argumentos;
+  } sin_mapa[] = {{{"-r", dcim.ruta()}}, {{"--mapa", solo_roto.ruta()}}};
+  for (const auto& caso : sin_mapa) {
+    CarpetaTemporal otro_destino;
+    std::vector<std::string> argumentos = caso.argumentos;
+    argumentos.insert(argumentos.begin(), {"--informe", informe});
+    argumentos.push_back(otro_destino.ruta());
+    const Salida sin = correr(argumentos);
+    EXPECT_FALSE(fs::exists(otro_destino / "overlay/mapa.kml"));
+    EXPECT_FALSE(contiene(sin.out, "sin posición"));
+    const nlohmann::json j = nlohmann::json::parse(leer(informe));
+    EXPECT_EQ(j["mapa"], nullptr);
+    EXPECT_EQ(j["sin_posicion_en_mapa"], 0);
   }
 }
 

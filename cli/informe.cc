@@ -49,7 +49,8 @@ void leyenda_de_la_foto(const stamping::OpcionesLeyenda& o, const std::optional<
 }  // namespace
 
 std::string informe_json(const lote::Lote& lote,
-                         const std::vector<std::optional<lote::Resultado>>& resultados) {
+                         const std::vector<std::optional<lote::Resultado>>& resultados,
+                         const lote::MapaDelLote& mapa) {
   json fotos = json::array();
   std::size_t estampadas = 0, ya_hechas = 0, fallidas = 0;
   bool interrumpido = false;
@@ -113,6 +114,8 @@ std::string informe_json(const lote::Lote& lote,
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},
       {"enlaces_omitidos", lote.enlaces_omitidos},
+      {"mapa", mapa.ruta ? json(*mapa.ruta) : json(nullptr)},
+      {"sin_posicion_en_mapa", mapa.sin_posicion},
   };
   return informe.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -30,7 +30,11 @@
 //     "carpetas_fallidas": [ {"carpeta": relative path, "motivo": reason} for
 //       each sub-folder a run with -r could not read ],
 //     "enlaces_omitidos": [ relative path of each link left out, never
-//       followed: one named like a photo, and with -r one to a folder ]
+//       followed: one named like a photo, and with -r one to a folder ],
+//     "mapa": path of the map written (--mapa: DESTINO/overlay/mapa.kml) |
+//       null when none was (not asked, no photo done, or it failed),
+//     "sin_posicion_en_mapa": the photos done that the map leaves out for
+//       want of a position (0 without a map)
 //   }
 //
 // A photo whose copy was already made this way (--omitir-hechas) is not
@@ -57,6 +61,7 @@
 #include <vector>
 
 #include "lote/lote.h"
+#include "lote/mapa.h"
 #include "lote/paralelo.h"
 
 namespace stamping {
@@ -65,8 +70,10 @@ class SalidaAtomica;
 
 namespace cli {
 
+// `mapa`: what became of the run's map (lote::guardar_mapa).
 std::string informe_json(const lote::Lote& lote,
-                         const std::vector<std::optional<lote::Resultado>>& resultados);
+                         const std::vector<std::optional<lote::Resultado>>& resultados,
+                         const lote::MapaDelLote& mapa = {});
 
 // A report's file, made (as a temporary file) when the run starts so that
 // a path that can't be written is known before any photo is stamped.

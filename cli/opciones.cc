@@ -106,6 +106,9 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                "No vuelve a estampar las fotos cuya copia ya está en DESTINO/overlay completa, "
                "más reciente que la foto y hecha con esta versión y estas mismas opciones; "
                "cuentan como hechas.");
+  app.add_flag("--mapa", o.mapa,
+               "Guarda DESTINO/overlay/mapa.kml: un punto por foto con posición, con su leyenda "
+               "y su copia, para Google Earth o un SIG.");
   app.add_flag("-q,--silencioso", o.silencioso, "No escribe nada más que las fotos que fallan.");
   app.add_option("--informe", o.informe,
                  "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")

@@ -3,7 +3,8 @@
 //   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json]
 //                         [--leyenda LISTA] [--texto TEXTO]
 //                         [--coordenadas decimal|gms] [--unidades m|ft]
-//                         [--conservar-metadatos] [--omitir-hechas] ORIGEN DESTINO
+//                         [--conservar-metadatos] [--omitir-hechas] [--mapa]
+//                         ORIGEN DESTINO
 //
 // plus --help and --version (the caption's options: cli/opciones_leyenda.h).
 // Messages and help are in Spanish.
@@ -36,6 +37,7 @@ struct Opciones {
   stamping::OpcionesLeyenda leyenda;  // what each caption says
   stamping::OpcionesCopia copia;      // what each copy carries of its source
   bool omitir_hechas = false;  // copies already made this way are not made again
+  bool mapa = false;           // DESTINO/overlay/mapa.kml (lote/mapa.h)
 };
 
 // What the arguments ask for: a run with `opciones`, or, when there are

@@ -65,6 +65,14 @@ std::string dos_cifras(unsigned v) {
   return b;
 }
 
+// A latitude or longitude read as a number within its range.
+std::optional<Decimal> leer_coordenada(std::string_view valor, bool es_latitud) {
+  const std::optional<Decimal> d = leer_decimal(valor);
+  const unsigned maximo = es_latitud ? 90 : 180;
+  if (!d || d->digitos > d->escala * maximo) return std::nullopt;
+  return d;
+}
+
 void unir(std::string& leyenda, std::string_view pieza) {
   if (!leyenda.empty()) leyenda += " | ";
   leyenda += pieza;
@@ -74,9 +82,8 @@ void unir(std::string& leyenda, std::string_view pieza) {
 
 std::string texto_coordenada(std::string_view valor, bool es_latitud, FormatoCoordenadas formato) {
   if (formato == FormatoCoordenadas::kDecimal) return std::string(valor);
-  const std::optional<Decimal> d = leer_decimal(valor);
-  const unsigned maximo = es_latitud ? 90 : 180;
-  if (!d || d->digitos > d->escala * maximo) return std::string(kNoDisponible);
+  const std::optional<Decimal> d = leer_coordenada(valor, es_latitud);
+  if (!d) return std::string(kNoDisponible);
   // In hundredths of a second, rounded once: the carries follow.
   const auto centesimas = static_cast<uint64_t>(escalar(*d, 360000, 1));
   const bool sur_u_oeste = d->negativo && centesimas != 0;
@@ -85,6 +92,22 @@ std::string texto_coordenada(std::string_view valor, bool es_latitud, FormatoCoo
                   dos_cifras(static_cast<unsigned>(centesimas / 100 % 60)) + "." +
                   dos_cifras(static_cast<unsigned>(centesimas % 100)) + "\"";
   t += es_latitud ? (sur_u_oeste ? 'S' : 'N') : (sur_u_oeste ? 'W' : 'E');
+  return t;
+}
+
+std::optional<std::string> grados_decimales(std::string_view valor, bool es_latitud,
+                                            int decimales) {
+  const std::optional<Decimal> d = leer_coordenada(valor, es_latitud);
+  if (!d) return std::nullopt;
+  uint64_t escala = 1;
+  for (int i = 0; i < decimales; ++i) escala *= 10;
+  const auto total = static_cast<uint64_t>(escalar(*d, escala, 1));  // below 181e9
+  std::string t = d->negativo && total != 0 ? "-" : "";
+  t += std::to_string(total / escala);
+  if (decimales > 0) {
+    const std::string fraccion = std::to_string(total % escala + escala);  // "1" + the places
+    t += "." + fraccion.substr(1);
+  }
   return t;
 }
 

@@ -92,6 +92,15 @@ std::string texto_altitud(std::string_view valor, UnidadAltitud unidades);
 std::string texto_fecha(const std::optional<FechaCaptura>& fecha);
 std::string texto_rumbo(const std::optional<RumboCamara>& rumbo);
 
+// The coordinate `valor` as a plain decimal with exactly `decimales` places
+// (at most 9), rounded half away from zero, read as texto_coordenada reads
+// it: "+46.8427776" gives "46.8427776" with 7, "-91.99" gives
+// "-91.9900000"; a minus sign only when below zero once rounded. nullopt
+// for a value that is no number or out of range (past ±90 for a latitude,
+// ±180 for a longitude), "N/A" included. For the run's map (lote/mapa.h).
+std::optional<std::string> grados_decimales(std::string_view valor, bool es_latitud,
+                                            int decimales);
+
 // Whether the conversions above read `texto` as a number.
 bool es_numero_leyenda(std::string_view texto);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace stamping {
@@ -142,6 +143,42 @@ TEST(ConversionesTest, GradosMinutosSegundos) {
         << "'" << c.valor << "'";
     // As written, whatever it is.
     EXPECT_EQ(texto_coordenada(c.valor, c.latitud, FormatoCoordenadas::kDecimal), c.valor);
+  }
+}
+
+// The map's form: a plain decimal with a fixed number of places, read as
+// the degrees, minutes and seconds are (the same range, the same "no
+// number").
+TEST(ConversionesTest, GradosDecimales) {
+  const struct {
+    const char* valor;
+    bool latitud;
+    int decimales;
+    std::optional<std::string> esperado;
+  } casos[] = {
+      {"+46.8427776", true, 7, "46.8427776"},
+      {"-91.9942994", false, 7, "-91.9942994"},
+      {"-91.99", false, 7, "-91.9900000"},
+      {" 5 ", false, 7, "5.0000000"},
+      {"+.5", true, 2, "0.50"},
+      {"12.345", true, 0, "12"},
+      // Half away from zero, on the magnitude; no sign for what rounds to 0.
+      {"0.00000005", true, 7, "0.0000001"},
+      {"-0.00000005", false, 7, "-0.0000001"},
+      {"-0.00000004", false, 7, "0.0000000"},
+      {"-0", true, 7, "0.0000000"},
+      {"89.99999999", true, 7, "90.0000000"},
+      {"0.100000000000000000000000", true, 7, "0.1000000"},
+      {"-180", false, 9, "-180.000000000"},
+      {"90.0000001", true, 7, std::nullopt},
+      {"180.01", false, 7, std::nullopt},
+      {"N/A", true, 7, std::nullopt},
+      {"", false, 7, std::nullopt},
+      {"1e1", true, 7, std::nullopt},
+      {"12,5", true, 7, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(grados_decimales(c.valor, c.latitud, c.decimales), c.esperado) << "'" << c.valor << "'";
   }
 }
 

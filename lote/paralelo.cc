@@ -18,7 +18,7 @@ namespace lote {
 Lote preparar_lote(const std::string& origen, const std::string& destino, bool subcarpetas) {
   Lote lote{.carpeta_origen = origen, .archivos = {}, .carpeta_salida = {}, .salidas = {},
             .carpetas_fallidas = {}, .enlaces_omitidos = {}, .copyright = kCopyright,
-            .leyenda = {}, .copia = {}, .omitir_hechas = false};
+            .leyenda = {}, .copia = {}, .omitir_hechas = false, .mapa = false};
   try {
     lote.carpeta_salida = crear_carpeta_salida(destino);
   } catch (ErrorCarpeta& e) {

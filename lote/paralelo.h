@@ -42,6 +42,9 @@ struct Lote {
   // `copia`: complete, newer than the photo, with this run's fingerprint)
   // is not stamped again: its result is done and ya_hecha.
   bool omitir_hechas = false;
+  // The run's map, "mapa.kml" in carpeta_salida, written as it ends
+  // (guardar_mapa in lote/mapa.h).
+  bool mapa = false;
 };
 
 // The set-up of a run, the same in the window and the command line: makes

@@ -28,6 +28,24 @@ std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std:
                                           opciones);
 }
 
+std::string enlace_de_imagen(const std::string& descripcion) {
+  const std::string marca = "<img src=\"";
+  const std::size_t inicio = descripcion.find(marca);
+  if (inicio == std::string::npos) return {};
+  const std::size_t desde = inicio + marca.size();
+  const std::string src = descripcion.substr(desde, descripcion.find('"', desde) - desde);
+  std::string enlace;
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    if (src[i] == '%' && i + 2 < src.size()) {
+      enlace += static_cast<char>(std::stoi(src.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      enlace += src[i];
+    }
+  }
+  return enlace;
+}
+
 void escribir_foto_grande(const std::string& ruta, int ancho, int alto) {
   std::FILE* f = std::fopen(ruta.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("no se pudo crear " + ruta);

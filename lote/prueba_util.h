@@ -49,6 +49,19 @@ class HilosLimitados {
   ArrancadorHilos anterior_;
 };
 
+// What a run's map links each photo to: the src of the first <img> in the
+// HTML `descripcion` (as a reader gives it, unescaped once), its %XX
+// decoded, so that it can be looked for beside the map.
+std::string enlace_de_imagen(const std::string& descripcion);
+
+// What a command prints on stdout, and whether it ran and ended well
+// (status 0). POSIX only (prueba_util_posix.cc).
+struct Lectura {
+  bool bien = false;
+  std::string texto;
+};
+Lectura leer_orden(const std::string& orden);
+
 // Makes, under `raiz`, a folder `primero` and inside it a chain of folders
 // whose full path is longer than the system allows: a sub-folder that can't
 // be listed, even by root. Returns the chain's path relative to `raiz`.

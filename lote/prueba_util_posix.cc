@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "lote/prueba_util.h"
 
 namespace lote::prueba {
@@ -20,6 +22,16 @@ std::string cadena_ilegible(const std::string& raiz, const std::string& primero)
   }
   if (fd >= 0) close(fd);
   return relativa;
+}
+
+Lectura leer_orden(const std::string& orden) {
+  Lectura l;
+  FILE* tubo = ::popen((orden + " 2>/dev/null").c_str(), "r");
+  if (tubo == nullptr) return l;
+  char trozo[4096];
+  for (std::size_t n; (n = std::fread(trozo, 1, sizeof trozo, tubo)) > 0;) l.texto.append(trozo, n);
+  l.bien = ::pclose(tubo) == 0;
+  return l;
 }
 
 }  // namespace lote::prueba
