@@ -638,10 +638,13 @@ CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& mo
 CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente) {
   abrir(salida, [&] {
     jpeg_copy_critical_parameters(&fuente.cinfo_, &cinfo_);
-    // A progressive photo stays progressive: its scans code its data about
-    // a tenth smaller than one baseline scan would, and a copy should not
-    // grow. libjpeg then works out optimal Huffman tables, as it must.
-    if (fuente.progresivo()) jpeg_simple_progression(&cinfo_);
+    // A progressive photo's data, coded in one baseline scan with the
+    // standard Huffman tables, grows by a tenth; with tables made for it,
+    // by a few percent. Coding it progressive again would cost over twice
+    // an ordinary stamp (each of its scans is walked twice), for those few
+    // percent. A baseline photo's data takes the standard tables as most
+    // cameras write it, at no extra pass.
+    cinfo_.optimize_coding = fuente.progresivo() ? TRUE : FALSE;
     jpeg_write_coefficients(&cinfo_, fuente.coeficientes_);
   });
 }

@@ -862,7 +862,7 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
       const int alto_fila = antes.max_v * DCTSIZE;
       const int fila = fila_recodificada(403, 301, kLeyendaDji, alto_fila);
       ASSERT_GT(fila, 0);
-      EXPECT_EQ(despues.progresivo, progresivo);
+      EXPECT_FALSE(despues.progresivo);
       ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
       bool banda_cambiada = false;
       for (size_t k = 0; k < antes.componentes.size(); ++k) {
@@ -907,8 +907,11 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
       // band lose the most.
       EXPECT_LE(maxima, 24);
       EXPECT_LT(suma / static_cast<double>(salida.pixeles.size() - bytes_fila * y_banda), 2.5);
-      // The band and its caption are a little more detail than the photo had.
-      EXPECT_LT(static_cast<double>(copia.size()), 1.06 * static_cast<double>(jpeg.size()));
+      // The band and its caption are a little more detail than the photo
+      // had; a progressive photo's data in one baseline scan, a few percent
+      // more (on a photo this small; 2 % on the 20 MP benchmark's).
+      EXPECT_LT(static_cast<double>(copia.size()),
+                (progresivo ? 1.10 : 1.06) * static_cast<double>(jpeg.size()));
     }
   }
 }
