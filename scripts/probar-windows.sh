@@ -175,9 +175,10 @@ cli_windows="$build/cli/generador-overlay-cli.exe"
 if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
   echo "== same photos, Linux and Windows builds"
   comparacion=$(mktemp -d /tmp/generador-overlay-comparacion.XXXXXX)
-  # Once as they come, once carrying each photo's metadata, which both
-  # builds must carry alike.
-  for opcion in "" --conservar-metadatos; do
+  # Once as they come, once carrying each photo's metadata, once keeping
+  # each photo's own JPEG data above the band: both builds must make the
+  # same copies each time.
+  for opcion in "" --conservar-metadatos --calidad-original; do
     rm -rf "$comparacion/linux" "$comparacion/windows"
     "$cli_linux" -q $opcion "$muestras" "$comparacion/linux" >/dev/null
     timeout 300 "$wine" "$cli_windows" -q $opcion "$(ruta_windows "$muestras")" \
@@ -198,6 +199,25 @@ if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
       fi
     done
   done
+  # The run's map, with the samples in a sub-folder whose name wants
+  # escaping: the same file from both builds, so the Windows one links its
+  # copies relative to the map, with forward slashes, as KML readers expect.
+  rm -rf "$comparacion/linux" "$comparacion/windows" "$comparacion/origen"
+  mkdir -p "$comparacion/origen/vuelo #1"
+  cp "$muestras"/*.jpg "$comparacion/origen/vuelo #1/"
+  "$cli_linux" -q -r --mapa "$comparacion/origen" "$comparacion/linux" >/dev/null
+  timeout 300 "$wine" "$cli_windows" -q -r --mapa "$(ruta_windows "$comparacion/origen")" \
+    "$(ruta_windows "$comparacion/windows")" >/dev/null 2>&1
+  mapa_windows="$comparacion/windows/overlay/mapa.kml"
+  if [[ -f $mapa_windows ]] && cmp -s "$comparacion/linux/overlay/mapa.kml" "$mapa_windows" &&
+    grep -q 'src="vuelo%20%231/' "$mapa_windows"; then
+    echo "mapa.kml: el mismo en Linux y en Windows, con enlaces relativos y barras /"
+    pasadas=$((pasadas + 1))
+  else
+    echo "mapa.kml: el de Windows falta o difiere del de Linux"
+    [[ -f $mapa_windows ]] && diff "$comparacion/linux/overlay/mapa.kml" "$mapa_windows" | head -n 20
+    fallidas=$((fallidas + 1))
+  fi
   rm -rf "$comparacion"
 else
   echo "== comparison of builds skipped: no command-line program or samples"
