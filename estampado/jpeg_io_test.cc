@@ -323,5 +323,59 @@ TEST(AvisosDelDecodificadorTest, LosQueNingunArchivoProvoca) {
   }
 }
 
+// A photo's coefficients cut out from an iMCU row and put back unchanged
+// write a copy that decodes to the very pixels of the photo; a band of
+// another form (sampling, quantization, height) is refused, never copied
+// over the photo's blocks.
+TEST(CoeficientesJpegTest, RecortarYReponerSoloConLaMismaForma) {
+  const prueba::Imagen im = prueba::imagen_de_prueba(70, 50);
+  const std::string jpeg = prueba::codificar_jpeg(im);  // 4:2:0: iMCU rows of 16
+  DecodificadorJpeg foto(jpeg);
+  ASSERT_EQ(foto.sin_coeficientes(), "");
+  ASSERT_EQ(foto.alto_fila_bloques(), 16);
+  foto.leer_coeficientes();
+  const std::string recorte = foto.recorte_desde(1);
+  EXPECT_EQ(prueba::decodificar_jpeg(recorte).alto, 50 - 16);
+  DecodificadorJpeg misma(recorte);
+  misma.leer_coeficientes();
+  foto.reemplazar_desde(1, misma);
+  std::string copia;
+  {
+    CodificadorJpeg codificador(copia, foto);
+    codificador.terminar();
+  }
+  EXPECT_EQ(prueba::decodificar_jpeg(copia).pixeles, prueba::decodificar_jpeg(jpeg).pixeles);
+
+  const auto alto = [&](int h) {
+    prueba::Imagen parte = im;
+    parte.alto = h;
+    parte.pixeles.resize(size_t{3} * 70 * h);
+    return parte;
+  };
+  const struct {
+    const char* que;
+    std::string banda;
+  } ajenas[] = {
+      {"4:4:4", prueba::codificar_jpeg(alto(34), [] {
+         prueba::OpcionesJpeg o;
+         o.submuestreo_420 = false;
+         return o;
+       }())},
+      {"otra calidad", prueba::codificar_jpeg(alto(34), [] {
+         prueba::OpcionesJpeg o;
+         o.calidad = 50;
+         return o;
+       }())},
+      {"una fila de menos", prueba::codificar_jpeg(alto(18))},
+  };
+  for (const auto& a : ajenas) {
+    SCOPED_TRACE(a.que);
+    DecodificadorJpeg banda(a.banda);
+    banda.leer_coeficientes();
+    EXPECT_THROW(foto.reemplazar_desde(1, banda), ErrorJpeg);
+  }
+  EXPECT_THROW(foto.recorte_desde(4), ErrorJpeg);
+}
+
 }  // namespace
 }  // namespace stamping
