@@ -475,6 +475,17 @@ void DecodificadorJpeg::terminar() {
   if (!ok) lanzar(errores_);
 }
 
+namespace {
+
+// Whether `tabla` is there and every value of it can divide.
+bool tabla_sin_ceros(const JQUANT_TBL* tabla) {
+  return tabla != nullptr &&
+         std::find(std::begin(tabla->quantval), std::end(tabla->quantval), 0) ==
+             std::end(tabla->quantval);
+}
+
+}  // namespace
+
 std::string DecodificadorJpeg::sin_coeficientes() const {
   if (cinfo_.arith_code) return "codificación aritmética";
   if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK) {
@@ -483,6 +494,15 @@ std::string DecodificadorJpeg::sin_coeficientes() const {
   const bool ycbcr = cinfo_.jpeg_color_space == JCS_YCbCr && cinfo_.num_components == 3;
   const bool gris = cinfo_.jpeg_color_space == JCS_GRAYSCALE && cinfo_.num_components == 1;
   if (!ycbcr && !gris) return "espacio de color distinto de YCbCr y gris";
+  // The band is coded again with the photo's own tables, and a coder
+  // divides by each value: a zero, which no encoder writes but libjpeg
+  // decodes all the same, can't code anything.
+  for (int c = 0; c < cinfo_.num_components; ++c) {
+    const int n = cinfo_.comp_info[c].quant_tbl_no;
+    if (n < 0 || n >= NUM_QUANT_TBLS || !tabla_sin_ceros(cinfo_.quant_tbl_ptrs[n])) {
+      return "tabla de cuantización con ceros";
+    }
+  }
   return {};
 }
 
@@ -628,6 +648,14 @@ CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& mo
   abrir(salida, [&] {
     // libjpeg takes a non-const pointer but only reads the model here.
     jpeg_copy_critical_parameters(const_cast<j_decompress_ptr>(&modelo.cinfo_), &cinfo_);
+    // A table redefined with a zero after the header: libjpeg's coder would
+    // divide by it.
+    for (const JQUANT_TBL* tabla : cinfo_.quant_tbl_ptrs) {
+      if (tabla != nullptr && !tabla_sin_ceros(tabla)) {
+        fallar(reinterpret_cast<j_common_ptr>(&cinfo_), Causa::kDanada,
+               "tabla de cuantización con ceros");
+      }
+    }
     cinfo_.image_height = static_cast<JDIMENSION>(alto);
     cinfo_.input_components = 3;
     cinfo_.in_color_space = JCS_RGB;

@@ -916,6 +916,14 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
   }
 }
 
+// `jpeg` with the last value of its first quantization table set to 0,
+// which libjpeg decodes (that coefficient is lost) but can't code with.
+std::string con_cero_en_la_tabla(std::string jpeg) {
+  const size_t dqt = prueba::posicion_marcador(jpeg, 0xDB);
+  jpeg[dqt + 4 + 1 + 63] = 0;  // marker, length, precision and index, 64 values
+  return jpeg;
+}
+
 // What can't keep its coded data is stamped the ordinary way, byte for byte,
 // and says why; a damaged photo fails as it fails an ordinary copy.
 TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
@@ -932,6 +940,8 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
       {"RGB", prueba::codificar_jpeg(im, opciones([](prueba::OpcionesJpeg& o) { o.guardado = JCS_RGB; })),
        "espacio de color distinto de YCbCr y gris"},
       {"girada", con_orientacion(im, 6), "la foto se gira para verse derecha"},
+      {"tabla con un cero", con_cero_en_la_tabla(prueba::codificar_jpeg(im)),
+       "tabla de cuantización con ceros"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
@@ -942,6 +952,27 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
         prueba::fuentes_de_prueba(), {}, calidad_original());
     EXPECT_EQ(informe.calidad_no_conservada, c.motivo);
     EXPECT_TRUE(prueba::leer(salida_ / "f_overlay.jpg") == ordinaria);
+  }
+
+  // A table given a zero between scans, after the header: refused as
+  // damaged by the band's coder, never divided by.
+  prueba::OpcionesJpeg por_partes;
+  por_partes.progresivo = true;
+  por_partes.guion = {{1, {0}, 0, 0, 0, 0},
+                      {2, {1, 2}, 0, 0, 0, 0},
+                      {1, {0}, 1, 63, 0, 0},
+                      {1, {1}, 1, 63, 0, 0},
+                      {1, {2}, 1, 63, 0, 0}};
+  std::string tardia = prueba::codificar_jpeg(im, por_partes);
+  std::string dqt("\xFF\xDB\x00\x43\x01", 5);
+  dqt += std::string(63, '\x01') + std::string(1, '\0');
+  tardia.insert(prueba::posicion_marcador(tardia, 0xDA, 1), dqt);
+  try {
+    generar_overlay_como(fuente("tardia.jpg", tardia), "x", salida_.ruta(), "tardia_overlay.jpg",
+                         prueba::fuentes_de_prueba(), {}, calidad_original());
+    ADD_FAILURE() << "una tabla con un cero no se divide";
+  } catch (const ErrorOverlay& e) {
+    EXPECT_EQ(e.causa(), Causa::kDanada) << e.what();
   }
 
   std::string cortada = prueba::codificar_jpeg(im);
