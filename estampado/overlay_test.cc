@@ -907,12 +907,30 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
       // band lose the most.
       EXPECT_LE(maxima, 24);
       EXPECT_LT(suma / static_cast<double>(salida.pixeles.size() - bytes_fila * y_banda), 2.5);
-      // The band and its caption are a little more detail than the photo
-      // had; a progressive photo's data in one baseline scan, a few percent
-      // more (on a photo this small; 2 % on the 20 MP benchmark's).
-      EXPECT_LT(static_cast<double>(copia.size()),
-                (progresivo ? 1.10 : 1.06) * static_cast<double>(jpeg.size()));
     }
+  }
+}
+
+// On a photo whose band is a photo's share (a twentieth), the copy that
+// keeps the data stays within a few percent of its source's size, where
+// the ordinary copy grows by a third: the band and caption are a little
+// more detail than the photo had, and a progressive photo's data, in one
+// baseline scan, a few percent more (2 % on the 20 MP benchmark's).
+TEST_F(EstampadoTest, CalidadOriginalGuardaElTamano) {
+  for (const bool progresivo : {false, true}) {
+    SCOPED_TRACE(progresivo ? "progresivo" : "secuencial");
+    const std::string jpeg = prueba::codificar_jpeg(
+        prueba::imagen_de_prueba(1600, 1200), opciones([&](prueba::OpcionesJpeg& o) {
+          o.calidad = 90;
+          o.progresivo = progresivo;
+        }));
+    std::string ordinaria, conservada;
+    estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), ordinaria);
+    estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), conservada,
+                        calidad_original());
+    const double fuente = static_cast<double>(jpeg.size());
+    EXPECT_LT(static_cast<double>(conservada.size()), (progresivo ? 1.08 : 1.03) * fuente);
+    EXPECT_GT(static_cast<double>(ordinaria.size()), 1.2 * fuente);
   }
 }
 

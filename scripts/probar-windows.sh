@@ -201,7 +201,8 @@ if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
   done
   # The run's map, with the samples in a sub-folder whose name wants
   # escaping: the same file from both builds, so the Windows one links its
-  # copies relative to the map, with forward slashes, as KML readers expect.
+  # copies relative to the map, with forward slashes, as KML readers expect
+  # (the balloon's HTML is escaped text, so its quotes read &quot;).
   rm -rf "$comparacion/linux" "$comparacion/windows" "$comparacion/origen"
   mkdir -p "$comparacion/origen/vuelo #1"
   cp "$muestras"/*.jpg "$comparacion/origen/vuelo #1/"
@@ -210,7 +211,7 @@ if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
     "$(ruta_windows "$comparacion/windows")" >/dev/null 2>&1
   mapa_windows="$comparacion/windows/overlay/mapa.kml"
   if [[ -f $mapa_windows ]] && cmp -s "$comparacion/linux/overlay/mapa.kml" "$mapa_windows" &&
-    grep -q 'src="vuelo%20%231/' "$mapa_windows"; then
+    grep -q 'src=&quot;vuelo%20%231/' "$mapa_windows"; then
     echo "mapa.kml: el mismo en Linux y en Windows, con enlaces relativos y barras /"
     pasadas=$((pasadas + 1))
   else
