@@ -65,6 +65,9 @@ constexpr ClaseAviso kAvisos[] = {
 
 constexpr int kMarcadorFinDeImagen = 0xD9;
 
+// libjpeg pads each component's blocks to whole MCUs.
+uint64_t redondear(uint64_t n, uint64_t m) { return (n + m - 1) / m * m; }
+
 // What a memory destination lends libjpeg first, and at least adds after.
 constexpr size_t kPrimerBloque = 64 * 1024;
 
@@ -378,25 +381,32 @@ void DecodificadorJpeg::abrir(Fuente&& fuente) {
 
 DecodificadorJpeg::~DecodificadorJpeg() { jpeg_destroy_decompress(&cinfo_); }
 
-uint64_t DecodificadorJpeg::memoria_necesaria() const {
+uint64_t DecodificadorJpeg::bytes_coeficientes() const {
   uint64_t bytes = 0;
-  int max_v = 1;
   for (int c = 0; c < cinfo_.num_components; ++c) {
     const jpeg_component_info& comp = cinfo_.comp_info[c];
-    max_v = std::max(max_v, comp.v_samp_factor);
-    // libjpeg takes a non-const pointer but only reads the header here.
-    if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo_))) {
-      // libjpeg pads each component's blocks to whole MCUs.
-      const auto redondear = [](uint64_t n, uint64_t m) { return (n + m - 1) / m * m; };
-      bytes += redondear(comp.width_in_blocks, comp.h_samp_factor) *
-               redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
-    }
+    bytes += redondear(comp.width_in_blocks, comp.h_samp_factor) *
+             redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
   }
-  // The header's segments kept, and the profile put together from them.
+  return bytes;
+}
+
+uint64_t DecodificadorJpeg::bytes_cabecera() const {
+  uint64_t bytes = exif_.largo + largo_icc_;
   for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
     bytes += m->data_length;
   }
-  bytes += exif_.largo + largo_icc_;
+  return bytes;
+}
+
+uint64_t DecodificadorJpeg::memoria_necesaria() const {
+  int max_v = 1;
+  for (int c = 0; c < cinfo_.num_components; ++c) {
+    max_v = std::max(max_v, cinfo_.comp_info[c].v_samp_factor);
+  }
+  // libjpeg takes a non-const pointer but only reads the header here.
+  const bool entera = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo_));
+  const uint64_t bytes = (entera ? bytes_coeficientes() : 0) + bytes_cabecera();
   // Row buffers: an MCU row of every component, its upsampled and colour-
   // converted rows, and our CMYK rows; counted generously.
   const uint64_t fila = uint64_t{cinfo_.output_width} * 4;
@@ -508,9 +518,6 @@ std::string DecodificadorJpeg::sin_coeficientes() const {
 
 namespace {
 
-// libjpeg pads each component's blocks to whole MCUs.
-uint64_t redondear(uint64_t n, uint64_t m) { return (n + m - 1) / m * m; }
-
 // Every block row of each component from iMCU row `desde` of `origen` to
 // the same rows, from iMCU row `hacia`, of `destino`; both arrays as wide,
 // and `destino` tall enough. One iMCU row at a time: the most either array
@@ -542,16 +549,7 @@ JDIMENSION filas_imcu(j_decompress_ptr d) {
 }  // namespace
 
 uint64_t DecodificadorJpeg::memoria_coeficientes() const {
-  uint64_t bytes = 0;
-  for (int c = 0; c < cinfo_.num_components; ++c) {
-    const jpeg_component_info& comp = cinfo_.comp_info[c];
-    bytes += redondear(comp.width_in_blocks, comp.h_samp_factor) *
-             redondear(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
-  }
-  for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next) {
-    bytes += m->data_length;
-  }
-  return bytes + exif_.largo + largo_icc_ + (uint64_t{1} << 20);
+  return bytes_coeficientes() + bytes_cabecera() + (uint64_t{1} << 20);
 }
 
 void DecodificadorJpeg::leer_coeficientes() {

@@ -210,6 +210,12 @@ class DecodificadorJpeg {
   std::vector<uint8_t> cmyk_buffer_;
   std::vector<uint8_t*> cmyk_filas_;
 
+  // Every component's coefficients, padded to whole MCUs as libjpeg keeps
+  // them; and the header's segments kept, with the profile put together
+  // from them.
+  uint64_t bytes_coeficientes() const;
+  uint64_t bytes_cabecera() const;
+
   // Both constructors: the header read from the source `fuente` sets up.
   template <typename Fuente>
   void abrir(Fuente&& fuente);
