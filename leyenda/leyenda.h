@@ -3,8 +3,8 @@
 // gave:
 //   "LAT: <lat> | LON: <lon> | ALT (MSL): <alt_msl>m | RELATIVE ALT: <rel_alt>m | <copyright>"
 // Each value goes in exactly as read, sign, digits and spacing kept; a value
-// not found reads "N/A" (metadatos/metadatos_dji.h), so an altitude not
-// found still shows its unit: "N/Am". Nothing is checked or converted here:
+// not found reads "N/A" (metadatos/metadatos_dji.h), with no unit after
+// it. Nothing is checked or converted here:
 // the text is what the stamper draws (leyenda/texto.h shapes it).
 #ifndef LEYENDA_LEYENDA_H_
 #define LEYENDA_LEYENDA_H_

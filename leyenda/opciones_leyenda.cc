@@ -112,6 +112,9 @@ std::optional<std::string> grados_decimales(std::string_view valor, bool es_lati
 }
 
 std::string texto_altitud(std::string_view valor, UnidadAltitud unidades) {
+  // "N/A" stands alone in every caption: a unit after it would read as
+  // part of a value ("N/Am").
+  if (valor == kNoDisponible) return std::string(kNoDisponible);
   if (unidades == UnidadAltitud::kMetros) return std::string(valor) + "m";
   const std::optional<Decimal> d = leer_decimal(valor);
   if (!d) return std::string(kNoDisponible);

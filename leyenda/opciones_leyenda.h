@@ -24,8 +24,8 @@
 // the degrees), then the hemisphere letter: S or W below zero once rounded,
 // else N or E (180 and -180 are 180°00'00.00"E and W).
 //
-// Altitudes: kMetros writes the text and "m" as the photo holds it, "N/Am"
-// included, as the caption always did; kPies writes the value in feet (1 ft
+// Altitudes: a value not found reads "N/A", with no unit, in either form.
+// kMetros writes the text and "m" as the photo holds it; kPies writes the value in feet (1 ft
 // = 0.3048 m) with one decimal, rounded half away from zero, a minus sign
 // only when below zero once rounded, then "ft"; "N/A" with no unit.
 //

@@ -81,12 +81,12 @@ TEST(ComponerLeyendaTest, PiezasPorFormatos) {
   }
 }
 
-// A photo with no value: each piece says N/A its own way, the metres as
-// the caption always wrote them.
+// A photo with no value: every piece reads a bare "N/A", with no unit after
+// an altitude in either form.
 TEST(ComponerLeyendaTest, SinValores) {
   const OpcionesLeyenda todas = con([](auto& o) { o.fecha = o.rumbo = true; });
   EXPECT_EQ(componer_texto(ValoresLeyenda{}, todas, kCredito),
-            "LAT: N/A | LON: N/A | ALT (MSL): N/Am | RELATIVE ALT: N/Am | DATE: N/A | "
+            "LAT: N/A | LON: N/A | ALT (MSL): N/A | RELATIVE ALT: N/A | DATE: N/A | "
             "HEADING: N/A | © Peltaron");
   const OpcionesLeyenda convertidas = con([](auto& o) {
     o.coordenadas = FormatoCoordenadas::kGms;
@@ -197,7 +197,7 @@ TEST(ConversionesTest, Pies) {
   for (const auto& c : casos) {
     EXPECT_EQ(texto_altitud(c.valor, UnidadAltitud::kPies), c.esperado) << c.valor;
   }
-  EXPECT_EQ(texto_altitud("N/A", UnidadAltitud::kMetros), "N/Am");
+  EXPECT_EQ(texto_altitud("N/A", UnidadAltitud::kMetros), "N/A");
   EXPECT_EQ(texto_altitud("+198.600", UnidadAltitud::kMetros), "+198.600m");
 }
 

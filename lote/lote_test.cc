@@ -152,7 +152,7 @@ TEST(EstamparFoto, TheRunsCaptionOptionsReachEveryPhoto) {
   escribir(origen / "f.jpg", bytes);
 
   Lote lote = preparar_lote(origen.ruta(), destino.ruta(), false);
-  const std::string por_defecto = "LAT: N/A | LON: N/A | ALT (MSL): N/Am | RELATIVE ALT: N/Am | © Peltaron";
+  const std::string por_defecto = "LAT: N/A | LON: N/A | ALT (MSL): N/A | RELATIVE ALT: N/A | © Peltaron";
   const auto r0 = estampar_en_paralelo(lote, 1, {});
   ASSERT_TRUE(r0[0] && r0[0]->hecho) << r0[0]->motivo;
   EXPECT_EQ(r0[0]->leyenda, por_defecto);

@@ -153,10 +153,10 @@ TEST(MetadatosFotoReal, LeyendaDeCadaMuestra) {
        "LAT: +9.9721574 | LON: +76.3777859 | ALT (MSL): 39.156853m | RELATIVE ALT: 1.900000m",
        {E, E, X, X}},
       {"canon_sx260_survey_exif_only.jpg",
-       "LAT: +30.1711500 | LON: -98.0898683 | ALT (MSL): +318.90m | RELATIVE ALT: N/Am",
+       "LAT: +30.1711500 | LON: -98.0898683 | ALT (MSL): +318.90m | RELATIVE ALT: N/A",
        {E, E, E, N}},
       {"phone_iphone4_no_altitude.jpg",
-       "LAT: +41.8530000 | LON: +12.4888333 | ALT (MSL): N/Am | RELATIVE ALT: N/Am",
+       "LAT: +41.8530000 | LON: +12.4888333 | ALT (MSL): N/A | RELATIVE ALT: N/A",
        {E, E, N, N}},
   };
   for (const Muestra& m : muestras) {
