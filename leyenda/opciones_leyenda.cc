@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "archivos/utf8.h"
+#include "leyenda/direccion.h"
 #include "leyenda/texto.h"
 
 namespace stamping {
@@ -181,6 +182,20 @@ std::string componer_texto(const ValoresLeyenda& valores, const OpcionesLeyenda&
 
 bool es_numero_leyenda(std::string_view texto) { return leer_decimal(texto).has_value(); }
 
+namespace {
+
+// "«ש» (U+05E9)": the character as the user typed it and its code, for a
+// message that must name it even where it can't be seen.
+std::string nombrar_caracter(uint32_t cp) {
+  std::string t = "«";
+  codificar_utf8(cp, t);
+  char codigo[24];
+  std::snprintf(codigo, sizeof codigo, "» (U+%04X)", static_cast<unsigned>(cp));
+  return t + codigo;
+}
+
+}  // namespace
+
 std::optional<std::string> problema_texto_propio(std::string_view texto) {
   size_t caracteres = 0;
   for (size_t i = 0; i < texto.size(); ++caracteres) {
@@ -194,6 +209,11 @@ std::optional<std::string> problema_texto_propio(std::string_view texto) {
                     static_cast<unsigned>(p.cp));
       return b;
     }
+    if (de_derecha_a_izquierda(p.cp)) {
+      return "El texto propio lleva " + nombrar_caracter(p.cp) +
+             ", que se escribe de derecha a izquierda: la leyenda solo se escribe de "
+             "izquierda a derecha y lo mostraría al revés.";
+    }
     i += p.largo;
   }
   if (caracteres > kMaxTextoPropio) {
@@ -206,12 +226,8 @@ std::optional<std::string> problema_texto_propio(std::string_view texto) {
 std::optional<std::string> falta_de_glifos(std::string_view texto, CatalogoFuentes& fuentes) {
   const std::optional<uint32_t> cp = fuentes.primer_caracter_sin_glifo(texto);
   if (!cp) return std::nullopt;
-  std::string caracter;
-  codificar_utf8(*cp, caracter);
-  char codigo[16];
-  std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(*cp));
-  return "El texto propio lleva «" + caracter + "» (" + codigo +
-         "), que la letra de la leyenda no tiene: se vería como un recuadro vacío.";
+  return "El texto propio lleva " + nombrar_caracter(*cp) +
+         ", que la letra de la leyenda no tiene: se vería como un recuadro vacío.";
 }
 
 namespace {

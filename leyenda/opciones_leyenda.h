@@ -109,8 +109,11 @@ inline constexpr std::size_t kMaxTextoPropio = 120;
 
 // Why `texto` can't be the caption's own text, as a Spanish sentence for the
 // user, or nullopt when it can: it must be valid UTF-8, one line without
-// control characters, and at most kMaxTextoPropio characters. Whether the
-// caption's face can draw it is the font catalogue's to say.
+// control characters, with no letter written right to left (leyenda/
+// direccion.h: the caption is laid out left to right only, so a Hebrew or
+// Arabic word would be drawn backwards), and at most kMaxTextoPropio
+// characters. Whether the caption's face can draw it is the font
+// catalogue's to say.
 std::optional<std::string> problema_texto_propio(std::string_view texto);
 
 class CatalogoFuentes;

@@ -258,6 +258,19 @@ TEST(TextoPropioTest, UnaLineaDeHasta120Caracteres) {
   EXPECT_EQ(problema_texto_propio("caf\xC3"), "El texto propio no es UTF-8 válido.");
 }
 
+// A right-to-left word would be drawn with its letters backwards: Hebrew,
+// Arabic and a text mixing them with Latin words are refused, naming the
+// first such letter; digits and marks alone are not letters of either way.
+TEST(TextoPropioTest, SinLetrasDeDerechaAIzquierda) {
+  const std::string rtl = ", que se escribe de derecha a izquierda: la leyenda solo se escribe de "
+                          "izquierda a derecha y lo mostraría al revés.";
+  EXPECT_EQ(problema_texto_propio("שם"), "El texto propio lleva «ש» (U+05E9)" + rtl);
+  EXPECT_EQ(problema_texto_propio("برج المراقبة"), "El texto propio lleva «ب» (U+0628)" + rtl);
+  EXPECT_EQ(problema_texto_propio("Torre 7 — מגדל"), "El texto propio lleva «מ» (U+05DE)" + rtl);
+  EXPECT_EQ(problema_texto_propio("a\u200Fb"), "El texto propio lleva «\u200F» (U+200F)" + rtl);
+  EXPECT_EQ(problema_texto_propio("Torre ٧"), std::nullopt);  // an Arabic-Indic digit
+}
+
 // The words the command, its report and the window's settings share: what
 // goes out as words comes back as the same choices.
 TEST(PalabrasLeyendaTest, IdaYVuelta) {
