@@ -97,6 +97,7 @@ constexpr char kSinEmpezar[] = "no se empezó (ejecución detenida)";
 // And a photo whose copy was already made ("Omitir las ya hechas").
 constexpr char kYaHecha[] = "ya hecha";
 constexpr char kCalidadNoConservada[] = "estampada sin conservar la calidad original";
+constexpr char kPerfilOmitido[] = "estampada sin su perfil de color";
 
 QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
@@ -572,6 +573,10 @@ void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLo
       }
       if (const std::string& motivo = resultados_[i]->calidad_no_conservada; !motivo.empty()) {
         detalles += texto_de_ruta(archivos_[i]) + ": " + kCalidadNoConservada + " (" +
+                    QString::fromStdString(motivo) + ")\n";
+      }
+      if (const std::string& motivo = resultados_[i]->perfil_omitido; !motivo.empty()) {
+        detalles += texto_de_ruta(archivos_[i]) + ": " + kPerfilOmitido + " (" +
                     QString::fromStdString(motivo) + ")\n";
       }
     }

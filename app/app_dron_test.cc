@@ -430,13 +430,19 @@ class AppDronTest : public QObject {
     stamping::prueba::OpcionesJpeg aritmetica;
     aritmetica.aritmetico = true;
     escribir(origen / "b.jpg", stamping::prueba::codificar_jpeg(im, aritmetica));
+    // A CMYK photo's profile has no place on its RGB copy: named too.
+    stamping::prueba::OpcionesJpeg cmyk;
+    cmyk.app2 = stamping::prueba::partes_icc(
+        stamping::prueba::perfil_icc_de_prueba("CMYK", 1000, "CMYK"), 1);
+    escribir(origen / "c.jpg",
+             stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(160, 120, 4), cmyk));
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     app_->chk_calidad->setChecked(true);
     procesar(*app_);
     stamping::OpcionesCopia copia;
     copia.calidad_original = true;
-    for (const char* nombre : {"a", "b"}) {
+    for (const char* nombre : {"a", "b", "c"}) {
       const std::string salida = std::string(nombre) + "_overlay.jpg";
       const lote::Resultado esperado =
           lote::estampar_foto(origen.ruta(), std::string(nombre) + ".jpg", lote::kCopyright,
@@ -448,7 +454,10 @@ class AppDronTest : public QObject {
     QCOMPARE(dialogos_.cajas.size(), 1u);
     QCOMPARE(dialogos_.cajas[0].detalles,
              QString("b.jpg: estampada sin conservar la calidad original (codificación "
-                     "aritmética)\n"));
+                     "aritmética)\n"
+                     "c.jpg: estampada sin conservar la calidad original (color CMYK)\n"
+                     "c.jpg: estampada sin su perfil de color (perfil de color para CMYK, y la "
+                     "copia es RGB)\n"));
     QVERIFY(leer_ajustes().calidad_original);
   }
 

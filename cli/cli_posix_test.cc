@@ -735,6 +735,53 @@ TEST(LectoresExternos, LaFotoDerechaYSuPerfil) {
   }
 }
 
+// A grey and a CMYK photo, each with the profile of its own space: their
+// RGB copies go without (exiftool finds no profile space on them), and the
+// report says why; kept as it is, the grey photo stays grey and keeps its
+// GRAY profile, which then fits.
+TEST(LectoresExternos, PerfilDeOtroEspacioDeColor) {
+  ASSERT_TRUE(leer_orden("exiftool -ver").bien) << "falta exiftool (libimage-exiftool-perl)";
+  CarpetaTemporal origen, normal, conservada;
+  const auto con_perfil = [](int canales, const char (&espacio)[5]) {
+    stamping::prueba::OpcionesJpeg o;
+    o.app2 = stamping::prueba::partes_icc(
+        stamping::prueba::perfil_icc_de_prueba("Perfil", 2000, espacio), 1);
+    return stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(300, 200, canales), o);
+  };
+  escribir(origen / "gris.jpg", con_perfil(1, "GRAY"));
+  escribir(origen / "cmyk.jpg", con_perfil(4, "CMYK"));
+  const struct {
+    const std::string destino;
+    std::vector<std::string> opciones;
+    std::map<std::string, std::pair<std::string, std::string>> esperado;  // space, report
+  } casos[] = {
+      {normal.ruta(), {}, {{"gris", {"", "perfil de color para GRAY, y la copia es RGB"}},
+                           {"cmyk", {"", "perfil de color para CMYK, y la copia es RGB"}}}},
+      {conservada.ruta(), {"--calidad-original"},
+       {{"gris", {"GRAY", ""}}, {"cmyk", {"", "perfil de color para CMYK, y la copia es RGB"}}}},
+  };
+  for (const auto& c : casos) {
+    const std::string informe = lote::unir_ruta(c.destino, "informe.json");
+    std::vector<std::string> argumentos = c.opciones;
+    for (const std::string& a : {std::string("--informe"), informe, origen.ruta(), c.destino}) {
+      argumentos.push_back(a);
+    }
+    ASSERT_EQ(correr(argumentos).estado, 0);
+    const auto json = nlohmann::json::parse(leer(informe));
+    for (const auto& foto : json["fotos"]) {
+      const std::string nombre = foto["nombre"].get<std::string>();
+      const std::string base = nombre.substr(0, nombre.size() - 4);
+      SCOPED_TRACE(base + (c.opciones.empty() ? "" : " conservada"));
+      const auto& [espacio, motivo] = c.esperado.at(base);
+      EXPECT_EQ(foto.value("perfil_omitido", ""), motivo) << foto;
+      const std::string copia = lote::unir_ruta(c.destino, "overlay/" + base + "_overlay.jpg");
+      const Lectura e = leer_orden("exiftool -j -ColorSpaceData '" + copia + "'");
+      ASSERT_TRUE(e.bien);
+      EXPECT_EQ(nlohmann::json::parse(e.texto)[0].value("ColorSpaceData", ""), espacio);
+    }
+  }
+}
+
 // One feature of a map as GDAL's ogrinfo lists it.
 struct Rasgo {
   std::string nombre, descripcion;

@@ -95,6 +95,9 @@ std::string informe_json(const lote::Lote& lote,
         foto["calidad_original_motivo"] = r->calidad_no_conservada;
       }
     }
+    if (r && r->hecho && !r->ya_hecha && !r->perfil_omitido.empty()) {
+      foto["perfil_omitido"] = r->perfil_omitido;
+    }
     foto["procedencia"] = std::move(procedencia);
     fotos.push_back(std::move(foto));
   }

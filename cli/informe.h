@@ -21,6 +21,9 @@
 //          copy kept its source's JPEG data above the band; not for a copy
 //          already made,
 //         "calidad_original_motivo": why not (Spanish), when false,]
+//        ["perfil_omitido": why the source's colour profile was left out of
+//          the copy (Spanish: it describes another colour space than the
+//          copy's); only then, and not for a copy already made,]
 //        "procedencia": {"lat": "xmp" | "exif" | null, ... the same four
 //                        [, "fecha": ..., "rumbo": ...]}}
 //       {"nombre": ..., "estampada": false, "motivo": reason, four values}

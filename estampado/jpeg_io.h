@@ -164,6 +164,8 @@ class DecodificadorJpeg {
   // fail when the band is decoded, as they fail an ordinary copy.
   std::string sin_coeficientes() const;
   int alto_fila_bloques() const { return cinfo_.max_v_samp_factor * DCTSIZE; }
+  // Whether the file holds one component: a greyscale photo.
+  bool gris() const { return cinfo_.num_components == 1; }
   bool progresivo() const { return cinfo_.progressive_mode != 0; }
 
   // What leer_coeficientes() allocates, in bytes, from the header alone:

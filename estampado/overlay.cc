@@ -221,6 +221,28 @@ void escribir_segmentos(CodificadorJpeg& codificador, const OpcionesCopia& copia
   codificador.escribir_perfil_icc(icc);
 }
 
+// The ICC profile `icc` of the source, when the copy may carry it: a
+// profile describes one colour space (bytes 16..19 of its header), and a
+// colour-managed reader refuses a file whose pixels are in another (a grey
+// or CMYK photo's profile on its copy, which comes out RGB). The copy's
+// space is "RGB " for a colour copy and "GRAY" for a greyscale photo whose
+// data is kept as it is. Otherwise nothing is carried and `omitido` says
+// why, in Spanish.
+std::span<const uint8_t> perfil_para_copia(std::span<const uint8_t> icc, bool copia_gris,
+                                           std::string& omitido) {
+  if (icc.empty()) return {};
+  const std::string_view espacio_copia = copia_gris ? "GRAY" : "RGB ";
+  std::string espacio;
+  for (size_t i = 16; i < 20; ++i) {
+    espacio += icc[i] >= 0x20 && icc[i] < 0x7F ? static_cast<char>(icc[i]) : '?';
+  }
+  if (espacio == espacio_copia) return icc;
+  while (!espacio.empty() && espacio.back() == ' ') espacio.pop_back();
+  omitido = "perfil de color para " + espacio + ", y la copia es " +
+            std::string(copia_gris ? "en gris" : "RGB");
+  return {};
+}
+
 // Why the photo `decodificador` reads is stamped the ordinary way though
 // its own coded data was asked to be kept; empty when it can be kept.
 std::string sin_calidad_original(const DecodificadorJpeg& decodificador) {
@@ -295,10 +317,13 @@ InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto
   if (hay_banda) recodificar_banda(d, p, fila);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), d);
-  escribir_segmentos(codificador, copia, metadatos, d.perfil_icc());
+  InformeCopia informe;
+  informe.metadatos_omitidos = std::move(metadatos.omitidos);
+  escribir_segmentos(codificador, copia, metadatos,
+                     perfil_para_copia(d.perfil_icc(), d.gris(), informe.perfil_omitido));
   codificador.terminar();
   d.terminar();
-  return {.metadatos_omitidos = std::move(metadatos.omitidos), .calidad_no_conservada = {}};
+  return informe;
 }
 
 // The copy of the photo `d` reads, written to what `destino` opens once the
@@ -318,10 +343,13 @@ InformeCopia estampar_con(DecodificadorJpeg& d, const std::string& texto,
   const Preparado p = preparar(d, texto, fuentes, espera);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), p.w, p.h, kCalidadJpeg);
-  escribir_segmentos(codificador, copia, metadatos, d.perfil_icc());
+  InformeCopia informe;
+  informe.metadatos_omitidos = std::move(metadatos.omitidos);
+  informe.calidad_no_conservada = std::move(no_conservada);
+  escribir_segmentos(codificador, copia, metadatos,
+                     perfil_para_copia(d.perfil_icc(), false, informe.perfil_omitido));
   pasar_filas(d, p, codificador);
-  return {.metadatos_omitidos = std::move(metadatos.omitidos),
-          .calidad_no_conservada = std::move(no_conservada)};
+  return informe;
 }
 
 InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,

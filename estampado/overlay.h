@@ -32,10 +32,13 @@
 // encoded. Greyscale, CMYK and YCCK sources come out RGB.
 //
 // The source's embedded ICC profile (its "ICC_PROFILE" APP2 segments, in
-// one or several parts) is always carried into the copy, so that its
-// colours mean what they meant; a damaged or incomplete one
-// (DecodificadorJpeg::perfil_icc) is left out, and the photo is stamped all
-// the same. The source's EXIF and XMP are carried over only when asked
+// one or several parts) is carried into the copy, so that its colours mean
+// what they meant, when it describes the copy's colour space: RGB, or grey
+// for a greyscale photo whose coded data is kept. A grey or CMYK photo's
+// profile is left out of its RGB copy (colour-managed readers refuse a
+// profile of another space), and InformeCopia says so; a damaged or
+// incomplete one (DecodificadorJpeg::perfil_icc) is left out silently. The
+// photo is stamped all the same. The source's EXIF and XMP are carried over only when asked
 // (OpcionesCopia); nothing else of its metadata (thumbnails, other
 // segments). After the JFIF header the copy holds a comment asked for, its
 // EXIF, its XMP (APP1) and its ICC profile (APP2), in that order, those it
@@ -103,6 +106,10 @@ struct InformeCopia {
   // not be kept and it was stamped the ordinary way (Spanish, e.g.
   // "codificación aritmética"); empty when it was kept, or not asked.
   std::string calidad_no_conservada;
+  // Why the source's ICC profile was left out of the copy (Spanish, e.g.
+  // "perfil de color para GRAY, y la copia es RGB"); empty when it was
+  // carried, or there was none.
+  std::string perfil_omitido;
 };
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 

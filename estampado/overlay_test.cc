@@ -673,6 +673,55 @@ TEST_F(EstampadoTest, ElPerfilIccPasaEnteroOSeDeja) {
   EXPECT_TRUE(prueba::perfil_icc(en_memoria_) == perfil);
 }
 
+// A profile is carried only onto a copy of its own colour space: a grey or
+// CMYK photo's copy comes out RGB, and a colour-managed reader refuses a
+// GRAY or CMYK profile on it, so the copy goes without and says why. A grey
+// photo whose coded data is kept stays grey, and keeps its GRAY profile; the
+// same photo stamped the ordinary way (no option, or a fallback) drops it.
+TEST_F(EstampadoTest, ElPerfilSoloVaConSuEspacioDeColor) {
+  const std::string rgb = prueba::perfil_icc_de_prueba("RGB", 600, "RGB ");
+  const std::string gris = prueba::perfil_icc_de_prueba("Gris", 600, "GRAY");
+  const std::string cmyk = prueba::perfil_icc_de_prueba("CMYK", 600, "CMYK");
+  const auto jpeg = [](int canales, const std::string& perfil, bool aritmetico = false) {
+    return prueba::codificar_jpeg(prueba::imagen_de_prueba(203, 161, canales),
+                                  opciones([&](prueba::OpcionesJpeg& o) {
+                                    o.app2 = prueba::partes_icc(perfil, 1);
+                                    o.aritmetico = aritmetico;
+                                  }));
+  };
+  const char* kGrisEnRgb = "perfil de color para GRAY, y la copia es RGB";
+  const struct {
+    const char* que;
+    std::string jpeg;
+    bool conservar;
+    std::string perfil;  // the copy's
+    const char* omitido;
+  } casos[] = {
+      {"RGB en color", jpeg(3, rgb), false, rgb, ""},
+      {"RGB en color, conservada", jpeg(3, rgb), true, rgb, ""},
+      {"gris en gris", jpeg(1, gris), false, "", kGrisEnRgb},
+      {"gris en gris, conservada", jpeg(1, gris), true, gris, ""},
+      {"gris en gris, aritmética", jpeg(1, gris, true), true, "", kGrisEnRgb},
+      {"RGB en gris, conservada", jpeg(1, rgb), true, "",
+       "perfil de color para RGB, y la copia es en gris"},
+      {"CMYK en CMYK", jpeg(4, cmyk), false, "", "perfil de color para CMYK, y la copia es RGB"},
+      {"CMYK en CMYK, conservada", jpeg(4, cmyk), true, "",
+       "perfil de color para CMYK, y la copia es RGB"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    OpcionesCopia copia;
+    copia.calidad_original = c.conservar;
+    const InformeCopia informe =
+        generar_overlay_como(fuente("f.jpg", c.jpeg), "x", salida_.ruta(), "f_overlay.jpg",
+                             prueba::fuentes_de_prueba(), {}, copia);
+    EXPECT_EQ(informe.perfil_omitido, c.omitido);
+    const std::string salida = prueba::leer(salida_ / "f_overlay.jpg");
+    EXPECT_TRUE(prueba::perfil_icc(salida) == c.perfil);
+    EXPECT_EQ(prueba::decodificar_jpeg(salida).ancho, 203);
+  }
+}
+
 TEST_F(EstampadoTest, FotosReales) {
   const std::string dir = OVERLAY_SAMPLES_DIR;
   if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;

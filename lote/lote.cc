@@ -308,6 +308,7 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
         ruta, texto, carpeta, nombre_archivo, fuentes, espera, con_huella);
     resultado.metadatos_omitidos = std::move(informe.metadatos_omitidos);
     resultado.calidad_no_conservada = std::move(informe.calidad_no_conservada);
+    resultado.perfil_omitido = std::move(informe.perfil_omitido);
     resultado.salida = std::move(salida);
     resultado.hecho = true;
   } catch (const stamping::EsperaAbandonada&) {

@@ -176,6 +176,9 @@ struct Resultado {
   // Why the copy was stamped the ordinary way though its source's quality
   // was to be kept (stamping::InformeCopia); empty otherwise.
   std::string calidad_no_conservada;
+  // Why the source's colour profile was left out of the copy
+  // (stamping::InformeCopia); empty otherwise, and for a copy already made.
+  std::string perfil_omitido;
 };
 
 // Reads the values the caption of the photo at `ruta` shows (its flight

@@ -191,7 +191,8 @@ std::string be32(uint32_t v) {
 
 }  // namespace
 
-std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo) {
+std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo,
+                                 const char (&espacio)[5]) {
   // A version 2 'desc' tag: its ASCII text, then empty Unicode and
   // ScriptCode descriptions.
   std::string desc = "desc" + be32(0) + be32(static_cast<uint32_t>(descripcion.size() + 1)) +
@@ -199,7 +200,8 @@ std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo) {
   desc.resize((desc.size() + 3) / 4 * 4, '\0');
   const uint32_t inicio_desc = 128 + 4 + 12;
   largo = std::max<size_t>(largo, inicio_desc + desc.size());
-  std::string p = be32(static_cast<uint32_t>(largo)) + be32(0) + be32(0x02100000) + "mntrRGB XYZ ";
+  std::string p = be32(static_cast<uint32_t>(largo)) + be32(0) + be32(0x02100000) + "mntr" +
+                  std::string(espacio, 4) + "XYZ ";
   // 2026-01-01 00:00:00, the signature, platform, flags, maker, model,
   // attributes, intent.
   p += std::string("\x07\xEA\0\x01\0\x01\0\0\0\0\0\0", 12) + "acsp" +

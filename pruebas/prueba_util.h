@@ -83,10 +83,12 @@ std::string con_muchos_escaneos();
 // Decodes to RGB (greyscale spread over three channels).
 Imagen decodificar_jpeg(const std::string& bytes);
 
-// A small well-formed ICC profile (display class, RGB, a 'desc' tag reading
-// `descripcion`) padded with zeros to `largo` bytes, its size field saying
-// so (at least the header, tag table and tag).
-std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo);
+// A small well-formed ICC profile (display class, of the colour space
+// `espacio` as its header names it, a 'desc' tag reading `descripcion`)
+// padded with zeros to `largo` bytes, its size field saying so (at least the
+// header, tag table and tag).
+std::string perfil_icc_de_prueba(const std::string& descripcion, size_t largo,
+                                 const char (&espacio)[5] = "RGB ");
 
 // `perfil` cut into `partes` APP2 "ICC_PROFILE" payloads of about equal
 // size, numbered 1..partes of `partes` as an encoder writes them.
