@@ -8,7 +8,9 @@
 # manager: its title, WM class and icon, a click on its credit line opens
 # the About box, then a close by the window manager ends it cleanly), version
 # (the package, its AppStream release, changelog and manual pages, and both
-# installed programs' --version all give VERSION).
+# installed programs' --version all give VERSION), dependencias (every name
+# the package depends on is a line of dependencias-permitidas.txt, and the
+# programs give none of libjpeg's symbols to the libraries they load).
 set -euo pipefail
 modo=$1
 dir=$2
@@ -117,6 +119,28 @@ ventana)
   wmctrl -i -c "$id"
   esperar test -s "$trabajo/estado" || fallo "still running after its window was closed"
   [[ $(cat "$trabajo/estado") == 0 ]] || fallo "exited with status $(cat "$trabajo/estado")"
+  ;;
+dependencias)
+  # Versions are left out: dpkg-shlibdeps writes those of the Debian 12 that
+  # builds the package, which the other systems meet.
+  lista=$(dirname "$0")/dependencias-permitidas.txt
+  permitidas=$(grep -v -e '^#' -e '^$' "$lista")
+  depends=$(dpkg-deb -f "$dir"/*.deb Depends)
+  echo "Depends: $depends"
+  ajenas=()
+  while read -r nombre; do
+    grep -qxF -- "$nombre" <<<"$permitidas" || ajenas+=("$nombre")
+  done < <(tr ',' '\n' <<<"$depends" | sed -E 's/ *\([^)]*\)//g; s/^ +| +$//g')
+  ((${#ajenas[@]} == 0)) ||
+    fallo "the package depends on what $(basename "$lista") does not allow: ${ajenas[*]}"
+  # libjpeg-turbo is linked in. Were its functions in a program's dynamic
+  # symbols, a libjpeg of another ABI that Qt's JPEG plugin loads (Ubuntu's
+  # libjpeg.so.8) would be bound to them.
+  for programa in "$raiz"/usr/bin/*; do
+    exportadas=$(nm -D --defined-only "$programa" | awk '$3 ~ /^jpeg_/ { print $3 }')
+    [[ -z $exportadas ]] ||
+      fallo "$(basename "$programa") exports libjpeg's functions:" $exportadas
+  done
   ;;
 version)
   version=$3
