@@ -427,8 +427,9 @@ void AppDron::procesar() {
   // answers a close request at any moment of the run.
   // A failure ends the run with its reason, told by the GUI thread: none
   // leaves a thread.
-  auto correr = [this, trabajo = std::move(trabajo), n = hilos] {
+  auto correr = [this, trabajo = std::move(trabajo), n = hilos, en_mano = al_tener_memoria] {
     lote::Seguimiento seguimiento;
+    if (en_mano) seguimiento.al_tener_memoria = [&](std::size_t i) { en_mano(i, parar_); };
     seguimiento.al_empezar_foto = [this](std::size_t i) { avisar({i, std::nullopt, false}); };
     seguimiento.al_terminar_foto = [this](std::size_t i, const lote::Resultado& r) {
       avisar({i, r, false});

@@ -149,6 +149,12 @@ class AppDron : public QObject {
   lote::Ritmo::Reloj reloj = std::chrono::steady_clock::now;
   // Shows a folder in the system's file manager; false if it could not.
   std::function<bool(const QUrl&)> abrir_carpeta;
+  // A test seam, empty otherwise: called on the worker that took photo
+  // `indice` of a run once that photo is in hand
+  // (lote::Seguimiento::al_tener_memoria), with the run's stop flag, which
+  // every stop sets through lote::pedir_parada. A test holds a photo there
+  // until the flag is set, so that its run stops at a known point.
+  std::function<void(std::size_t indice, const std::atomic<bool>& parar)> al_tener_memoria;
 
  signals:
   // A run is over (its closing box, if any, comes right after).

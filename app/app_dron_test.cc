@@ -1,6 +1,8 @@
 #include "app/app_dron.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -25,6 +27,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
 #include <QSignalSpy>
@@ -680,43 +683,56 @@ class AppDronTest : public QObject {
   }
 
   // Closed mid-run: no new photo is started, the ones in hand (one per
-  // worker at most) are finished whole, no temporary file is left, no box
-  // is shown, and the window closes once they are done.
+  // worker, held there until the close) are finished whole, no temporary
+  // file is left, no box is shown, and the window closes once they are
+  // done.
   void ClosingTheWindowFinishesThePhotoInHandAndStops() {
     CarpetaTemporal origen;
     CarpetaTemporal destino;
-    for (int i = 0; i < 12; ++i) {
-      escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 2000, 1500);
-    }
+    for (int i = 0; i < 12; ++i) escribir_foto(origen / ("f" + std::to_string(i) + ".jpg"));
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     app_->hilos = 2;  // fewer than the photos, whatever the machine
-    QTimer::singleShot(0, root_.get(), [this] { root_->close(); });
+    RetenerEnMano retenidas;
+    app_->al_tener_memoria = std::bind_front(&RetenerEnMano::en_mano, &retenidas);
     bool visible_en_marcha = false;
-    QTimer::singleShot(0, root_.get(), [&] { visible_en_marcha = root_->isVisible(); });
+    QTimer::singleShot(0, root_.get(), [&] {
+      QVERIFY(retenidas.esperar(app_->hilos));
+      root_->close();
+      visible_en_marcha = root_->isVisible();
+    });
 
     procesar(*app_);
 
     QVERIFY(visible_en_marcha);  // the close waited for the photos in hand
     const std::size_t hechas = nombres_en(destino / "overlay").size();
     QCOMPARE(static_cast<std::size_t>(app_->progreso->value()), hechas);
-    QVERIFY2(hechas <= app_->hilos, qPrintable(QString::number(hechas)));
+    QCOMPARE(hechas, std::size_t{app_->hilos});
     QVERIFY(temporales_en(destino / "overlay").empty());
     QVERIFY(dialogos_.cajas.empty());
     QVERIFY(!root_->isVisible());
   }
 
-  // While long photos are stamped the whole form is disabled (a BUSCAR
+  // While photos are stamped (the first held in hand until the window has
+  // been asked to repaint 5 times) the whole form is disabled (a BUSCAR
   // press opens no chooser) and the window keeps repainting: the GUI thread
   // is never the one that stamps.
   void DuranteLaEjecucionElFormularioSeBloqueaYLaVentanaSeRepinta() {
     CarpetaTemporal origen, destino;
-    for (int i = 0; i < 3; ++i) {
-      escribir_foto_grande(origen / ("g" + std::to_string(i) + ".jpg"), 6000, 4000);
-    }
+    for (int i = 0; i < 3; ++i) escribir_foto(origen / ("g" + std::to_string(i) + ".jpg"));
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     dialogos_.respuestas = {"/no/debe/usarse"};
+    RetenerEnMano primera([](std::size_t i) { return i == 0; });
+    std::atomic<bool> soltar{false};
+    const auto dejar_ir = [&] {
+      soltar = true;
+      soltar.notify_all();
+    };
+    const auto al_salir = qScopeGuard(dejar_ir);  // even if the test fails first
+    app_->al_tener_memoria = [&](std::size_t i, const std::atomic<bool>&) {
+      primera.en_mano(i, soltar);
+    };
 
     struct ContadorPintadas : QObject {
       int pintadas = 0;
@@ -743,7 +759,7 @@ class AppDronTest : public QObject {
       textos_inicio << app_->btn_inicio->text();
       for (QPushButton* b : root_->findChildren<QPushButton*>("buscar")) b->click();
       pintadas_en_marcha = contador.pintadas;
-      ++pedidas;
+      if (++pedidas == 5) dejar_ir();
       root_->update();
     });
     repintar.start(20);
@@ -792,28 +808,32 @@ class AppDronTest : public QObject {
     QCOMPARE(app_->lbl_estado->text(), QString("¡Proceso terminado!"));
   }
 
-  // "DETENER" at three moments: before the first photo is done, mid-run and
-  // during the last photo. The photos in hand are finished, none is begun
-  // after the click, the button says "Deteniendo…" until the end, the box
-  // "Detenido" counts what was done and names in its details what was not
-  // begun; no temporary file is left and the form works again at once.
+  // "DETENER" at three moments: during the first photo, mid-run and during
+  // the last photo, each held in hand until the click. The photo in hand is
+  // finished, none is begun after the click, the button says "Deteniendo…"
+  // until the end, the box "Detenido" counts what was done and names in its
+  // details what was not begun; no temporary file is left and the form
+  // works again at once.
   void DetenerEnVariosMomentos() {
     constexpr int kFotos = 6;
     CarpetaTemporal origen;
-    for (int i = 0; i < kFotos; ++i) {
-      escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 3000, 2000);
-    }
+    for (int i = 0; i < kFotos; ++i) escribir_foto(origen / ("f" + std::to_string(i) + ".jpg"));
     for (const int tras : {0, 2, kFotos - 1}) {
       CarpetaTemporal destino;
       app_->ruta_origen.set(ruta(origen.ruta()));
       app_->ruta_destino.set(ruta(destino.ruta()));
-      app_->hilos = 1;  // one photo in hand at a time
+      app_->hilos = 1;  // one photo in hand at a time, in the listing's order
+      RetenerEnMano en_mano([tras](std::size_t i) { return i == static_cast<std::size_t>(tras); });
+      app_->al_tener_memoria = std::bind_front(&RetenerEnMano::en_mano, &en_mano);
       dialogos_.cajas.clear();
       QString durante;
+      int hechas_al_pulsar = -1;
       const auto pulsar = [&] {
         if (durante.isEmpty() && app_->en_marcha() && app_->progreso->value() == tras) {
+          QVERIFY(en_mano.esperar(1));
           QTest::mouseClick(app_->btn_inicio, Qt::LeftButton);
           durante = app_->btn_inicio->text();
+          hechas_al_pulsar = app_->progreso->value();
         }
       };
       QMetaObject::Connection c =
@@ -824,10 +844,9 @@ class AppDronTest : public QObject {
 
       const std::size_t hechas = nombres_en(destino / "overlay").size();
       QCOMPARE(durante, QString("Deteniendo…"));
-      // Those done when it was pressed, and the one in hand if the worker had
-      // taken the next already; never another.
-      QVERIFY2(hechas == static_cast<std::size_t>(tras) || hechas == static_cast<std::size_t>(tras + 1),
-               qPrintable(QString::number(hechas)));
+      QCOMPARE(hechas_al_pulsar, tras);
+      // Those done when it was pressed and the one in hand; never another.
+      QCOMPARE(hechas, static_cast<std::size_t>(tras + 1));
       QCOMPARE(static_cast<std::size_t>(app_->progreso->value()), hechas);
       QVERIFY(temporales_en(destino / "overlay").empty());
       QCOMPARE(dialogos_.cajas.size(), 1u);
@@ -847,23 +866,22 @@ class AppDronTest : public QObject {
   // The session ending under a run (Windows' WM_ENDSESSION): the system may
   // end the program at any moment once the event has been answered, so by
   // then the photos in hand are finished and no other is begun; the window
-  // then goes, with no box.
+  // then goes, with no box. The first photo is done when the session ends,
+  // and every later one is held in hand until then, so each worker has one.
   void ElFinDeSesionTerminaLasFotosEnManoAntesDeVolver() {
     CarpetaTemporal origen, destino;
-    for (int i = 0; i < 24; ++i) {
-      escribir_foto_grande(origen / ("f" + std::to_string(i) + ".jpg"), 2000, 1500);
-    }
+    for (int i = 0; i < 24; ++i) escribir_foto(origen / ("f" + std::to_string(i) + ".jpg"));
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
     app_->hilos = 2;  // fewer than the photos, whatever the machine
+    RetenerEnMano tras_la_primera([](std::size_t i) { return i > 0; });
+    app_->al_tener_memoria = std::bind_front(&RetenerEnMano::en_mano, &tras_la_primera);
     const std::string overlay = destino / "overlay";
     bool dicho = false, en_marcha_al_volver = true;
     std::size_t hechas_al_decir = 0, hechas_al_volver = 0;
     std::vector<std::string> temporales_al_volver;
-    QTimer espia;
-    espia.setInterval(0);
-    connect(&espia, &QTimer::timeout, [&] {
-      if (dicho || app_->progreso->value() < 1) return;  // one photo done, others in hand
+    QTimer::singleShot(0, root_.get(), [&] {
+      QVERIFY(tras_la_primera.esperar(app_->hilos));
       hechas_al_decir = nombres_en(overlay).size();
       cerrar_por_fin_de_sesion(root_.get());
       dicho = true;
@@ -871,19 +889,16 @@ class AppDronTest : public QObject {
       temporales_al_volver = temporales_en(overlay);
       hechas_al_volver = nombres_en(overlay).size();
     });
-    espia.start();
 
     procesar(*app_);
 
     QVERIFY(dicho);
     QVERIFY(!en_marcha_al_volver);
     QVERIFY(temporales_al_volver.empty());
-    QVERIFY(hechas_al_volver >= 1);
+    QCOMPARE(hechas_al_decir, std::size_t{1});
+    // The photos in hand, one per worker, were finished before it returned.
+    QCOMPARE(hechas_al_volver, 1 + std::size_t{app_->hilos});
     QCOMPARE(nombres_en(overlay).size(), hechas_al_volver);  // none begun after
-    // Each worker finishes the photo it has in hand, and at most one more it
-    // may have taken between the count and the end of the session.
-    QVERIFY2(hechas_al_volver <= hechas_al_decir + 2 * app_->hilos,
-             qPrintable(QString("%1 %2").arg(hechas_al_decir).arg(hechas_al_volver)));
     QVERIFY(dialogos_.cajas.empty());
     QVERIFY(!root_->isVisible());
   }

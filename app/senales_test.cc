@@ -21,18 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lote::prueba;
 
-// A child running VENTANA_DE_PRUEBA with `argumentos`, its stdin and stdout
-// piped to us.
+// A child running VENTANA_DE_PRUEBA with `argumentos`, its stdout piped to
+// us.
 class Ventana {
  public:
   explicit Ventana(const std::vector<std::string>& argumentos) {
-    int entrada[2], salida[2];
-    if (pipe(entrada) != 0 || pipe(salida) != 0) std::abort();
+    int salida[2];
+    if (pipe(salida) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
-      dup2(entrada[0], 0);
       dup2(salida[1], 1);
-      close(entrada[1]);
       close(salida[0]);
       // Whatever the test runner ignores, the program starts as a desktop
       // would start it.
@@ -43,9 +41,7 @@ class Ventana {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    close(entrada[0]);
     close(salida[1]);
-    a_su_entrada_ = entrada[1];
     de_su_salida_ = fdopen(salida[0], "r");
   }
   ~Ventana() {
@@ -53,7 +49,6 @@ class Ventana {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (a_su_entrada_ >= 0) close(a_su_entrada_);
     if (de_su_salida_) fclose(de_su_salida_);
   }
 
@@ -64,9 +59,6 @@ class Ventana {
     std::string s(buffer);
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
-  }
-  void escribir_linea() {
-    if (write(a_su_entrada_, "\n", 1) != 1) ADD_FAILURE() << "can't write to the window";
   }
   void senal(int numero) { kill(pid_, numero); }
 
@@ -80,7 +72,6 @@ class Ventana {
 
  private:
   pid_t pid_ = -1;
-  int a_su_entrada_ = -1;
   FILE* de_su_salida_ = nullptr;
 };
 
@@ -101,8 +92,9 @@ TEST(Senales, AnIdleWindowClosesCleanly) {
   }
 }
 
-// SIGTERM while the second of six photos is in hand: that photo is
-// written whole, at most one more, and the program ends by its main loop.
+// SIGTERM while the second of six photos is in hand (held there until the
+// run is stopped): that photo is written whole, the first was already, no
+// other is begun, and the program ends by its main loop.
 TEST(Senales, DuringARunThePhotoInHandIsFinishedAndNothingIsLeft) {
   CarpetaTemporal origen, destino;
   for (const char* nombre : {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"}) {
@@ -111,14 +103,12 @@ TEST(Senales, DuringARunThePhotoInHandIsFinishedAndNothingIsLeft) {
   Ventana ventana({origen.ruta(), destino.ruta()});
   ASSERT_EQ(ventana.linea(), "en marcha");
   ventana.senal(SIGTERM);
-  ventana.escribir_linea();
 
   EXPECT_EQ(ventana.linea(), "fin");  // no closing box: the run was cut short
   const int estado = ventana.esperar();
   EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << describir(estado);
   const std::vector<std::string> salidas = nombres_en(destino / "overlay");
-  EXPECT_GE(salidas.size(), 2u);
-  EXPECT_LE(salidas.size(), 3u);
+  EXPECT_EQ(salidas.size(), 2u);
   for (const std::string& nombre : salidas) {
     EXPECT_TRUE(nombre.ends_with("_overlay.jpg")) << nombre;  // no temporary file
     const std::string bytes = stamping::prueba::leer(destino / ("overlay/" + nombre));

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,9 @@ class FinDeSesion : public ::testing::TestWithParam<Fin> {};
 
 TEST_P(FinDeSesion, LasFotosEnManoSeTerminanYNingunaOtraEmpieza) {
   const Fin& fin = GetParam();
-  // Enough work that the run is still on however late, under Wine on a
-  // busy machine, the window gets to the messages.
-  constexpr int kFotos = 60;
+  constexpr int kFotos = 6;
   CarpetaTemporal origen, destino;
-  for (int i = 1; i <= kFotos; ++i) {
-    escribir_foto_grande(origen / (std::to_string(i) + ".jpg"), 3000, 2000);
-  }
+  for (int i = 1; i <= kFotos; ++i) escribir_foto(origen / (std::to_string(i) + ".jpg"));
   const std::string overlay = destino / "overlay";
   QWidget root;
   DialogosMudos dialogos;
@@ -66,6 +63,12 @@ TEST_P(FinDeSesion, LasFotosEnManoSeTerminanYNingunaOtraEmpieza) {
   root.show();
   app_dron.ruta_origen.set(QString::fromStdString(origen.ruta()));
   app_dron.ruta_destino.set(QString::fromStdString(destino.ruta()));
+  // The session ends once the first photo is done and each worker holds
+  // another in hand, held there until the run is stopped: however late,
+  // under Wine on a busy machine, the window gets to the messages.
+  app_dron.hilos = 2;
+  RetenerEnMano tras_la_primera([](std::size_t i) { return i > 0; });
+  app_dron.al_tener_memoria = std::bind_front(&RetenerEnMano::en_mano, &tras_la_primera);
 
   const HWND ventana = reinterpret_cast<HWND>(root.winId());
   if (ventana == nullptr) {
@@ -78,8 +81,9 @@ TEST_P(FinDeSesion, LasFotosEnManoSeTerminanYNingunaOtraEmpieza) {
   QTimer espia;
   espia.setInterval(0);
   QObject::connect(&espia, &QTimer::timeout, [&] {
-    if (dicho || app_dron.progreso->value() < 1) return;  // one photo done, others in hand
+    if (dicho || !app_dron.en_marcha()) return;
     if (!consultado) {
+      EXPECT_TRUE(tras_la_primera.esperar(app_dron.hilos));
       respuesta = SendMessageW(ventana, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
       consultado = true;
       if (fin.consulta_antes) return;
@@ -99,13 +103,14 @@ TEST_P(FinDeSesion, LasFotosEnManoSeTerminanYNingunaOtraEmpieza) {
   ASSERT_TRUE(dicho);
   EXPECT_TRUE(temporales_al_volver.empty());
   const std::vector<std::string> salidas = nombres_en(overlay);
-  EXPECT_EQ(salidas.size(), hechas_al_volver);  // nothing was stamped after
-  EXPECT_GE(salidas.size(), 1u);
-  EXPECT_LT(salidas.size(), static_cast<std::size_t>(kFotos));
+  // The first photo and the one in hand on each worker; nothing was
+  // stamped after.
+  EXPECT_EQ(hechas_al_volver, 1 + std::size_t{app_dron.hilos});
+  EXPECT_EQ(salidas.size(), hechas_al_volver);
   for (const std::string& nombre : salidas) {
     EXPECT_TRUE(nombre.ends_with("_overlay.jpg")) << nombre;
     const std::string bytes = stamping::prueba::leer(overlay + "\\" + nombre);
-    EXPECT_EQ(stamping::prueba::decodificar_jpeg(bytes).ancho, 3000) << nombre;
+    EXPECT_EQ(stamping::prueba::decodificar_jpeg(bytes).ancho, 64) << nombre;
   }
   EXPECT_EQ(dialogos.cajas, 0);
   EXPECT_FALSE(root.isVisible());

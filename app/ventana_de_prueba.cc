@@ -4,18 +4,22 @@
 //
 //   ventana_de_prueba                  stays idle; prints "lista" once its
 //                                      main loop runs
-//   ventana_de_prueba ORIGEN DESTINO   runs a batch at once; at the pump of
-//                                      its second photo prints "en marcha"
-//                                      and waits for a line on stdin
+//   ventana_de_prueba ORIGEN DESTINO   runs a batch at once, one photo at a
+//                                      time; prints "en marcha" once its
+//                                      second photo is in hand, and holds
+//                                      it there until the run is stopped
+//
+// So a request to end always finds the first photo done and the second in
+// hand, whatever the machine's speed.
 //
 // Either way it prints "fin" when its main loop has returned. Message boxes
 // are not shown: each prints "caja: <title>".
+#include <atomic>
+#include <cstddef>
 #include <iostream>
 #include <string>
 
 #include <QApplication>
-#include <QLabel>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,22 +54,15 @@ int main(int argc, char* argv[]) {
   app::cerrar_ventana_con_senales(&root);
   root.show();
 
-  QTimer espia;  // looks once per pump of the run
-  QSet<QString> vistos;
   if (argc == 3) {
     app_dron.ruta_origen.set(QString::fromLocal8Bit(argv[1]));
     app_dron.ruta_destino.set(QString::fromLocal8Bit(argv[2]));
-    espia.setInterval(0);
-    QObject::connect(&espia, &QTimer::timeout, [&] {
-      const QString linea = app_dron.lbl_estado->text();
-      if (!linea.startsWith("Procesando: ") || vistos.contains(linea)) return;
-      vistos.insert(linea);
-      if (vistos.size() != 2) return;
+    app_dron.hilos = 1;
+    app_dron.al_tener_memoria = [](std::size_t indice, const std::atomic<bool>& parar) {
+      if (indice != 1) return;
       std::cout << "en marcha" << std::endl;
-      std::string respuesta;
-      std::getline(std::cin, respuesta);
-    });
-    espia.start();
+      parar.wait(false);  // every stop wakes it (lote::pedir_parada)
+    };
     QTimer::singleShot(0, &app_dron, &app::AppDron::procesar);
   } else {
     QTimer::singleShot(0, [] { std::cout << "lista" << std::endl; });

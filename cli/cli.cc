@@ -46,7 +46,9 @@ bool escribir_informe(std::optional<ArchivoInforme>& informe, const lote::Lote& 
 
 }  // namespace
 
-int ejecutar(int argc, const char* const* argv) {
+int ejecutar(int argc, const char* const* argv,
+             const std::function<void(std::size_t indice, const std::atomic<bool>& parar)>&
+                 al_tener_memoria) {
   const Analisis analisis = analizar_argumentos(argc, argv, lote::nucleos(), std::cout, std::cerr);
   if (!analisis.opciones) return analisis.salida;
   const Opciones& opciones = *analisis.opciones;
@@ -106,6 +108,9 @@ int ejecutar(int argc, const char* const* argv) {
   };
   seguimiento.latido = [&] { consola.latido(); };
   seguimiento.parar = &parar;
+  if (al_tener_memoria) {
+    seguimiento.al_tener_memoria = [&](std::size_t i) { al_tener_memoria(i, parar); };
+  }
   std::vector<std::optional<lote::Resultado>> resultados;
   try {
     resultados = lote::estampar_en_paralelo(lote, opciones.hilos, seguimiento);

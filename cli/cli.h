@@ -16,12 +16,24 @@
 //        finished, those still waiting for memory are not begun, and the
 //        closing line tells what was done). A second one ends the program
 //        at once, leaving no temporary file.
+//
+// `al_tener_memoria` is a test seam, empty in the program: called on the
+// worker that took photo `indice` once that photo is in hand
+// (lote::Seguimiento::al_tener_memoria), with the run's stop flag, which
+// the first interruption sets through lote::pedir_parada. A test holds
+// photos there to interrupt the run at a known point.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
 namespace cli {
 
-int ejecutar(int argc, const char* const* argv);
+int ejecutar(int argc, const char* const* argv,
+             const std::function<void(std::size_t indice, const std::atomic<bool>& parar)>&
+                 al_tener_memoria = {});
 
 }  // namespace cli
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -481,18 +483,42 @@ TEST(Progreso, EnUnTerminalSeRedibujaUnaLinea) {
   EXPECT_FALSE(contiene(pantalla, "-]roto.jpg")) << pantalla;
 }
 
-// A run long enough to be interrupted in the middle.
+// A run interrupted in the middle: its photos are held in hand at a known
+// point until the signals come, whatever the machine's speed.
 class Interrupcion : public ::testing::Test {
  protected:
-  static constexpr int kFotos = 200;
+  static constexpr int kFotos = 12;
   void escribir_fotos() {
     const std::string foto = foto_con_xmp(640, 480, "+1", "+2");
     for (int i = 0; i < kFotos; ++i) escribir(origen_ / ("f" + std::to_string(i) + ".jpg"), foto);
   }
-  pid_t lanzar_lote() {
-    return lanzar({"-j", "2", "--informe", capturas_ / "informe.json", origen_.ruta(),
-                   destino_.ruta()},
-                  capturas_ / "out", capturas_ / "err");
+  // The run on 2 workers, with a report, in a fork of this test: every
+  // photo from the `desde`-th on is held in hand until the run is stopped
+  // or, when `siempre`, for good. Returns once `retenidas` are held.
+  pid_t lanzar_lote(std::size_t desde, bool siempre, std::size_t retenidas) {
+    int aviso[2];
+    if (pipe(aviso) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = lanzar_aqui(
+        {"-j", "2", "--informe", capturas_ / "informe.json", origen_.ruta(), destino_.ruta()},
+        capturas_ / "out", capturas_ / "err",
+        [desde, siempre, avisar = aviso[1]](std::size_t i, const std::atomic<bool>& parar) {
+          if (i < desde) return;
+          const char byte = 1;
+          if (write(avisar, &byte, 1) != 1) _exit(122);
+          const std::atomic<bool> nunca{false};
+          (siempre ? nunca : parar).wait(false);
+        });
+    close(aviso[1]);
+    std::size_t leidos = 0;
+    char bytes[8];
+    while (leidos < retenidas) {
+      const ssize_t n = read(aviso[0], bytes, retenidas - leidos);
+      if (n <= 0) break;  // the child is gone
+      leidos += static_cast<std::size_t>(n);
+    }
+    close(aviso[0]);
+    EXPECT_EQ(leidos, retenidas) << "the run ended before holding its photos";
+    return pid;
   }
   // Waits (without a deadline: ctest's timeout is the bound) until `hecho`.
   template <typename F>
@@ -510,18 +536,19 @@ class Interrupcion : public ::testing::Test {
   CarpetaTemporal origen_, destino_, capturas_;
 };
 
+// The signal comes with 3 photos done and one in hand on each worker: those
+// two are finished, no other is begun.
 TEST_F(Interrupcion, LaPrimeraSenalTerminaLoEmpezadoYResume) {
   escribir_fotos();
   const struct { int senal; int estado; } casos[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.senal);
     fs::remove_all(destino_ / "overlay");
-    const pid_t pid = lanzar_lote();
-    esperar_a([&] { return salidas() >= 3; });
+    const pid_t pid = lanzar_lote(3, false, 2);
     ASSERT_EQ(kill(pid, caso.senal), 0);
     EXPECT_EQ(esperar(pid), caso.estado);
     const std::size_t hechas = salidas();
-    EXPECT_LT(hechas, static_cast<std::size_t>(kFotos));
+    EXPECT_EQ(hechas, 5u);
     EXPECT_TRUE(temporales_en(destino_ / "overlay").empty());
     EXPECT_EQ(leer(capturas_ / "out"), "Se han procesado " + std::to_string(hechas) + " de " +
                                            std::to_string(kFotos) + " imágenes.\n");
@@ -537,24 +564,25 @@ TEST_F(Interrupcion, LaPrimeraSenalTerminaLoEmpezadoYResume) {
   }
 }
 
+// The second signal comes while the run can't end (every photo after the
+// first is held for good) and the report's temporary file is being kept:
+// the program ends at once and removes it. Large photos: the first is
+// usually still being written too, its temporary file half done.
 TEST_F(Interrupcion, LaSegundaSenalSaleYaSinDejarTemporales) {
-  // Large photos only: when the signals come, each worker is a good while
-  // into one, with its temporary file half written.
   for (int i = 0; i < 4; ++i)
     escribir_foto_grande(origen_ / ("grande" + std::to_string(i) + ".jpg"), 8000, 6000);
-  const pid_t pid = lanzar_lote();
-  esperar_a([&] {
-    std::error_code ec;
-    return fs::exists(destino_ / "overlay", ec) && !temporales_en(destino_ / "overlay").empty();
-  });
+  const pid_t pid = lanzar_lote(1, true, 1);
+  ASSERT_FALSE(temporales_en(capturas_.ruta()).empty());  // the report's
   ASSERT_EQ(kill(pid, SIGINT), 0);
   // The second must arrive after the first was taken: two pending SIGINTs
   // are one.
   esperar_a([&] { return contiene(leer(capturas_ / "err"), "Interrumpido"); });
   ASSERT_EQ(kill(pid, SIGINT), 0);
   EXPECT_EQ(esperar(pid), 130);
-  EXPECT_LT(salidas(), 4u);
+  EXPECT_LE(salidas(), 1u);
   EXPECT_TRUE(temporales_en(destino_ / "overlay").empty());
+  EXPECT_TRUE(temporales_en(capturas_.ruta()).empty());
+  EXPECT_FALSE(fs::exists(capturas_ / "informe.json"));
   EXPECT_EQ(leer(capturas_ / "out"), "");  // no summary: it ended at once
 }
 

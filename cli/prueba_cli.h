@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +34,15 @@ Salida correr_aqui(const std::vector<std::string>& argumentos);
 pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
              const std::string& err);
 int esperar(pid_t pid);
+
+// The same, but the child is this very test forked (no exec), running
+// cli::ejecutar with the seam `al_tener_memoria` (cli.h), which runs in the
+// child, and ending with its status: a test's way to hold the run's photos
+// in hand. Call it while this process has no other thread.
+pid_t lanzar_aqui(
+    const std::vector<std::string>& argumentos, const std::string& out, const std::string& err,
+    const std::function<void(std::size_t indice, const std::atomic<bool>& parar)>&
+        al_tener_memoria);
 
 // Interrupts this very process as a Ctrl-C at its terminal would: SIGINT on
 // POSIX systems, the console's CTRL_C_EVENT on Windows (through a console of

@@ -1,5 +1,6 @@
-// The program run as a child process, on POSIX systems: fork and exec, its
-// standard streams sent to files; and a Ctrl-C sent to the test itself.
+// The program run as a child process, on POSIX systems: fork and exec (or
+// fork alone, to run it with a test's seam), its standard streams sent to
+// files; and a Ctrl-C sent to the test itself.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,23 +20,64 @@ namespace cli::prueba {
 
 bool interrumpir_este_proceso() { return kill(getpid(), SIGINT) == 0; }
 
-pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
-             const std::string& err) {
-  std::vector<std::string> copia = argumentos;
+namespace {
+
+// `argumentos` after the program's path, as argv wants them (null-ended;
+// pointing into `copia`).
+std::vector<char*> argv_de(const std::vector<std::string>& argumentos,
+                           std::vector<std::string>& copia) {
+  copia = argumentos;
   copia.insert(copia.begin(), OVERLAY_CLI);
   std::vector<char*> argv;
   for (std::string& a : copia) argv.push_back(a.data());
   argv.push_back(nullptr);
+  return argv;
+}
+
+// Forks; the child sends stdout and stderr to the files `out` and `err`
+// and runs `hijo`, whose value ends it (it never returns).
+template <typename Hijo>
+pid_t bifurcar(const std::string& out, const std::string& err, Hijo&& hijo) {
+  // What this process has buffered is its own, not the child's to write.
+  std::cout.flush();
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fo < 0 || fe < 0 || dup2(fo, 1) < 0 || dup2(fe, 2) < 0) _exit(120);
-    execv(argv[0], argv.data());
-    _exit(121);
+    _exit(hijo());
   }
   return pid;
+}
+
+}  // namespace
+
+pid_t lanzar(const std::vector<std::string>& argumentos, const std::string& out,
+             const std::string& err) {
+  std::vector<std::string> copia;
+  const std::vector<char*> argv = argv_de(argumentos, copia);
+  return bifurcar(out, err, [&] {
+    execv(argv[0], argv.data());
+    return 121;
+  });
+}
+
+pid_t lanzar_aqui(
+    const std::vector<std::string>& argumentos, const std::string& out, const std::string& err,
+    const std::function<void(std::size_t indice, const std::atomic<bool>& parar)>&
+        al_tener_memoria) {
+  std::vector<std::string> copia;
+  const std::vector<char*> argv = argv_de(argumentos, copia);
+  return bifurcar(out, err, [&] {
+    const int estado = cli::ejecutar(static_cast<int>(argv.size()) - 1, argv.data(),
+                                     al_tener_memoria);
+    // _exit() leaves the streams' buffers unwritten.
+    std::cout.flush();
+    std::fflush(nullptr);
+    return estado;
+  });
 }
 
 int esperar(pid_t pid) {

@@ -110,10 +110,9 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
   const uint64_t para_girar =
       p.giro.ninguno() ? 0 : bytes_fila * (static_cast<uint64_t>(p.h) + kFilasPorLoteGiro);
-  p.reserva = espera.presupuesto->reservar(
-      decodificador.memoria_necesaria() + para_girar +
-          memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h)),
-      espera.parar);
+  p.reserva = espera.reservar(decodificador.memoria_necesaria() + para_girar +
+                              memoria_de_filas(static_cast<uint64_t>(p.w),
+                                               static_cast<uint64_t>(banner_h)));
   decodificador.empezar();
   dibujar(p, colocar(p.w, p.h, texto, fuentes));
   return p;
@@ -307,11 +306,9 @@ InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto
   const bool hay_banda = colocacion.primera_fila < p.h;
   const uint64_t filas_banda =
       hay_banda ? static_cast<uint64_t>(p.h - std::max(fila - 1, 0) * alto_fila) : 0;
-  p.reserva = espera.presupuesto->reservar(
+  p.reserva = espera.reservar(
       d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
-          memoria_de_filas(static_cast<uint64_t>(p.w),
-                           static_cast<uint64_t>(calcular_banner_h(p.h))),
-      espera.parar);
+      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(calcular_banner_h(p.h))));
   d.leer_coeficientes();
   dibujar(p, colocacion);
   if (hay_banda) recodificar_banda(d, p, fila);
@@ -514,8 +511,8 @@ ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int al
     const size_t bytes =
         size_t{3} * static_cast<size_t>(giro.ancho()) * static_cast<size_t>(giro.alto());
     // A picture to be turned is decoded into one of its own first.
-    const auto reserva = espera.presupuesto->reservar(
-        decodificador.memoria_necesaria() + bytes * (giro.ninguno() ? 1 : 2), espera.parar);
+    const auto reserva =
+        espera.reservar(decodificador.memoria_necesaria() + bytes * (giro.ninguno() ? 1 : 2));
     ImagenRgb imagen{
         .ancho = giro.ancho(), .alto = giro.alto(), .pixeles = std::vector<uint8_t>(bytes)};
     if (giro.ninguno()) {

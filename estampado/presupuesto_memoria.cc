@@ -87,4 +87,10 @@ void PresupuestoMemoria::devolver(uint64_t bytes) noexcept {
   cambio_.notify_all();
 }
 
+PresupuestoMemoria::Reserva EsperaMemoria::reservar(uint64_t bytes) const {
+  PresupuestoMemoria::Reserva reserva = presupuesto->reservar(bytes, parar);
+  if (al_reservar) al_reservar();
+  return reserva;
+}
+
 }  // namespace stamping

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -110,6 +111,15 @@ class PresupuestoMemoria {
 struct EsperaMemoria {
   PresupuestoMemoria* presupuesto = &PresupuestoMemoria::del_proceso();
   const std::atomic<bool>* parar = nullptr;
+  // A test seam, empty otherwise: called on the photo's thread once its
+  // share is granted, before anything of it is decoded. From then on the
+  // photo is in hand, and a stop lets it finish: a test holds it there to
+  // stop a run at a known point whatever the machine's speed.
+  std::function<void()> al_reservar = {};
+
+  // The photo's share: presupuesto->reservar(bytes, parar), then
+  // al_reservar.
+  PresupuestoMemoria::Reserva reservar(uint64_t bytes) const;
 };
 
 }  // namespace stamping

@@ -82,6 +82,7 @@ unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presupuesto) {
   parar.store(true);
+  parar.notify_all();
   presupuesto.despertar();
 }
 
@@ -153,10 +154,13 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
       std::optional<Resultado> r;
       if (lote.omitir_hechas) r = ya_hecha(lote, i, huella);
       if (!r) {
+        stamping::EsperaMemoria espera{seguimiento.presupuesto, seguimiento.parar};
+        if (seguimiento.al_tener_memoria) {
+          espera.al_reservar = [&seguimiento, i] { seguimiento.al_tener_memoria(i); };
+        }
         try {
           r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
-                            lote.carpeta_salida, *fuentes, lote.salidas[i],
-                            {seguimiento.presupuesto, seguimiento.parar}, lote.leyenda,
+                            lote.carpeta_salida, *fuentes, lote.salidas[i], espera, lote.leyenda,
                             lote.copia);
         } catch (const stamping::EsperaAbandonada&) {
           return;  // stopped while waiting for memory: not begun, its result stays empty

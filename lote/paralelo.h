@@ -64,6 +64,12 @@ struct Seguimiento {
   // Called as each photo is done (stamped or failed), from the worker that
   // did it; calls never overlap. `indice` is the photo's place in archivos.
   std::function<void(std::size_t indice, const Resultado&)> al_terminar_foto;
+  // A test seam, empty otherwise: called from the worker that took photo
+  // `indice` once the photo holds its memory (EsperaMemoria::al_reservar),
+  // so is in hand: a stop from then on lets it finish. Calls may overlap. A
+  // test holds photos there until it has stopped the run, which then ends
+  // at a known point whatever the machine's speed.
+  std::function<void(std::size_t indice)> al_tener_memoria;
   // Called every `intervalo` from the calling thread while the run goes on.
   std::function<void()> latido;
   std::chrono::milliseconds intervalo{100};
@@ -100,11 +106,12 @@ std::thread arrancar_hilo(std::function<void()> cuerpo);
 using ArrancadorHilos = std::thread (*)(std::function<void()> cuerpo);
 ArrancadorHilos poner_arrancador_de_hilos(ArrancadorHilos arrancador);
 
-// Stops the runs that watch `parar` (Seguimiento::parar): sets it and wakes
-// their photos waiting for memory in `presupuesto`, which give up at once
-// rather than being stamped one after another. From any thread but a signal
-// handler (it locks); the heartbeat of a run also wakes them, as a safety
-// net for a flag set by other means.
+// Stops the runs that watch `parar` (Seguimiento::parar): sets it, wakes
+// whoever waits on the flag itself (std::atomic::wait), and wakes their
+// photos waiting for memory in `presupuesto`, which give up at once rather
+// than being stamped one after another. From any thread but a signal
+// handler (it locks); the heartbeat of a run also wakes the photos, as a
+// safety net for a flag set by other means.
 void pedir_parada(std::atomic<bool>& parar,
                   stamping::PresupuestoMemoria& presupuesto =
                       stamping::PresupuestoMemoria::del_proceso());

@@ -112,18 +112,14 @@ TEST(EstamparEnParalelo, UnFalloTerminaLaEjecucionConSuMotivo) {
       // The third photo is made, its report fails.
       {"memoria al terminar", Fallo::kAlTerminar,
        "La ejecución se detuvo: no hay memoria suficiente.", 3, 3 + kHilos - 1},
+      // The first photo, once taken, is held in hand until the heartbeat
+      // has come: the run can't be over before it.
       {"latido", Fallo::kLatido, "La ejecución se detuvo: error inesperado (latido roto).", 0, 25},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     CarpetaTemporal origen, salida;
-    Lote lote = lote_de(origen, salida, 24);
-    if (caso.fallo == Fallo::kLatido) {
-      // A long first photo: the caller's loop is surely waiting by then.
-      prueba::escribir_foto_grande(origen / "grande.jpg", 3000, 2000);
-      lote.archivos.insert(lote.archivos.begin(), "grande.jpg");
-      lote.salidas = nombres_de_salida(lote.archivos, std::nullopt);
-    }
+    const Lote lote = lote_de(origen, salida, 24);
     std::optional<prueba::HilosLimitados> sin_hilos;
     if (caso.fallo == Fallo::kNingunHilo) sin_hilos.emplace(0);
     int empezadas = 0, en_mano = 0, terminadas = 0;
@@ -136,9 +132,17 @@ TEST(EstamparEnParalelo, UnFalloTerminaLaEjecucionConSuMotivo) {
       --en_mano;
       if (++terminadas == 3 && caso.fallo == Fallo::kAlTerminar) throw std::bad_alloc();
     };
+    std::atomic<bool> latido_dado{false};
+    prueba::RetenerEnMano primera([](std::size_t i) { return i == 0; });
+    if (caso.fallo == Fallo::kLatido) {
+      seguimiento.al_tener_memoria = [&](std::size_t i) { primera.en_mano(i, latido_dado); };
+    }
     seguimiento.intervalo = std::chrono::milliseconds(0);
     seguimiento.latido = [&] {
-      if (caso.fallo == Fallo::kLatido) throw std::runtime_error("latido roto");
+      if (caso.fallo != Fallo::kLatido) return;
+      latido_dado = true;
+      latido_dado.notify_all();
+      throw std::runtime_error("latido roto");
     };
 
     std::string motivo;

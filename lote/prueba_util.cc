@@ -1,10 +1,12 @@
 #include "lote/prueba_util.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "estampado/jpeg_io.h"
@@ -57,6 +59,24 @@ void escribir_foto_grande(const std::string& ruta, int ancho, int alto) {
     codificador.terminar();
   }
   std::fclose(f);
+}
+
+RetenerEnMano::RetenerEnMano(std::function<bool(std::size_t indice)> retener)
+    : retener_(std::move(retener)) {}
+
+void RetenerEnMano::en_mano(std::size_t indice, const std::atomic<bool>& hasta) {
+  if (retener_ && !retener_(indice)) return;
+  {
+    std::lock_guard<std::mutex> guarda(cerrojo_);
+    ++retenidas_;
+  }
+  aviso_.notify_all();
+  hasta.wait(false);
+}
+
+bool RetenerEnMano::esperar(std::size_t n) {
+  std::unique_lock<std::mutex> guarda(cerrojo_);
+  return aviso_.wait_for(guarda, std::chrono::minutes(2), [&] { return retenidas_ >= n; });
 }
 
 std::map<std::string, std::string> contenido(const std::string& carpeta) {

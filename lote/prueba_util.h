@@ -3,7 +3,12 @@
 #ifndef LOTE_PRUEBA_UTIL_H_
 #define LOTE_PRUEBA_UTIL_H_
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,32 @@ class HilosLimitados {
 
  private:
   ArrancadorHilos anterior_;
+};
+
+// Holds photos of a run in hand until a flag is set, so that a test stops
+// or follows a run at a known point whatever the machine's speed: a photo
+// held is past its wait for memory, so a stop lets it finish, and its worker
+// takes no other photo meanwhile. en_mano() does the work of a run's
+// Seguimiento::al_tener_memoria (or AppDron's). Thread-safe.
+class RetenerEnMano {
+ public:
+  // Holds the photos for which `retener(indice)` is true; all of them when
+  // it is empty.
+  explicit RetenerEnMano(std::function<bool(std::size_t indice)> retener = {});
+
+  // On the worker of photo `indice`: when it is one to hold, counts it and
+  // waits until `hasta` is set and woken (notify_all): the run's stop flag,
+  // which pedir_parada() sets and wakes, or one of the test's own.
+  void en_mano(std::size_t indice, const std::atomic<bool>& hasta);
+  // Waits until `n` photos have been held (let go or not); false if two
+  // minutes pass first, which only a run that never gets there takes.
+  bool esperar(std::size_t n);
+
+ private:
+  const std::function<bool(std::size_t)> retener_;
+  std::mutex cerrojo_;
+  std::condition_variable aviso_;
+  std::size_t retenidas_ = 0;  // guarded by cerrojo_
 };
 
 // What a run's map links each photo to: the src of the first <img> in the

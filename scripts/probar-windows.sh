@@ -226,9 +226,10 @@ else
 fi
 
 # The session's end. The window (the test program, on Windows' own platform,
-# which gives it real windows) stamps copies of a sample photo; once two are
-# done, `wineboot --end-session --shutdown` (end the session, start no new
-# one) sends its windows WM_QUERYENDSESSION and WM_ENDSESSION, then ends the
+# which gives it real windows) stamps copies of a sample photo one at a time
+# and holds the second in hand until the run is stopped; once it says so,
+# `wineboot --end-session --shutdown` (end the session, start no new one)
+# sends its windows WM_QUERYENDSESSION and WM_ENDSESSION, then ends the
 # process if it is still there. The photo in hand when the end began is
 # finished, the run stops there, no temporary file is left, and the program
 # is gone.
@@ -236,7 +237,7 @@ ventana_de_prueba="$build/app/ventana_de_prueba.exe"
 foto_sesion="$muestras/dji_fc300s_phantom3std_4000x2250.jpg"
 salidas_en() { find "$1" -maxdepth 1 -name '*_overlay.jpg' 2>/dev/null | wc -l; }
 fin_de_sesion() {
-  local trabajo=$1 total=40 i ventana antes=0 espera=0 estado=0 despues temporales
+  local trabajo=$1 total=4 i ventana antes=0 espera=0 estado=0 despues temporales
   mkdir -p "$trabajo/origen"
   for ((i = 1; i <= total; i++)); do cp "$foto_sesion" "$trabajo/origen/$i.jpg"; done
   (cd "$(dirname "$ventana_de_prueba")" &&
@@ -244,7 +245,8 @@ fin_de_sesion() {
       "$(ruta_windows "$trabajo/origen")" "$(ruta_windows "$trabajo/destino")" \
       </dev/null >"$trabajo/ventana.txt" 2>&1) &
   ventana=$!
-  while (($(salidas_en "$trabajo/destino/overlay") < 2 && espera < 1200)); do
+  # Only a window that never gets there takes the two minutes.
+  until grep -q '^en marcha' "$trabajo/ventana.txt" 2>/dev/null || ((espera >= 1200)); do
     sleep 0.1
     espera=$((espera + 1))
   done
@@ -259,8 +261,7 @@ fin_de_sesion() {
   grep -qx fin "$trabajo/ventana.txt" && como="ended through its main loop"
   echo "fin de sesión: $antes done when it began, $despues at the end of $total," \
     "$temporales temporary files, status $estado, $como"
-  ((estado != 124 && antes >= 2 && despues > antes && despues < total && temporales == 0)) ||
-    return 1
+  ((estado != 124 && antes == 1 && despues == 2 && temporales == 0)) || return 1
   for f in "$trabajo"/destino/overlay/*_overlay.jpg; do
     djpeg -ppm "$f" >/dev/null 2>&1 || { echo "$(basename "$f") is not whole"; return 1; }
   done
