@@ -125,7 +125,47 @@ std::vector<EntradaCarpeta> listar_carpeta(const std::string& carpeta, std::erro
   return abierta.listar(ec);
 }
 
-FILE* abrir_para_leer(const std::string& ruta) { return plataforma::abrir_regular(ruta); }
+ArchivoOrigen::ArchivoOrigen(std::string carpeta, std::string relativa)
+    : ruta_(unir_ruta(carpeta, relativa)),
+      carpeta_(std::move(carpeta)),
+      relativa_(std::move(relativa)),
+      bajo_origen_(true) {}
+
+ArchivoOrigen::ArchivoOrigen(std::string ruta) : ruta_(std::move(ruta)) {}
+
+FILE* abrir_para_leer(const ArchivoOrigen& archivo) {
+  if (!archivo.bajo_origen()) return plataforma::abrir_regular(archivo.ruta());
+  // The parts of the relative path. None may climb out of the source or
+  // start again from a root: the listing never names such a part, so one
+  // is refused rather than opened.
+  const std::string& relativa = archivo.relativa();
+  std::vector<std::string> partes(1);
+  for (const char c : relativa) {
+    if (plataforma::es_separador(c)) {
+      partes.emplace_back();
+    } else {
+      partes.back() += c;
+    }
+  }
+  for (const std::string& parte : partes) {
+    if (parte.empty() || parte == "." || parte == "..") {
+      throw ErrorFoto(Causa::kOtra, "ruta relativa no válida: " + relativa);
+    }
+  }
+  std::error_code ec;
+  CarpetaAbierta carpeta = CarpetaAbierta::abrir(archivo.carpeta(), ec);
+  if (ec) throw error_de_sistema("no se pudo abrir la carpeta de origen", ec.value());
+  // Each folder is opened from the one before, which is closed once its
+  // child is open: two handles at most, whatever the depth.
+  for (std::size_t i = 0; i + 1 < partes.size(); ++i) {
+    carpeta = carpeta.abrir_subcarpeta(partes[i], ec);
+    if (ec == std::errc::too_many_symbolic_link_levels) {
+      throw ErrorFoto(Causa::kEnlace, "la carpeta " + partes[i] + " es un enlace");
+    }
+    if (ec) throw error_de_sistema("no se pudo abrir la carpeta " + partes[i], ec.value());
+  }
+  return carpeta.abrir_archivo(partes.back());
+}
 
 size_t leer_hasta(FILE* f, char* destino, size_t n) {
   size_t leidos = 0;

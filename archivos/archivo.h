@@ -46,8 +46,47 @@
 
 namespace stamping {
 
-// Opens a regular file for binary reading; the caller fcloses it.
-FILE* abrir_para_leer(const std::string& ruta);
+// A file to read: a photo below the source folder a run listed, named by
+// its path relative to that folder, or a file the caller names by a path
+// of its own.
+//
+// A run reads its photos only as the first kind, so that nothing outside
+// the source is read through a link, however the tree changes after the
+// listing: the source folder is opened by its path (links on the way
+// followed: it is the user's choice), each folder of the relative path
+// from the one before without following a link
+// (CarpetaAbierta::abrir_subcarpeta), and the file from the last one
+// without following a link either (CarpetaAbierta::abrir_archivo). A
+// photo, or one of its folders, swapped for a link or a junction since the
+// listing fails with Causa::kEnlace, and nothing is read through it. At
+// most two folders are held open at once, however deep the photo lies.
+//
+// A path of the caller's own (a test's, a benchmark's) is opened as it
+// stands, links followed; the conversion from a path is implicit for them.
+class ArchivoOrigen {
+ public:
+  // `relativa`: the listing's parts joined by the separator. An empty
+  // part, "." or ".." (which no listing gives) is refused when opened.
+  ArchivoOrigen(std::string carpeta, std::string relativa);
+  // NOLINTNEXTLINE: implicit on purpose
+  ArchivoOrigen(std::string ruta);
+  // NOLINTNEXTLINE: implicit on purpose
+  ArchivoOrigen(const char* ruta) : ArchivoOrigen(std::string(ruta)) {}
+
+  // The whole path, for messages: `carpeta` joined with `relativa`.
+  const std::string& ruta() const noexcept { return ruta_; }
+  bool bajo_origen() const noexcept { return bajo_origen_; }
+  const std::string& carpeta() const noexcept { return carpeta_; }
+  const std::string& relativa() const noexcept { return relativa_; }
+
+ private:
+  std::string ruta_, carpeta_, relativa_;
+  bool bajo_origen_ = false;
+};
+
+// Opens a regular file for binary reading, as ArchivoOrigen says; the
+// caller fcloses it.
+FILE* abrir_para_leer(const ArchivoOrigen& archivo);
 
 // Reads up to `n` bytes of `f`, a file from abrir_para_leer(), into
 // `destino`. Returns how many, 0 only at the end of the file. A read the
@@ -167,9 +206,19 @@ class CarpetaAbierta {
   // junction under that name is not followed:
   // std::errc::too_many_symbolic_link_levels. On POSIX systems a folder
   // whose path would be as long as the system's limit gives
-  // std::errc::filename_too_long, since no photo in it could be opened by
-  // its path.
+  // std::errc::filename_too_long, since no photo in it could be named, nor
+  // its copy written, by its path.
   CarpetaAbierta abrir_subcarpeta(const std::string& nombre, std::error_code& ec) const;
+
+  // Opens the regular file `nombre` of this folder, which must be open, for
+  // binary reading as abrir_para_leer() does, but never through a link: a
+  // link or junction under that name throws ErrorFoto with Causa::kEnlace,
+  // having opened nothing it leads to. On POSIX systems that is openat()
+  // with O_NOFOLLOW on this folder's descriptor. On Windows the file is
+  // opened by its path with FILE_FLAG_OPEN_REPARSE_POINT and refused when
+  // the handle is a link or junction; this folder's handle keeps the path
+  // naming the folders it was reached through.
+  FILE* abrir_archivo(const std::string& nombre) const;
 
   // The entries, one level deep, in the order the system lists them,
   // without "." and "..". Each call lists the folder again. On failure `ec`

@@ -42,9 +42,9 @@ CarpetaAbierta CarpetaAbierta::abrir_subcarpeta(const std::string& nombre,
                                                 std::error_code& ec) const {
   ec.clear();
   std::string ruta = unir_ruta(ruta_, nombre);
-  // The photos inside are opened by their paths later: a folder no path can
-  // name is one the run can't read, as it was when folders were listed by
-  // their paths.
+  // A run names its photos, and writes their copies, by paths: a folder no
+  // path can name is one the run can't do, as it was when folders were
+  // listed by their paths.
   if (ruta.size() >= PATH_MAX) {
     ec = std::make_error_code(std::errc::filename_too_long);
     return {};
@@ -160,15 +160,9 @@ FILE* a_file(int fd, const char* modo, const std::string& contexto) {
   return f;
 }
 
-}  // namespace
-
-bool es_separador(char c) { return c == '/'; }
-
-// O_NONBLOCK keeps open() itself from waiting for a writer on a FIFO; it is
-// cleared again before any read.
-FILE* abrir_regular(const std::string& ruta) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) fallar("no se pudo abrir", errno);
+// The open descriptor `fd` (opened with O_NONBLOCK) as a FILE* for reading,
+// when it is a regular file; anything else is closed and refused.
+FILE* leer_regular(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
@@ -189,6 +183,18 @@ FILE* abrir_regular(const std::string& ruta) {
     fallar("no se pudo abrir", e);
   }
   return a_file(fd, "rb", "no se pudo abrir");
+}
+
+}  // namespace
+
+bool es_separador(char c) { return c == '/'; }
+
+// O_NONBLOCK keeps open() itself from waiting for a writer on a FIFO; it is
+// cleared again before any read.
+FILE* abrir_regular(const std::string& ruta) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fallar("no se pudo abrir", errno);
+  return leer_regular(fd);
 }
 
 FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
@@ -251,4 +257,17 @@ uint64_t memoria_fisica() noexcept {
 }
 
 }  // namespace plataforma
+
+FILE* CarpetaAbierta::abrir_archivo(const std::string& nombre) const {
+  // O_NOFOLLOW refuses a link at the name itself with ELOOP; the folders
+  // above were reached the same way, so nothing here leads outside.
+  const int fd = ::openat(::dirfd(static_cast<DIR*>(manejador_)), nombre.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) throw ErrorFoto(Causa::kEnlace, "no se pudo abrir: es un enlace");
+    throw error_de_sistema("no se pudo abrir", errno);
+  }
+  return plataforma::leer_regular(fd);
+}
+
 }  // namespace stamping

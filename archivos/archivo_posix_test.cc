@@ -176,6 +176,74 @@ TEST(CarpetaAbiertaTest, SeAbreDesdeSuPadreSinSeguirEnlaces) {
   EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
 }
 
+// A photo below a source is reached from it one folder at a time: a link
+// anywhere on its way, to a file or folder outside or even inside, is
+// refused with a reason of its own and nothing is read through it; a part
+// that would climb out or start from a root is refused too. Only a path
+// of the caller's own is opened as it stands, links followed.
+TEST(ArchivoOrigenTest, SeAbreDesdeElOrigenSinSeguirEnlaces) {
+  CarpetaTemporal raiz, fuera;
+  prueba::escribir(raiz / "a.jpg", "propia");
+  fs::create_directories(raiz / "sub/vuelo");
+  prueba::escribir(raiz / "sub/vuelo/b.jpg", "honda");
+  prueba::escribir(fuera / "ajena.jpg", "ajena");
+  fs::create_symlink(fuera / "ajena.jpg", raiz / "fuera.jpg");
+  fs::create_symlink(raiz / "a.jpg", raiz / "dentro.jpg");
+  fs::create_directory_symlink(fuera.ruta(), raiz / "sub/enlace");
+  const auto leer_todo = [](const ArchivoOrigen& archivo) {
+    ArchivoLeido f(abrir_para_leer(archivo));
+    char buf[16];
+    return std::string(buf, leer_hasta(f.get(), buf, sizeof buf));
+  };
+  const struct {
+    const char* relativa;
+    std::string leido;  // what is read, or empty
+    Causa causa;        // when nothing is
+  } casos[] = {
+      {"a.jpg", "propia", Causa::kOtra},
+      {"sub/vuelo/b.jpg", "honda", Causa::kOtra},
+      {"fuera.jpg", "", Causa::kEnlace},
+      {"dentro.jpg", "", Causa::kEnlace},
+      {"sub/enlace/ajena.jpg", "", Causa::kEnlace},
+      {"no_existe.jpg", "", Causa::kNoExiste},
+      {"sub/no_existe/b.jpg", "", Causa::kNoExiste},
+      {"sub", "", Causa::kCarpetaEnMedio},
+      {"sub/../a.jpg", "", Causa::kOtra},
+      {"./a.jpg", "", Causa::kOtra},
+      {"sub//vuelo/b.jpg", "", Causa::kOtra},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.relativa);
+    const ArchivoOrigen archivo(raiz.ruta(), c.relativa);
+    EXPECT_EQ(archivo.ruta(), raiz / c.relativa);
+    if (!c.leido.empty()) {
+      EXPECT_EQ(leer_todo(archivo), c.leido);
+      continue;
+    }
+    try {
+      leer_todo(archivo);
+      ADD_FAILURE() << "opened";
+    } catch (const ErrorFoto& e) {
+      EXPECT_EQ(e.causa(), c.causa) << e.what();
+    }
+  }
+  EXPECT_THROW(leer_todo(ArchivoOrigen(raiz.ruta(), fuera / "ajena.jpg")), ErrorFoto);
+  EXPECT_EQ(leer_todo(raiz / "fuera.jpg"), "ajena");  // the caller's own path
+}
+
+// However deep the photo, its folders are let go as it is reached: only
+// the photo's own descriptor stays open.
+TEST(ArchivoOrigenTest, UnaFotoHondaNoDejaCarpetasAbiertas) {
+  CarpetaTemporal raiz;
+  std::string camino;
+  for (int i = 0; i < 40; ++i) camino += "n/";
+  fs::create_directories(raiz / camino);
+  prueba::escribir(raiz / (camino + "fondo.jpg"), "fondo");
+  const std::size_t antes = prueba::descriptores_abiertos();
+  ArchivoLeido f(abrir_para_leer(ArchivoOrigen(raiz.ruta(), camino + "fondo.jpg")));
+  EXPECT_EQ(prueba::descriptores_abiertos(), antes + 1);
+}
+
 TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
   CarpetaTemporal dir, salida;
   ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);

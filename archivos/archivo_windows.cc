@@ -457,6 +457,75 @@ FILE* a_file(HANDLE h, int flags, const char* modo, const std::string& contexto)
   return f;
 }
 
+// Devices, pipes and consoles are refused before anything is read. Only
+// the attributes are asked for: GetFileInformationByHandle also wants the
+// volume's serial number, which costs Wine a trip to its mount manager
+// (most of a millisecond, twice a photo).
+FILE* leer_regular(HANDLE h) {
+  FILE_BASIC_INFO info;
+  if (GetFileType(h) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+    CloseHandle(h);
+    throw ErrorFoto(Causa::kOtra, "no es un archivo normal");
+  }
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    CloseHandle(h);
+    throw ErrorFoto(Causa::kCarpetaEnMedio, "es una carpeta, no un archivo");
+  }
+  return a_file(h, _O_RDONLY, "rb", "no se pudo abrir");
+}
+
+// The same file on the same volume.
+bool mismo_archivo(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// The file at `larga` itself, never what a link or junction there leads
+// to. Backup semantics let a folder there be opened too, so the handle
+// itself says what the name holds, with no second look by path that a
+// swap could slip between.
+FILE* abrir_sin_enlace(const std::wstring& larga) {
+  constexpr DWORD kCompartir = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  constexpr DWORD kOpciones = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+                              FILE_FLAG_BACKUP_SEMANTICS;
+  HANDLE h = CreateFileW(larga.c_str(), GENERIC_READ, kCompartir, nullptr, OPEN_EXISTING,
+                         kOpciones | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) fallar("no se pudo abrir", GetLastError());
+  FILE_ATTRIBUTE_TAG_INFO etiqueta;
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &etiqueta, sizeof etiqueta)) {
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    fallar("no se pudo abrir", error);
+  }
+  if (etiqueta.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (IsReparseTagNameSurrogate(etiqueta.ReparseTag)) {
+      CloseHandle(h);
+      throw ErrorFoto(Causa::kEnlace, "no se pudo abrir: es un enlace");
+    }
+    // A reparse point that holds the file's own data (a OneDrive
+    // placeholder, a deduplicated file) is read through its filter: opened
+    // again as usual, and taken only if that is the very file.
+    HANDLE h2 = CreateFileW(larga.c_str(), GENERIC_READ, kCompartir, nullptr, OPEN_EXISTING,
+                            kOpciones, nullptr);
+    if (h2 == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      CloseHandle(h);
+      fallar("no se pudo abrir", error);
+    }
+    const bool mismo = mismo_archivo(h, h2);
+    CloseHandle(h);
+    h = h2;
+    if (!mismo) {
+      CloseHandle(h);
+      throw ErrorFoto(Causa::kEnlace, "no se pudo abrir: cambió mientras se abría");
+    }
+  }
+  return leer_regular(h);
+}
+
 }  // namespace
 
 bool es_separador(char c) { return c == '\\' || c == '/'; }
@@ -478,21 +547,7 @@ FILE* abrir_regular(const std::string& ruta) {
     }
     fallar("no se pudo abrir", error);
   }
-  // Devices, pipes and consoles are refused before anything is read. Only
-  // the attributes are asked for: GetFileInformationByHandle also wants the
-  // volume's serial number, which costs Wine a trip to its mount manager
-  // (most of a millisecond, twice a photo).
-  FILE_BASIC_INFO info;
-  if (GetFileType(h) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
-    CloseHandle(h);
-    throw ErrorFoto(Causa::kOtra, "no es un archivo normal");
-  }
-  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    CloseHandle(h);
-    throw ErrorFoto(Causa::kCarpetaEnMedio, "es una carpeta, no un archivo");
-  }
-  return a_file(h, _O_RDONLY, "rb", "no se pudo abrir");
+  return leer_regular(h);
 }
 
 FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
@@ -578,6 +633,13 @@ uint64_t memoria_fisica() noexcept {
 }
 
 }  // namespace plataforma
+
+// Opened by its path, without following a reparse point at its end (see
+// plataforma::abrir_sin_enlace); the folders above are those this one was
+// reached through while its handle is open (see abrir_carpeta_w).
+FILE* CarpetaAbierta::abrir_archivo(const std::string& nombre) const {
+  return plataforma::abrir_sin_enlace(ruta_larga(unir_ruta(ruta_, nombre)));
+}
 
 std::chrono::nanoseconds momento_de_escritura(FILE* f) {
   FILE_BASIC_INFO info;

@@ -105,6 +105,64 @@ TEST(EntradaEspecialTest, SoloSeLeenArchivosNormales) {
   EXPECT_TRUE(nombres_en(salida.ruta()).empty());
 }
 
+// A photo below a source is reached without following a reparse point: a
+// junction or a link at its name or on its way, leading outside or even
+// inside, is refused by the handle's own attributes with a reason of its
+// own, and nothing is read through it. Junctions need no privilege; links
+// are tried where the system lets the test make them.
+TEST(ArchivoOrigenTest, NingunPuntoDeReanalisisSeSigue) {
+  CarpetaTemporal raiz, fuera;
+  prueba::escribir(raiz / "a.jpg", "propia");
+  prueba::crear_carpeta(raiz / "sub");
+  prueba::escribir(raiz / prueba::con_separador("sub/b.jpg"), "honda");
+  prueba::escribir(fuera / "ajena.jpg", "ajena");
+  const struct {
+    const char* que;
+    bool disponible;
+    const char* enlace;  // left in the way and removed by the test
+    const char* relativa;
+  } casos[] = {
+      {"unión en el camino", prueba::crear_union(fuera.ruta(), raiz / "union"), "union",
+       "union/ajena.jpg"},
+      {"unión con nombre de foto", prueba::crear_union(fuera.ruta(), raiz / "union.jpg"),
+       "union.jpg", "union.jpg"},
+      {"enlace a una carpeta en el camino",
+       prueba::crear_enlace_carpeta(fuera.ruta(), raiz / "enlace"), "enlace", "enlace/ajena.jpg"},
+      {"enlace a la foto de fuera",
+       prueba::crear_enlace(fuera / "ajena.jpg", raiz / "fuera.jpg") &&
+           prueba::es_punto_de_reanalisis(raiz / "fuera.jpg"),
+       nullptr, "fuera.jpg"},
+      {"enlace a una foto de dentro",
+       prueba::crear_enlace(raiz / "a.jpg", raiz / "dentro.jpg") &&
+           prueba::es_punto_de_reanalisis(raiz / "dentro.jpg"),
+       nullptr, "dentro.jpg"},
+  };
+  const auto leer_todo = [](const ArchivoOrigen& archivo) {
+    ArchivoLeido f(abrir_para_leer(archivo));
+    char buf[16];
+    return std::string(buf, leer_hasta(f.get(), buf, sizeof buf));
+  };
+  EXPECT_EQ(leer_todo(ArchivoOrigen(raiz.ruta(), prueba::con_separador("sub/b.jpg"))), "honda");
+  int probados = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    if (!c.disponible) continue;
+    ++probados;
+    try {
+      leer_todo(ArchivoOrigen(raiz.ruta(), prueba::con_separador(c.relativa)));
+      ADD_FAILURE() << "opened";
+    } catch (const ErrorFoto& e) {
+      EXPECT_EQ(e.causa(), Causa::kEnlace) << e.what();
+    }
+  }
+  for (const auto& c : casos) {
+    if (c.disponible && c.enlace != nullptr) prueba::borrar_enlace_carpeta(raiz / c.enlace);
+  }
+  if (probados == 0) {
+    GTEST_SKIP() << "this system makes neither junctions nor links it shows as such (Wine)";
+  }
+}
+
 // A photo open in a viewer (even one that may write it) is still stamped.
 TEST_F(SalidaTest, UnaFotoAbiertaEnOtroProgramaSeEstampa) {
   const Abierto visor = Abierto::como_visor(foto_);

@@ -38,6 +38,9 @@ std::string_view frase(Causa causa) noexcept {
       return "No se pudo leer la foto: error de lectura del disco.";
     case Causa::kEnUso:
       return "La foto o su copia está abierta en otro programa que no permite usarla.";
+    case Causa::kEnlace:
+      return "La foto o una de sus carpetas se cambió por un enlace: no se sigue, para no leer "
+             "nada fuera de la carpeta de origen.";
     case Causa::kSinMemoria:
       return "No hay memoria suficiente para esta foto.";
     case Causa::kOtra:

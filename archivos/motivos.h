@@ -35,6 +35,7 @@ enum class Causa {
   kNoExiste,            // the file or its folder is gone
   kErrorLectura,        // the disk failed to give the photo's bytes (not its end)
   kEnUso,               // another program holds the photo or its copy open, unshared
+  kEnlace,              // the photo or a folder on its way is a link now (ArchivoOrigen)
   kSinMemoria,
   kOtra,                // anything else: told with its technical text
 };

@@ -349,16 +349,16 @@ InformeCopia estampar_con(DecodificadorJpeg& d, const std::string& texto,
   return informe;
 }
 
-InformeCopia estampar(const std::string& ruta_origen, const std::string& texto,
+InformeCopia estampar(const ArchivoOrigen& origen, const std::string& texto,
                       const std::string& carpeta_salida, const std::string& archivo_salida,
                       CatalogoFuentes& fuentes, const EsperaMemoria& espera,
                       const OpcionesCopia& copia) {
-  ArchivoLeido entrada(abrir_para_leer(ruta_origen));
+  ArchivoLeido entrada(abrir_para_leer(origen));
   DecodificadorJpeg decodificador(entrada.get());
   std::optional<SalidaAtomica> salida;
   InformeCopia informe = estampar_con(
       decodificador, texto, fuentes, espera, copia,
-      [&] { return leer_cabecera_jpeg(ruta_origen); },
+      [&] { return leer_cabecera_jpeg(origen); },
       [&] {
         salida.emplace(carpeta_salida, archivo_salida);
         return DestinoJpeg(salida->archivo());
@@ -471,12 +471,12 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
   generar_overlay_como(ruta_origen, texto, carpeta_salida, nombre_salida(nombre), fuentes);
 }
 
-InformeCopia generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+InformeCopia generar_overlay_como(const ArchivoOrigen& origen, const std::string& texto,
                                   const std::string& carpeta_salida,
                                   const std::string& archivo_salida, CatalogoFuentes& fuentes,
                                   const EsperaMemoria& espera, const OpcionesCopia& copia) {
-  return con_errores_de_overlay(ruta_origen, [&] {
-    return estampar(ruta_origen, texto, carpeta_salida, archivo_salida, fuentes, espera, copia);
+  return con_errores_de_overlay(origen.ruta(), [&] {
+    return estampar(origen, texto, carpeta_salida, archivo_salida, fuentes, espera, copia);
   });
 }
 
@@ -494,10 +494,10 @@ InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto
   });
 }
 
-ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
+ImagenRgb decodificar_reducida(const ArchivoOrigen& origen, int ancho, int alto,
                               const EsperaMemoria& espera) {
-  return con_errores_de_overlay(ruta_origen, [&] {
-    ArchivoLeido entrada(abrir_para_leer(ruta_origen));
+  return con_errores_de_overlay(origen.ruta(), [&] {
+    ArchivoLeido entrada(abrir_para_leer(origen));
     DecodificadorJpeg decodificador(entrada.get());
     // The box is the seen picture's: a photo seen on its side fills it
     // stored the other way round.

@@ -58,6 +58,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archivos/archivo.h"
 #include "archivos/motivos.h"
 #include "estampado/presupuesto_memoria.h"
 #include "leyenda/texto.h"
@@ -178,13 +179,15 @@ void generar_overlay(const std::string& ruta_origen, const std::string& nombre,
                      const std::string& texto, const std::string& carpeta_salida,
                      CatalogoFuentes& fuentes);
 
-// The same, writing `carpeta_salida`/`archivo_salida`: a batch whose names
-// would clash chooses other output names. The photo takes its memory as
+// The same for the photo `origen` (a batch's are read from below its
+// source folder, never through a link: archivos/archivo.h), writing
+// `carpeta_salida`/`archivo_salida`: a batch whose names would clash
+// chooses other output names. The photo takes its memory as
 // `espera` says (by default from the process's allowance, never giving
 // up); when its run is stopped while it waits, it throws
 // EsperaAbandonada: the photo was not begun and nothing was written. The
 // copy carries what `copia` asks for.
-InformeCopia generar_overlay_como(const std::string& ruta_origen, const std::string& texto,
+InformeCopia generar_overlay_como(const ArchivoOrigen& origen, const std::string& texto,
                                   const std::string& carpeta_salida,
                                   const std::string& archivo_salida, CatalogoFuentes& fuentes,
                                   const EsperaMemoria& espera = {},
@@ -205,13 +208,13 @@ struct ImagenRgb {
   std::vector<uint8_t> pixeles;
 };
 
-// The photo at `ruta_origen` decoded for a preview, no file written: at
+// The photo `origen` decoded for a preview, no file written: at
 // the smallest reduced scale that still fills a box `ancho` x `alto`
 // (DecodificadorJpeg::reducir), a fraction of a full decode's cost for a
 // box a few hundred pixels wide, and turned upright as a copy is (the box
 // is the seen picture's). Its memory is taken as `espera` says.
 // Throws ErrorOverlay as generar_overlay_como does.
-ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int alto,
+ImagenRgb decodificar_reducida(const ArchivoOrigen& origen, int ancho, int alto,
                               const EsperaMemoria& espera = {});
 
 // Band and caption `texto` drawn on `imagen` by the rules above for its

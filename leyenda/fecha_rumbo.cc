@@ -227,10 +227,10 @@ FechaRumbo leer_fecha_rumbo(std::string_view bytes, bool fecha, bool rumbo) noex
   return r;
 }
 
-FechaRumbo leer_fecha_rumbo_foto(const std::string& ruta, bool fecha, bool rumbo) noexcept {
+FechaRumbo leer_fecha_rumbo_foto(const ArchivoOrigen& archivo, bool fecha, bool rumbo) noexcept {
   if (!fecha && !rumbo) return {};
   try {
-    return leer_fecha_rumbo(leer_cabecera_jpeg(ruta), fecha, rumbo);
+    return leer_fecha_rumbo(leer_cabecera_jpeg(archivo), fecha, rumbo);
   } catch (...) {
     return {};
   }

@@ -38,6 +38,8 @@
 #include <string>
 #include <string_view>
 
+#include "archivos/archivo.h"
+
 namespace stamping {
 
 // A capture date and time as the camera's clock read it, to the second
@@ -93,10 +95,10 @@ std::optional<int> interpretar_desfase(std::string_view texto) noexcept;
 // file starts with `bytes`; what is not asked for is not looked for.
 FechaRumbo leer_fecha_rumbo(std::string_view bytes, bool fecha, bool rumbo) noexcept;
 
-// The same for the file at `ruta`, reading only its metadata segments (at
+// The same for the file `archivo`, reading only its metadata segments (at
 // most 2 MiB); nothing at all when neither is asked for. A file that can't
 // be read gives neither.
-FechaRumbo leer_fecha_rumbo_foto(const std::string& ruta, bool fecha, bool rumbo) noexcept;
+FechaRumbo leer_fecha_rumbo_foto(const ArchivoOrigen& archivo, bool fecha, bool rumbo) noexcept;
 
 }  // namespace stamping
 

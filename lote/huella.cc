@@ -69,15 +69,15 @@ std::string huella_copia(const stamping::OpcionesLeyenda& leyenda,
   return huella;
 }
 
-bool copia_ya_hecha(const std::string& ruta_origen, const std::string& ruta_copia,
+bool copia_ya_hecha(const stamping::ArchivoOrigen& origen, const std::string& ruta_copia,
                     std::string_view huella) noexcept {
   if (huella.empty()) return false;
   try {
     const stamping::ArchivoLeido copia(stamping::abrir_para_leer(ruta_copia));
     {
-      const stamping::ArchivoLeido origen(stamping::abrir_para_leer(ruta_origen));
+      const stamping::ArchivoLeido fuente(stamping::abrir_para_leer(origen));
       if (stamping::momento_de_escritura(copia.get()) <=
-          stamping::momento_de_escritura(origen.get())) {
+          stamping::momento_de_escritura(fuente.get())) {
         return false;
       }
     }

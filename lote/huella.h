@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "archivos/archivo.h"
 #include "estampado/overlay.h"
 #include "leyenda/opciones_leyenda.h"
 
@@ -42,8 +43,9 @@ std::string huella_copia(const stamping::OpcionesLeyenda& leyenda,
                          const stamping::OpcionesCopia& copia,
                          std::string_view version = version_programa());
 
-// Whether the file `ruta_copia` is already the copy of the photo
-// `ruta_origen` that a run whose fingerprint is `huella` would write, so
+// Whether the file `ruta_copia` is already the copy of the photo `origen`
+// (read from below its source, never through a link) that a run whose
+// fingerprint is `huella` would write, so
 // that it need not be stamped again. It is when all of these hold:
 //   - it is a regular file written strictly after the source was (its
 //     modification time is later: a source changed since, or in the same
@@ -56,7 +58,7 @@ std::string huella_copia(const stamping::OpcionesLeyenda& leyenda,
 // pixel. An empty `huella`, a file missing or unreadable, or a source that
 // can't be read is never done. Names are the caller's: the copy is looked
 // for where this run would write it.
-bool copia_ya_hecha(const std::string& ruta_origen, const std::string& ruta_copia,
+bool copia_ya_hecha(const stamping::ArchivoOrigen& origen, const std::string& ruta_copia,
                     std::string_view huella) noexcept;
 
 }  // namespace lote

@@ -272,12 +272,12 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
   return nombre + ": guardada como " + archivo_salida;
 }
 
-void leer_leyenda(const std::string& ruta, const stamping::OpcionesLeyenda& leyenda,
+void leer_leyenda(const stamping::ArchivoOrigen& foto, const stamping::OpcionesLeyenda& leyenda,
                   std::string_view copyright, Resultado& resultado) {
-  stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(ruta);
+  stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(foto);
   resultado.datos = std::move(metadatos.datos);
   resultado.procedencia = metadatos.procedencia;
-  resultado.fecha_rumbo = stamping::leer_fecha_rumbo_foto(ruta, leyenda.fecha, leyenda.rumbo);
+  resultado.fecha_rumbo = stamping::leer_fecha_rumbo_foto(foto, leyenda.fecha, leyenda.rumbo);
   resultado.leyenda = stamping::componer_texto(
       {resultado.datos, resultado.fecha_rumbo.fecha, resultado.fecha_rumbo.rumbo}, leyenda,
       copyright);
@@ -291,21 +291,21 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
                         const stamping::OpcionesCopia& copia) {
   Resultado resultado;
   try {
-    const std::string ruta = unir_ruta(carpeta_origen, nombre);
-    leer_leyenda(ruta, leyenda, copyright, resultado);
+    const stamping::ArchivoOrigen foto(carpeta_origen, nombre);
+    leer_leyenda(foto, leyenda, copyright, resultado);
     const std::string& texto = resultado.leyenda;
     std::string salida = unir_ruta(carpeta_salida, archivo_salida);
     const auto [carpeta, nombre_archivo] = stamping::separar_ruta(salida);
     if (carpeta != carpeta_salida) {
       if (const std::error_code ec = stamping::crear_carpetas(carpeta)) {
-        throw stamping::ErrorOverlay(ruta, stamping::causa_de_errno(ec.value()),
+        throw stamping::ErrorOverlay(foto.ruta(), stamping::causa_de_errno(ec.value()),
                                      stamping::con_causa("no se pudo crear la carpeta", ec.value()));
       }
     }
     stamping::OpcionesCopia con_huella = copia;
     con_huella.comentario = huella_copia(leyenda, copia);
     stamping::InformeCopia informe = stamping::generar_overlay_como(
-        ruta, texto, carpeta, nombre_archivo, fuentes, espera, con_huella);
+        foto, texto, carpeta, nombre_archivo, fuentes, espera, con_huella);
     resultado.metadatos_omitidos = std::move(informe.metadatos_omitidos);
     resultado.calidad_no_conservada = std::move(informe.calidad_no_conservada);
     resultado.perfil_omitido = std::move(informe.perfil_omitido);

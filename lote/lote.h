@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archivos/archivo.h"
 #include "estampado/overlay.h"
 #include "estampado/presupuesto_memoria.h"
 #include "leyenda/fecha_rumbo.h"
@@ -181,11 +182,11 @@ struct Resultado {
   std::string perfil_omitido;
 };
 
-// Reads the values the caption of the photo at `ruta` shows (its flight
+// Reads the values the caption of the photo `foto` shows (its flight
 // metadata, and its date and heading only when `leyenda` shows them) and
 // composes the caption, ending in `copyright`: `resultado`'s datos,
 // procedencia, fecha_rumbo and leyenda, as estampar_foto() fills them.
-void leer_leyenda(const std::string& ruta, const stamping::OpcionesLeyenda& leyenda,
+void leer_leyenda(const stamping::ArchivoOrigen& foto, const stamping::OpcionesLeyenda& leyenda,
                   std::string_view copyright, Resultado& resultado);
 
 // Stamps the photo `nombre` of `carpeta_origen` into `carpeta_salida` as
@@ -198,6 +199,10 @@ void leer_leyenda(const std::string& ruta, const stamping::OpcionesLeyenda& leye
 // `fuentes`, and writes the stamped copy, which carries what `copia` asks
 // for and its fingerprint (huella_copia of `leyenda` and `copia`, in place
 // of any comment `copia` names).
+// The photo is read from below `carpeta_origen`, never through a link
+// (stamping::ArchivoOrigen): one swapped for a link since the listing, or
+// whose folder was, fails with the reason of Causa::kEnlace, no value read
+// through it and nothing written.
 // Every failure of the stamper is caught and returned with its reason; none
 // leaves this function. Threads that each pass their own catalogue may
 // stamp at the same time, and the outputs are byte for byte the same

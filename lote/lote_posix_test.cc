@@ -15,6 +15,7 @@
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
+#include "lote/vista_previa.h"
 
 namespace lote {
 namespace {
@@ -223,25 +224,112 @@ TEST(ListarArbol, UnAntepasadoCambiadoPorUnEnlaceNoSeSigueAlBajarDeNuevo) {
   }
 }
 
+// The race a run must win after its listing: a photo not yet begun, or a
+// folder on its way, swapped for a link to a photo outside with values of
+// its own. The photo fails with the link's reason, nothing of the outside
+// photo reaches the run (no value, no copy, not its age: a copy already
+// done is not taken for done through it), and the others are stamped.
+TEST(LoteEnlaces, UnaFotoOSuCarpetaCambiadaPorUnEnlaceTrasListarFallaSinLeerLaDeFuera) {
+  const struct {
+    const char* que;
+    bool subcarpetas;
+    const char* foto;       // the photo swapped, as the run names it
+    const char* cambiada;   // what is swapped for a link: the photo or a folder of it
+    bool omitir_hechas;     // after a first run made its copy
+  } casos[] = {
+      {"la foto", false, "a.jpg", "a.jpg", false},
+      {"la foto, con su copia ya hecha", false, "a.jpg", "a.jpg", true},
+      {"la foto de una subcarpeta", true, "vuelo/a.jpg", "vuelo/a.jpg", false},
+      {"su carpeta, tras el recorrido", true, "vuelo/a.jpg", "vuelo", false},
+      {"una carpeta más arriba", true, "n/vuelo/a.jpg", "n", false},
+      {"su carpeta, con su copia ya hecha", true, "vuelo/a.jpg", "vuelo", true},
+  };
+  const std::string ajena = foto_con_xmp(64, 48, "+11.1111111", "+22.2222222");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    CarpetaTemporal fuera, raiz, destino;
+    // The outside holds the same names, so that a link followed anywhere
+    // on the way finds a photo.
+    fs::create_directories(fs::path(fuera / c.foto).parent_path());
+    escribir(fuera / c.foto, ajena);
+    escribir(fuera / fs::path(c.foto).filename().string(), ajena);
+    fs::create_directories(fs::path(raiz / c.foto).parent_path());
+    escribir(raiz / c.foto, foto_con_xmp(64, 48, "+1.5", "-2.5"));
+    escribir(raiz / "b.jpg", foto_con_xmp(64, 48, "+3.5", "-4.5"));
+
+    Lote lote = preparar_lote(raiz.ruta(), destino.ruta(), c.subcarpetas);
+    ASSERT_EQ(lote.archivos.size(), 2u);
+    // The flat listing keeps the system's order.
+    const std::size_t i = lote.archivos[0] == c.foto ? 0 : 1;
+    ASSERT_EQ(lote.archivos[i], c.foto);
+    const std::string copia = unir_ruta(lote.carpeta_salida, lote.salidas[i]);
+    std::string copia_antes;
+    if (c.omitir_hechas) {
+      ASSERT_TRUE(estampar_en_paralelo(lote, 1, {})[i]->hecho);
+      copia_antes = stamping::prueba::leer(copia);
+      lote.omitir_hechas = true;
+    }
+    const std::string cambiada = raiz / c.cambiada;
+    fs::rename(cambiada, cambiada + "_apartada");
+    const std::string destino_enlace = fuera / fs::path(c.cambiada).filename().string();
+    if (fs::is_directory(destino_enlace)) {
+      fs::create_directory_symlink(destino_enlace, cambiada);
+    } else {
+      fs::create_symlink(destino_enlace, cambiada);
+    }
+
+    const std::vector<std::optional<Resultado>> resultados = estampar_en_paralelo(lote, 1, {});
+    ASSERT_EQ(resultados.size(), 2u);
+    EXPECT_TRUE(resultados[1 - i]->hecho) << resultados[1 - i]->motivo;
+    const Resultado& r = *resultados[i];
+    EXPECT_FALSE(r.hecho);
+    EXPECT_FALSE(r.ya_hecha);
+    EXPECT_EQ(r.motivo, stamping::frase(stamping::Causa::kEnlace));
+    EXPECT_EQ(r.datos, stamping::MetadatosDji{});
+    EXPECT_EQ(r.leyenda.find("11.111"), std::string::npos) << r.leyenda;
+    if (c.omitir_hechas) {
+      EXPECT_EQ(stamping::prueba::leer(copia), copia_antes);
+    } else {
+      EXPECT_FALSE(fs::exists(copia));
+    }
+    EXPECT_TRUE(temporales_en(lote.carpeta_salida).empty());
+  }
+}
+
+// The caption's preview reads its photo as a run does: one swapped for a
+// link after the listing shows neither the outside photo nor its values.
+TEST(LoteEnlaces, LaVistaPreviaNoLeeUnaFotoCambiadaPorUnEnlace) {
+  CarpetaTemporal fuera, raiz;
+  escribir(fuera / "a.jpg", foto_con_xmp(64, 48, "+11.1111111", "+22.2222222"));
+  escribir(raiz / "a.jpg", foto_con_xmp(64, 48, "+1.5", "-2.5"));
+  const std::optional<std::string> primera = primera_foto(raiz.ruta(), "", false);
+  ASSERT_EQ(primera, "a.jpg");
+  fs::remove(raiz / "a.jpg");
+  fs::create_symlink(fuera / "a.jpg", raiz / "a.jpg");
+  FotoReducida reducida;
+  const VistaPrevia vista = vista_previa_de_foto(raiz.ruta(), *primera, {}, kCopyright,
+                                                 fuentes_de_prueba(), 64, 48, reducida);
+  EXPECT_EQ(vista.problema, "a.jpg: " + std::string(stamping::frase(stamping::Causa::kEnlace)));
+  EXPECT_TRUE(vista.imagen.pixeles.empty());
+  EXPECT_EQ(vista.leyenda.find("11.111"), std::string::npos) << vista.leyenda;
+}
+
 // However deep the tree, the walk holds only a few folders open at once (a
 // card's worth of levels would otherwise exhaust the descriptors), and it
 // still finds the photo at the bottom.
 TEST(ListarArbol, UnArbolHondoNoAgotaLosDescriptores) {
-  const auto abiertos = [] {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-  };
   CarpetaTemporal raiz;
   std::string camino;
   for (int i = 0; i < 120; ++i) camino += (camino.empty() ? "" : "/") + std::string("n");
   fs::create_directories(raiz / camino);
   escribir_foto(raiz / (camino + "/fondo.jpg"));
-  const std::size_t antes = abiertos();
+  const std::size_t antes = stamping::prueba::descriptores_abiertos();
   std::size_t mas_abiertos = antes;
   const ListadoArbol listado = listar_jpeg_arbol(
       raiz.ruta(), raiz / "overlay",
-      [&](const std::string&) { mas_abiertos = std::max(mas_abiertos, abiertos()); });
+      [&](const std::string&) {
+        mas_abiertos = std::max(mas_abiertos, stamping::prueba::descriptores_abiertos());
+      });
   EXPECT_EQ(listado.archivos, std::vector<std::string>{camino + "/fondo.jpg"});
   EXPECT_LE(mas_abiertos - antes, 40u);
 }

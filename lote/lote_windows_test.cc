@@ -5,6 +5,7 @@
 // a name that went through it would come back with "?" in it, or not at all.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,31 @@ TEST(LoteWindows, NingunEnlaceSeSigueNiAunCambiadoTrasListar) {
   std::vector<std::string> enlaces;
   EXPECT_EQ(listar_jpeg(raiz.ruta(), enlaces), std::vector<std::string>{});
   EXPECT_EQ(enlaces, std::vector<std::string>{"a_foto.jpg"});
+}
+
+// After the walk, a sub-folder swapped for a junction to a folder outside
+// that holds a photo of the same name with values of its own: the photo
+// fails with the link's reason, and neither its values nor a copy of it
+// come from outside.
+TEST(LoteWindows, UnaCarpetaCambiadaPorUnaUnionTrasElRecorridoNoSeLee) {
+  CarpetaTemporal fuera, raiz, destino;
+  stamping::prueba::crear_carpeta(raiz / "vuelo");
+  escribir_foto(unir_ruta(raiz / "vuelo", "a.jpg"));
+  escribir(fuera / "a.jpg", foto_con_xmp(64, 48, "+11.1111111", "+22.2222222"));
+  const Lote lote = preparar_lote(raiz.ruta(), destino.ruta(), true);
+  ASSERT_EQ(lote.archivos, std::vector<std::string>{unir_ruta("vuelo", "a.jpg")});
+  std::filesystem::rename(stamping::prueba::ruta_fs(raiz / "vuelo"),
+                          stamping::prueba::ruta_fs(raiz / "apartada"));
+  if (!stamping::prueba::crear_union(fuera.ruta(), raiz / "vuelo")) {
+    GTEST_SKIP() << "this system does not make junctions (Wine)";
+  }
+  const std::vector<std::optional<Resultado>> resultados = estampar_en_paralelo(lote, 1, {});
+  stamping::prueba::borrar_enlace_carpeta(raiz / "vuelo");
+  ASSERT_EQ(resultados.size(), 1u);
+  EXPECT_FALSE(resultados[0]->hecho);
+  EXPECT_EQ(resultados[0]->motivo, stamping::frase(stamping::Causa::kEnlace));
+  EXPECT_EQ(resultados[0]->datos, stamping::MetadatosDji{});
+  EXPECT_FALSE(stamping::prueba::es_archivo(unir_ruta(lote.carpeta_salida, lote.salidas[0])));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ namespace {
 // A photo whose values can't be read after all is left to the stamper,
 // which says why.
 std::optional<Resultado> ya_hecha(const Lote& lote, std::size_t i, std::string_view huella) {
-  const std::string origen = unir_ruta(lote.carpeta_origen, lote.archivos[i]);
+  const stamping::ArchivoOrigen origen(lote.carpeta_origen, lote.archivos[i]);
   std::string copia = unir_ruta(lote.carpeta_salida, lote.salidas[i]);
   if (!copia_ya_hecha(origen, copia, huella)) return std::nullopt;
   Resultado r;

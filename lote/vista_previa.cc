@@ -30,14 +30,15 @@ VistaPrevia vista_previa_de_foto(const std::string& origen, const std::string& n
                                  int ancho, int alto, FotoReducida& reducida) {
   VistaPrevia vista;
   vista.foto = nombre;
-  const std::string ruta = unir_ruta(origen, nombre);
+  const stamping::ArchivoOrigen foto(origen, nombre);
+  const std::string& ruta = foto.ruta();
   Resultado leida;
-  leer_leyenda(ruta, leyenda, copyright, leida);
+  leer_leyenda(foto, leyenda, copyright, leida);
   vista.leyenda = std::move(leida.leyenda);
   if (reducida.ruta != ruta || reducida.ancho != ancho || reducida.alto != alto) {
     reducida = FotoReducida{.ruta = ruta, .ancho = ancho, .alto = alto, .imagen = {}, .problema = {}};
     try {
-      reducida.imagen = stamping::decodificar_reducida(ruta, ancho, alto);
+      reducida.imagen = stamping::decodificar_reducida(foto, ancho, alto);
     } catch (const stamping::ErrorOverlay& e) {
       reducida.problema = nombre + ": " + e.motivo();
     }

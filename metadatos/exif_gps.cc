@@ -169,16 +169,16 @@ std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcep
   return r.fin;
 }
 
-std::string leer_cabecera_jpeg(const std::string& ruta) {
+std::string leer_cabecera_jpeg(const ArchivoOrigen& archivo) {
   // The room for them all is taken at once: grown piece by piece, a thermal
   // photo's 700 KB of readings cost more in page faults than in reading.
   constexpr std::size_t kPieza = 64 * 1024;
-  ArchivoLeido archivo(abrir_para_leer(ruta));
+  ArchivoLeido leido(abrir_para_leer(archivo));
   std::string b;
   b.reserve(kMaxCabeceraJpeg);
   std::string pieza(kPieza, '\0');
   while (b.size() < kMaxCabeceraJpeg) {
-    const std::size_t n = leer_hasta(archivo.get(), pieza.data(),
+    const std::size_t n = leer_hasta(leido.get(), pieza.data(),
                                      std::min(kPieza, kMaxCabeceraJpeg - b.size()));
     b.append(pieza, 0, n);
     if (const auto fin = fin_de_cabecera_fijo(b)) {

@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archivos/archivo.h"
+
 namespace stamping {
 
 struct GpsExif {
@@ -123,11 +125,11 @@ std::optional<std::size_t> fin_de_cabecera_fijo(std::string_view inicio) noexcep
 // of raw readings), and a bound keeps memory flat.
 inline constexpr std::size_t kMaxCabeceraJpeg = 2 * 1024 * 1024;
 
-// The first bytes of the file at `ruta` up to fin_de_cabecera_jpeg of them,
+// The first bytes of the file `archivo` up to fin_de_cabecera_jpeg of them,
 // read a piece at a time: at most kMaxCabeceraJpeg of them, all of a shorter
 // file that never settles. Throws ErrorFoto (archivos/archivo.h) when the
 // file can't be opened or read, and for lack of memory.
-std::string leer_cabecera_jpeg(const std::string& ruta);
+std::string leer_cabecera_jpeg(const ArchivoOrigen& archivo);
 
 }  // namespace stamping
 

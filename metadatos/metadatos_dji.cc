@@ -200,12 +200,12 @@ MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept {
   }
 }
 
-MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
+MetadatosDji obtener_metadatos_dji(const ArchivoOrigen& archivo, std::string& inicio,
                                    size_t largo_inicio,
                                    std::optional<size_t> (*corte)(std::string_view)) noexcept {
   inicio.clear();
   try {
-    ArchivoLeido f(abrir_para_leer(ruta));
+    ArchivoLeido f(abrir_para_leer(archivo));
     return leer_por_piezas([&](char* destino, size_t n) { return leer_hasta(f.get(), destino, n); },
                            kPieza, inicio, largo_inicio, corte);
   } catch (...) {
@@ -214,9 +214,9 @@ MetadatosDji obtener_metadatos_dji(const std::string& ruta, std::string& inicio,
   }
 }
 
-MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept {
+MetadatosDji obtener_metadatos_dji(const ArchivoOrigen& archivo) noexcept {
   std::string nada;
-  return obtener_metadatos_dji(ruta, nada, 0);
+  return obtener_metadatos_dji(archivo, nada, 0);
 }
 
 MetadatosDji extraer_metadatos_dji_por_piezas(std::string_view bytes, size_t pieza) noexcept {

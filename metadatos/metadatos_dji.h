@@ -19,7 +19,8 @@
 // continuation bytes, surrogates, code points above U+10FFFF) ends the reading
 // there: that field and every field searched after it stay "N/A". A file that
 // can't be opened or read (missing, a folder, not a regular file, no
-// permission) gives all four "N/A". No failure leaves the reader.
+// permission, a link where a run's photo was: archivos/archivo.h's
+// ArchivoOrigen) gives all four "N/A". No failure leaves the reader.
 #ifndef METADATOS_METADATOS_DJI_H_
 #define METADATOS_METADATOS_DJI_H_
 
@@ -27,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "archivos/archivo.h"
 
 namespace stamping {
 
@@ -46,9 +49,9 @@ struct MetadatosDji {
 
 inline constexpr std::size_t kMaxValorDji = 64 * 1024;
 
-// Reads the file at `ruta`, in pieces, and scrapes its four values. The
+// Reads the file `archivo`, in pieces, and scrapes its four values. The
 // reading stops once all four are found.
-MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept;
+MetadatosDji obtener_metadatos_dji(const ArchivoOrigen& archivo) noexcept;
 
 // The same, leaving in `inicio` the file's first `largo_inicio` bytes (all of
 // a shorter file) for the steps that complete what this one misses; only the
@@ -58,7 +61,7 @@ MetadatosDji obtener_metadatos_dji(const std::string& ruta) noexcept;
 // once it answers, `inicio` is cut to that many and grows no more, so that
 // a photo whose metadata is short costs no more memory than that.
 MetadatosDji obtener_metadatos_dji(
-    const std::string& ruta, std::string& inicio, std::size_t largo_inicio,
+    const ArchivoOrigen& archivo, std::string& inicio, std::size_t largo_inicio,
     std::optional<std::size_t> (*corte)(std::string_view inicio) = nullptr) noexcept;
 
 // The same scan over bytes already in memory.

@@ -152,12 +152,13 @@ MetadatosFoto completar_metadatos(MetadatosDji datos, std::string_view bytes) no
   return foto;
 }
 
-MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept {
+MetadatosFoto leer_metadatos_foto(const ArchivoOrigen& archivo) noexcept {
   try {
     std::string inicio;
     // Only the segments before the image data are looked at: the head is
     // kept up to their end, not a whole 2 MiB per photo.
-    MetadatosDji datos = obtener_metadatos_dji(ruta, inicio, kMaxCabeceraJpeg, fin_de_cabecera_fijo);
+    MetadatosDji datos =
+        obtener_metadatos_dji(archivo, inicio, kMaxCabeceraJpeg, fin_de_cabecera_fijo);
     return completar_metadatos(std::move(datos), inicio);
   } catch (...) {
     return MetadatosFoto{};

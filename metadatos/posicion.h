@@ -67,11 +67,11 @@ std::string_view nombre_procedencia(Procedencia p) noexcept;
 // as the XMP's. Never fails outward: a field it can't fill stays "N/A".
 MetadatosFoto completar_metadatos(MetadatosDji datos, std::string_view bytes) noexcept;
 
-// The DJI reader on the file at `ruta` and then completar_metadatos over the
+// The DJI reader on the file `archivo` and then completar_metadatos over the
 // file's first 2 MiB, with memory bounded whatever the file's size; of
 // those, only the bytes up to the end of the metadata segments are held
 // once that end is known. A file that can't be read gives all four "N/A".
-MetadatosFoto leer_metadatos_foto(const std::string& ruta) noexcept;
+MetadatosFoto leer_metadatos_foto(const ArchivoOrigen& archivo) noexcept;
 
 }  // namespace stamping
 

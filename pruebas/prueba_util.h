@@ -3,6 +3,7 @@
 #ifndef PRUEBAS_PRUEBA_UTIL_H_
 #define PRUEBAS_PRUEBA_UTIL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -126,6 +127,10 @@ std::vector<std::string> nombres_en(const std::string& carpeta);
 // sentence the user reads; empty when it is stamped.
 std::string motivo_de_fallo(const std::string& ruta, const std::string& carpeta_salida,
                             std::string* para_el_usuario = nullptr);
+
+// How many descriptors the process holds open now. Linux only
+// (prueba_posix.cc).
+std::size_t descriptores_abiertos();
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <winioctl.h>
 
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "archivos/archivo.h"
 #include "archivos/archivo_windows.h"
@@ -137,8 +140,56 @@ bool crear_enlace_carpeta(const std::string& destino, const std::string& enlace)
                            kCarpetaSinPrivilegios)) {
     return false;
   }
-  const DWORD atributos = GetFileAttributesW(ruta_larga(enlace).c_str());
+  return es_punto_de_reanalisis(enlace);
+}
+
+bool es_punto_de_reanalisis(const std::string& ruta) {
+  const DWORD atributos = GetFileAttributesW(ruta_larga(ruta).c_str());
   return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool crear_union(const std::string& destino, const std::string& union_) {
+  // The reparse data of a mount point (REPARSE_DATA_BUFFER, a driver kit
+  // header's): the target's NT path ("\??\C:\...") and its printed form,
+  // each ending in a null.
+  const std::wstring larga = ruta_larga(destino);  // "\\?\C:\..."
+  const std::wstring nt = L"\\??\\" + larga.substr(4);
+  const std::wstring impresa = larga.substr(4);
+  struct Cabecera {
+    DWORD etiqueta;
+    WORD largo_datos, reservado;
+    WORD desde_sustituto, largo_sustituto, desde_impreso, largo_impreso;
+  };
+  const size_t bytes_nombres = (nt.size() + 1 + impresa.size() + 1) * sizeof(wchar_t);
+  std::vector<char> datos(sizeof(Cabecera) + bytes_nombres, '\0');
+  Cabecera cabecera{};
+  cabecera.etiqueta = IO_REPARSE_TAG_MOUNT_POINT;
+  cabecera.largo_datos = static_cast<WORD>(8 + bytes_nombres);
+  cabecera.largo_sustituto = static_cast<WORD>(nt.size() * sizeof(wchar_t));
+  cabecera.desde_impreso = static_cast<WORD>((nt.size() + 1) * sizeof(wchar_t));
+  cabecera.largo_impreso = static_cast<WORD>(impresa.size() * sizeof(wchar_t));
+  std::memcpy(datos.data(), &cabecera, sizeof cabecera);
+  std::memcpy(datos.data() + sizeof cabecera, nt.c_str(), (nt.size() + 1) * sizeof(wchar_t));
+  std::memcpy(datos.data() + sizeof cabecera + cabecera.desde_impreso, impresa.c_str(),
+              (impresa.size() + 1) * sizeof(wchar_t));
+
+  const std::wstring donde = ruta_larga(union_);
+  if (!CreateDirectoryW(donde.c_str(), nullptr)) return false;
+  HANDLE h = CreateFileW(donde.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD devueltos = 0;
+  const bool hecha = h != INVALID_HANDLE_VALUE &&
+                     DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, datos.data(),
+                                     static_cast<DWORD>(datos.size()), nullptr, 0, &devueltos,
+                                     nullptr);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (hecha && es_punto_de_reanalisis(union_)) return true;
+  RemoveDirectoryW(donde.c_str());
+  return false;
+}
+
+void borrar_enlace_carpeta(const std::string& enlace) {
+  if (!RemoveDirectoryW(ruta_larga(enlace).c_str())) fallar("RemoveDirectoryW", enlace);
 }
 
 bool denegar_escritura(const std::string& carpeta) {

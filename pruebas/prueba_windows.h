@@ -63,12 +63,24 @@ void borrar_archivo(const std::string& ruta);
 void borrar_arbol(const std::string& ruta);
 std::string carpeta_de_trabajo();
 
+// Whether `ruta` itself, not what it leads to, is a reparse point: how a
+// link the system made shows (Wine makes some it shows as their targets).
+bool es_punto_de_reanalisis(const std::string& ruta);
+
 // Makes `enlace` a symbolic link to the file `destino`. False where the
 // system does not let this program make links.
 bool crear_enlace(const std::string& destino, const std::string& enlace);
 // The same for a link to the folder `destino`; false also when the system
 // shows the link made as what it leads to, not as a link (a reparse point).
 bool crear_enlace_carpeta(const std::string& destino, const std::string& enlace);
+
+// Makes `union_` a junction (a mount-point reparse point, which Windows
+// lets any user make) to the folder `destino`. False where the system
+// does not make one it then shows as a reparse point.
+bool crear_union(const std::string& destino, const std::string& union_);
+// Removes the junction or folder link `enlace` itself, never what it
+// leads to.
+void borrar_enlace_carpeta(const std::string& enlace);
 
 // Gives `carpeta` an access list that denies adding files, then checks it
 // holds. False where the system lets us write anyway (Wine as root).
