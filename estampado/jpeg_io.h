@@ -273,10 +273,11 @@ class CodificadorJpeg {
   // whatever the colour space; greyscale keeps their luma.
   CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& modelo, int alto);
   // Writes the coefficients `fuente` read with leer_coeficientes(), as they
-  // are, with its quantization tables and sampling, as a baseline JPEG:
-  // with Huffman tables made for its data when it was progressive, with
-  // the standard ones otherwise. No rows are written, only the markers,
-  // before terminar(). `fuente` must outlive the encoder.
+  // are, with its quantization tables and sampling: as a baseline JPEG
+  // with the standard Huffman tables when it was baseline, as a
+  // progressive one with tables made for each scan when it was
+  // progressive. No rows are written, only the markers, before
+  // terminar(). `fuente` must outlive the encoder.
   CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente);
   ~CodificadorJpeg();
   CodificadorJpeg(const CodificadorJpeg&) = delete;

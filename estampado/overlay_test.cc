@@ -856,29 +856,46 @@ std::string con_ranura_redefinida(const Imagen& im) {
 // them once at the photo's quality; the rows above decode to the photo's,
 // but for the last one where the chroma is upsampled vertically (its
 // neighbour below was coded again).
-TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
-  const struct {
-    const char* que;
-    int canales, luma_h, luma_v;
-  } muestreos[] = {
-      {"4:2:0", 3, 2, 2}, {"4:2:2", 3, 2, 1}, {"4:4:4", 3, 1, 1}, {"4:4:0", 3, 1, 2}, {"gris", 1, 1, 1},
-  };
-  std::vector<std::pair<std::string, std::string>> fotos;
-  for (const auto& m : muestreos) {
+// The sampling forms a copy keeps, each coded baseline and progressive.
+struct Muestreo {
+  const char* que;
+  int canales, luma_h, luma_v;
+};
+constexpr Muestreo kMuestreos[] = {
+    {"4:2:0", 3, 2, 2}, {"4:2:2", 3, 2, 1}, {"4:4:4", 3, 1, 1}, {"4:4:0", 3, 1, 2}, {"gris", 1, 1, 1},
+};
+
+struct FotoDePrueba {
+  std::string que;
+  std::string jpeg;
+  bool progresivo = false;
+};
+
+// A photo `w` x `h` of every form of kMuestreos at quality 90, named by its
+// form, baseline and progressive.
+std::vector<FotoDePrueba> fotos_de_cada_forma(int w, int h) {
+  std::vector<FotoDePrueba> fotos;
+  for (const Muestreo& m : kMuestreos) {
     for (const bool progresivo : {false, true}) {
-      fotos.emplace_back(std::string(m.que) + (progresivo ? " progresivo" : " secuencial"),
-                         prueba::codificar_jpeg(prueba::imagen_de_prueba(403, 301, m.canales),
-                                                opciones([&](prueba::OpcionesJpeg& o) {
-                                                  o.calidad = 90;
-                                                  o.progresivo = progresivo;
-                                                  o.luma_h = m.luma_h;
-                                                  o.luma_v = m.luma_v;
-                                                })));
+      fotos.push_back({std::string(m.que) + (progresivo ? " progresivo" : " secuencial"),
+                       prueba::codificar_jpeg(prueba::imagen_de_prueba(w, h, m.canales),
+                                              opciones([&](prueba::OpcionesJpeg& o) {
+                                                o.calidad = 90;
+                                                o.progresivo = progresivo;
+                                                o.luma_h = m.luma_h;
+                                                o.luma_v = m.luma_v;
+                                              })),
+                       progresivo});
     }
   }
-  fotos.emplace_back("ranura 0 redefinida entre escaneos",
-                     con_ranura_redefinida(prueba::imagen_de_prueba(403, 301)));
-  for (const auto& [que, jpeg] : fotos) {
+  return fotos;
+}
+
+TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
+  std::vector<FotoDePrueba> fotos = fotos_de_cada_forma(403, 301);
+  fotos.push_back({"ranura 0 redefinida entre escaneos",
+                   con_ranura_redefinida(prueba::imagen_de_prueba(403, 301))});
+  for (const auto& [que, jpeg, progresivo] : fotos) {
     SCOPED_TRACE(que);
     const std::string ruta = fuente("c.jpg", jpeg);
     const InformeCopia informe =
@@ -895,7 +912,7 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
     const int alto_fila = antes.max_v * DCTSIZE;
     const int fila = fila_recodificada(403, 301, kLeyendaDji, alto_fila);
     ASSERT_GT(fila, 0);
-    EXPECT_FALSE(despues.progresivo);
+    EXPECT_EQ(despues.progresivo, progresivo);
     ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
     bool banda_cambiada = false;
     for (size_t k = 0; k < antes.componentes.size(); ++k) {
@@ -946,22 +963,18 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
 // On a photo whose band is a photo's share (a twentieth), the copy that
 // keeps the data stays within a few percent of its source's size, where
 // the ordinary copy grows by a third: the band and caption are a little
-// more detail than the photo had, and a progressive photo's data, in one
-// baseline scan, a few percent more (2 % on the 20 MP benchmark's).
+// more detail than the photo had. A progressive photo's copy, progressive
+// too, as well as a baseline one's, whatever the sampling (in one baseline
+// scan its data grew by 4 to 5 % here, and more on some cameras' photos).
 TEST_F(EstampadoTest, CalidadOriginalGuardaElTamano) {
-  for (const bool progresivo : {false, true}) {
-    SCOPED_TRACE(progresivo ? "progresivo" : "secuencial");
-    const std::string jpeg = prueba::codificar_jpeg(
-        prueba::imagen_de_prueba(1600, 1200), opciones([&](prueba::OpcionesJpeg& o) {
-          o.calidad = 90;
-          o.progresivo = progresivo;
-        }));
+  for (const auto& [que, jpeg, progresivo] : fotos_de_cada_forma(1600, 1200)) {
+    SCOPED_TRACE(que);
     std::string ordinaria, conservada;
     estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), ordinaria);
     estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), conservada,
                         calidad_original());
     const double fuente = static_cast<double>(jpeg.size());
-    EXPECT_LT(static_cast<double>(conservada.size()), (progresivo ? 1.08 : 1.03) * fuente);
+    EXPECT_LT(static_cast<double>(conservada.size()), 1.03 * fuente);
     EXPECT_GT(static_cast<double>(ordinaria.size()), 1.2 * fuente);
   }
 }
