@@ -110,6 +110,11 @@ void fallar(j_common_ptr cinfo, Causa causa, const char* mensaje) {
   std::longjmp(g->salto, 1);
 }
 
+// Whether tables `a` and `b` hold the same 64 values.
+bool misma_tabla(const JQUANT_TBL& a, const JQUANT_TBL& b) {
+  return std::equal(std::begin(a.quantval), std::end(a.quantval), std::begin(b.quantval));
+}
+
 extern "C" void vigilar_escaneos(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -118,6 +123,22 @@ extern "C" void vigilar_escaneos(j_common_ptr cinfo) {
   if (d->input_scan_number > kMaxEscaneos) {
     fallar(cinfo, Causa::kDemasiadosEscaneos,
            "JPEG progresivo con demasiados escaneos (más de 500)");
+  }
+  auto* progreso = reinterpret_cast<ProgresoJpeg*>(cinfo->progress);
+  if (!progreso->vigilar_tablas || progreso->escaneo_visto == d->input_scan_number) return;
+  progreso->escaneo_visto = d->input_scan_number;
+  // Called once a scan's header is read: libjpeg has latched the table of
+  // each of its components at that component's first scan, and the slots
+  // hold the tables defined so far. A slot that differs from its
+  // component's latched table was defined again after that first scan.
+  for (int i = 0; i < d->comps_in_scan; ++i) {
+    const jpeg_component_info* comp = d->cur_comp_info[i];
+    const int n = comp->quant_tbl_no;
+    if (comp->quant_table != nullptr && n >= 0 && n < NUM_QUANT_TBLS &&
+        d->quant_tbl_ptrs[n] != nullptr && !misma_tabla(*comp->quant_table, *d->quant_tbl_ptrs[n])) {
+      fallar(cinfo, Causa::kDanada,
+             "tabla de cuantización cambiada entre escaneos de un mismo componente");
+    }
   }
 }
 
@@ -334,14 +355,14 @@ template <typename Fuente>
 void DecodificadorJpeg::abrir(Fuente&& fuente) {
   preparar(errores_, /*avisos_fatales=*/true);
   cinfo_.err = &errores_.pub;
-  progreso_.progress_monitor = vigilar_escaneos;
+  progreso_.pub.progress_monitor = vigilar_escaneos;
   bool cmyk = false;
   bool invertido = false;
   JOCTET* icc = nullptr;
   unsigned largo_icc = 0;
   const bool ok = protegido(errores_, [&] {
     jpeg_create_decompress(&cinfo_);
-    cinfo_.progress = &progreso_;
+    cinfo_.progress = &progreso_.pub;
     fuente();
     cinfo_.client_data = &exif_;
     jpeg_set_marker_processor(&cinfo_, JPEG_APP0 + 1, leer_app1);
@@ -494,6 +515,59 @@ bool tabla_sin_ceros(const JQUANT_TBL* tabla) {
              std::end(tabla->quantval);
 }
 
+// The table the component `comp` of `d` is quantized with: the one libjpeg
+// latched at its first scan, or before any scan its slot's; null when the
+// slot is empty or out of range.
+JQUANT_TBL* tabla_de(const jpeg_decompress_struct& d, const jpeg_component_info& comp) {
+  if (comp.quant_table != nullptr) return comp.quant_table;
+  const int n = comp.quant_tbl_no;
+  return n >= 0 && n < NUM_QUANT_TBLS ? d.quant_tbl_ptrs[n] : nullptr;
+}
+
+// Sets the compressor `c` up in the form of the photo `d` reads, as
+// jpeg_copy_critical_parameters does, with each component's own table.
+// That function takes the tables as the slots hold them once the photo is
+// read, and refuses a photo whose slot was defined again between scans
+// for the components scanned later (allowed, and written so by some
+// encoders). So it is shown a copy of `d` whose slots hold each
+// component's own table: in the component's own slot unless a table of
+// other values claimed it first, then in a slot holding the same values,
+// else in a free one. A photo that defines no slot again keeps exactly its
+// slots. Inside the error guard.
+void copiar_forma(j_decompress_ptr d, j_compress_ptr c) {
+  jpeg_decompress_struct vista = *d;
+  jpeg_component_info componentes[MAX_COMPONENTS];
+  const int n = std::min(d->num_components, MAX_COMPONENTS);
+  std::copy_n(d->comp_info, n, componentes);
+  std::fill(std::begin(vista.quant_tbl_ptrs), std::end(vista.quant_tbl_ptrs), nullptr);
+  for (int k = 0; k < n; ++k) {
+    jpeg_component_info& comp = componentes[k];
+    JQUANT_TBL* propia = tabla_de(*d, comp);
+    // No table at all: jpeg_copy_critical_parameters refuses it below.
+    if (propia == nullptr) continue;
+    const auto libre = [&](int r) { return vista.quant_tbl_ptrs[r] == nullptr; };
+    const auto igual = [&](int r) { return !libre(r) && misma_tabla(*vista.quant_tbl_ptrs[r], *propia); };
+    const auto primera = [](auto&& cumple) {
+      for (int r = 0; r < NUM_QUANT_TBLS; ++r) {
+        if (cumple(r)) return r;
+      }
+      return -1;
+    };
+    int ranura = comp.quant_tbl_no;
+    if (!libre(ranura) && !igual(ranura)) {
+      ranura = primera(igual);
+      if (ranura < 0) ranura = primera(libre);
+      // Not with the three components at most that are kept.
+      if (ranura < 0) ERREXIT1(c, JERR_MISMATCHED_QUANT_TABLE, comp.quant_tbl_no);
+    }
+    vista.quant_tbl_ptrs[ranura] = propia;
+    comp.quant_tbl_no = ranura;
+    comp.quant_table = propia;
+  }
+  vista.comp_info = componentes;
+  jpeg_copy_critical_parameters(&vista, c);
+}
+
 }  // namespace
 
 std::string DecodificadorJpeg::sin_coeficientes() const {
@@ -508,8 +582,7 @@ std::string DecodificadorJpeg::sin_coeficientes() const {
   // divides by each value: a zero, which no encoder writes but libjpeg
   // decodes all the same, can't code anything.
   for (int c = 0; c < cinfo_.num_components; ++c) {
-    const int n = cinfo_.comp_info[c].quant_tbl_no;
-    if (n < 0 || n >= NUM_QUANT_TBLS || !tabla_sin_ceros(cinfo_.quant_tbl_ptrs[n])) {
+    if (!tabla_sin_ceros(tabla_de(cinfo_, cinfo_.comp_info[c]))) {
       return "tabla de cuantización con ceros";
     }
   }
@@ -540,6 +613,26 @@ void copiar_bloques(j_common_ptr info_origen, jvirt_barray_ptr* origen, int desd
   }
 }
 
+// How a progressive photo's kept data is written again: the DC of every
+// component first, then each component's AC coefficients, the
+// luminance's in four bands where its values thin out (the chrominance's,
+// mostly empty, whole), with no successive approximation. Its runs of
+// empty bands code in a few bits: the data comes out a little smaller
+// than in the photo's own progression (1 to 2 % on cameras' and generated
+// photos), where one baseline scan grew it by 2 to 5 %. Each scan is
+// walked twice, its Huffman tables counted first; libjpeg's own
+// progression, refining bit by bit, walks far more of them and cost over
+// twice an ordinary stamp.
+constexpr jpeg_scan_info kGuionColor[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 1, 0, 0},   {1, {0}, 2, 5, 0, 0},
+    {1, {1}, 1, 63, 0, 0},      {1, {2}, 1, 63, 0, 0},  {1, {0}, 6, 14, 0, 0},
+    {1, {0}, 15, 63, 0, 0},
+};
+constexpr jpeg_scan_info kGuionGris[] = {
+    {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 1, 0, 0},   {1, {0}, 2, 5, 0, 0},
+    {1, {0}, 6, 14, 0, 0}, {1, {0}, 15, 63, 0, 0},
+};
+
 // The number of iMCU rows of the photo `d` is coded in.
 JDIMENSION filas_imcu(j_decompress_ptr d) {
   const JDIMENSION alto = static_cast<JDIMENSION>(d->max_v_samp_factor) * DCTSIZE;
@@ -554,6 +647,7 @@ uint64_t DecodificadorJpeg::memoria_coeficientes() const {
 
 void DecodificadorJpeg::leer_coeficientes() {
   jvirt_barray_ptr* coeficientes = nullptr;
+  progreso_.vigilar_tablas = true;
   const bool ok =
       protegido(errores_, [&] { coeficientes = jpeg_read_coefficients(&cinfo_); });
   if (!ok) lanzar(errores_);
@@ -576,7 +670,7 @@ std::string DecodificadorJpeg::recorte_desde(int fila) const {
     const JDIMENSION total = filas_imcu(fuente);
     if (fila < 0 || static_cast<JDIMENSION>(fila) >= total) ERREXIT(&c, JERR_BAD_VIRTUAL_ACCESS);
     const JDIMENSION alto_fila = static_cast<JDIMENSION>(alto_fila_bloques());
-    jpeg_copy_critical_parameters(fuente, &c);
+    copiar_forma(fuente, &c);
     c.image_height = cinfo_.image_height - static_cast<JDIMENSION>(fila) * alto_fila;
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
     const JDIMENSION filas = total - static_cast<JDIMENSION>(fila);
@@ -645,7 +739,7 @@ CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, int ancho, int alto, int ca
 CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& modelo, int alto) {
   abrir(salida, [&] {
     // libjpeg takes a non-const pointer but only reads the model here.
-    jpeg_copy_critical_parameters(const_cast<j_decompress_ptr>(&modelo.cinfo_), &cinfo_);
+    copiar_forma(const_cast<j_decompress_ptr>(&modelo.cinfo_), &cinfo_);
     // A table redefined with a zero after the header: libjpeg's coder would
     // divide by it.
     for (const JQUANT_TBL* tabla : cinfo_.quant_tbl_ptrs) {
@@ -663,14 +757,16 @@ CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& mo
 
 CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente) {
   abrir(salida, [&] {
-    jpeg_copy_critical_parameters(&fuente.cinfo_, &cinfo_);
-    // A progressive photo's data, coded in one baseline scan with the
-    // standard Huffman tables, grows by a tenth; with tables made for it,
-    // by a few percent. Coding it progressive again would cost over twice
-    // an ordinary stamp (each of its scans is walked twice), for those few
-    // percent. A baseline photo's data takes the standard tables as most
-    // cameras write it, at no extra pass.
-    cinfo_.optimize_coding = fuente.progresivo() ? TRUE : FALSE;
+    copiar_forma(&fuente.cinfo_, &cinfo_);
+    // A baseline photo's data takes the standard tables as most cameras
+    // write it, at no extra pass. A progressive photo's is written
+    // progressive again, with Huffman tables made for each scan.
+    if (fuente.progresivo()) {
+      cinfo_.optimize_coding = TRUE;
+      const bool gris = cinfo_.num_components == 1;
+      cinfo_.scan_info = gris ? kGuionGris : kGuionColor;
+      cinfo_.num_scans = gris ? std::ssize(kGuionGris) : std::ssize(kGuionColor);
+    }
     jpeg_write_coefficients(&cinfo_, fuente.coeficientes_);
   });
 }

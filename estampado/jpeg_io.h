@@ -70,6 +70,16 @@ struct FuenteJpeg {
   bool empezada;        // some byte of the file was read
 };
 
+// libjpeg's progress monitor, which sees every scan as it starts: it
+// counts the scans, and while the coefficients are read whole it checks
+// that each scan's components keep the quantization tables of their first
+// scans.
+struct ProgresoJpeg {
+  jpeg_progress_mgr pub;  // must stay first: libjpeg sees only this part
+  bool vigilar_tablas;
+  int escaneo_visto;      // the last scan whose tables were checked
+};
+
 // Whether the decoder may go on after the warning in `aviso` (its msg_code
 // and msg_parm) with every pixel as the file stores it. Codes this build
 // does not know are not tolerated.
@@ -160,8 +170,12 @@ class DecodificadorJpeg {
   // Why this photo's coefficients can't be kept, in Spanish ("codificación
   // aritmética", "color CMYK", ...); empty when they can: an 8-bit
   // baseline or progressive Huffman-coded photo in YCbCr (three components)
-  // or greyscale (one). Sampling ratios other than whole ones pass here and
-  // fail when the band is decoded, as they fail an ordinary copy.
+  // or greyscale (one) whose quantization tables hold no zero. Sampling
+  // ratios other than whole ones pass here and fail when the band is
+  // decoded, as they fail an ordinary copy. Asked again after
+  // leer_coeficientes(), it judges the tables each component's scans were
+  // quantized with, which a table defined again between scans makes other
+  // than the header's.
   std::string sin_coeficientes() const;
   int alto_fila_bloques() const { return cinfo_.max_v_samp_factor * DCTSIZE; }
   // Whether the file holds one component: a greyscale photo.
@@ -176,6 +190,13 @@ class DecodificadorJpeg {
   // Reads every coefficient of the photo, and the file to its end: a
   // damaged or cut-off photo fails here as leer() would fail it. Only when
   // sin_coeficientes() is empty, before empezar(). Throws ErrorJpeg.
+  //
+  // A table slot may be defined again between scans for the components
+  // whose first scan comes later (each component keeps the table it was
+  // first scanned with); the coders below write each component's own
+  // table into a slot of its own. A component whose table changes between
+  // two of its own scans is refused as damaged (Causa::kDanada): its
+  // later scans were quantized with a table libjpeg never applies.
   void leer_coeficientes();
 
   // The iMCU rows from `fila` down, coded again as a baseline JPEG of the
@@ -198,7 +219,7 @@ class DecodificadorJpeg {
   jpeg_decompress_struct cinfo_{};
   GestorErroresJpeg errores_{};
   FuenteJpeg fuente_{};
-  jpeg_progress_mgr progreso_{};
+  ProgresoJpeg progreso_{};
   bool empezado_ = false;
   CargaExif exif_{};
   // libjpeg's jpeg_read_icc_profile hands its result over from malloc().
@@ -248,15 +269,17 @@ class CodificadorJpeg {
   // baseline, JFIF header).
   CodificadorJpeg(DestinoJpeg salida, int ancho, int alto, int calidad);
   // `alto` rows as wide as `modelo`'s photo, coded as that photo is: its
-  // colour space, components, sampling factors and quantization tables,
-  // baseline with libjpeg's standard Huffman tables. The rows are RGB
+  // colour space, components, sampling factors and quantization tables
+  // (each component's own, once its coefficients were read), baseline with
+  // libjpeg's standard Huffman tables. The rows are RGB
   // whatever the colour space; greyscale keeps their luma.
   CodificadorJpeg(DestinoJpeg salida, const DecodificadorJpeg& modelo, int alto);
   // Writes the coefficients `fuente` read with leer_coeficientes(), as they
-  // are, with its quantization tables and sampling, as a baseline JPEG:
-  // with Huffman tables made for its data when it was progressive, with
-  // the standard ones otherwise. No rows are written, only the markers,
-  // before terminar(). `fuente` must outlive the encoder.
+  // are, with its quantization tables and sampling: as a baseline JPEG
+  // with the standard Huffman tables when it was baseline, as a
+  // progressive one with tables made for each scan when it was
+  // progressive. No rows are written, only the markers, before
+  // terminar(). `fuente` must outlive the encoder.
   CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente);
   ~CodificadorJpeg();
   CodificadorJpeg(const CodificadorJpeg&) = delete;

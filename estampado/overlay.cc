@@ -291,12 +291,17 @@ void recodificar_banda(DecodificadorJpeg& d, const Preparado& p, int fila) {
 
 // The copy that keeps the photo's coded data above the band: its
 // coefficients read whole (counted in the allowance first), the band's
-// iMCU rows coded again, and all of it written as it stands.
+// iMCU rows coded again, and all of it written as it stands. When the
+// coefficients read show that they can't be kept after all (a table
+// defined again between scans, with a zero), nothing is written and the
+// reason is returned: the photo's memory is given back, and the caller
+// stamps it the ordinary way.
 template <typename Cabecera, typename Destino>
-InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto,
-                                  CatalogoFuentes& fuentes, const EsperaMemoria& espera,
-                                  const OpcionesCopia& copia, Cabecera&& cabecera,
-                                  Destino&& destino) {
+std::optional<InformeCopia> estampar_conservando(DecodificadorJpeg& d, const std::string& texto,
+                                                 CatalogoFuentes& fuentes,
+                                                 const EsperaMemoria& espera,
+                                                 const OpcionesCopia& copia, Cabecera&& cabecera,
+                                                 Destino&& destino, std::string& no_conservada) {
   Preparado p;
   p.w = d.ancho();
   p.h = d.alto();
@@ -310,6 +315,8 @@ InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto
       d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
       memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(calcular_banner_h(p.h))));
   d.leer_coeficientes();
+  no_conservada = d.sin_coeficientes();
+  if (!no_conservada.empty()) return std::nullopt;
   dibujar(p, colocacion);
   if (hay_banda) recodificar_banda(d, p, fila);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
@@ -323,20 +330,29 @@ InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto
   return informe;
 }
 
-// The copy of the photo `d` reads, written to what `destino` opens once the
-// photo's memory is granted; `cabecera` gives the source's first bytes
-// when its metadata is to be carried.
-template <typename Cabecera, typename Destino>
-InformeCopia estampar_con(DecodificadorJpeg& d, const std::string& texto,
-                          CatalogoFuentes& fuentes, const EsperaMemoria& espera,
-                          const OpcionesCopia& copia, Cabecera&& cabecera, Destino&& destino) {
+// The copy of the photo whose decoder `abrir` makes (reading it from its
+// start each time), written to what `destino` opens once the photo's
+// memory is granted; `cabecera` gives the source's first bytes when its
+// metadata is to be carried.
+template <typename Abrir, typename Cabecera, typename Destino>
+InformeCopia estampar_con(Abrir&& abrir, const std::string& texto, CatalogoFuentes& fuentes,
+                          const EsperaMemoria& espera, const OpcionesCopia& copia,
+                          Cabecera&& cabecera, Destino&& destino) {
+  std::unique_ptr<DecodificadorJpeg> decodificador = abrir();
   std::string no_conservada;
   if (copia.calidad_original) {
-    no_conservada = sin_calidad_original(d);
+    no_conservada = sin_calidad_original(*decodificador);
     if (no_conservada.empty()) {
-      return estampar_conservando(d, texto, fuentes, espera, copia, cabecera, destino);
+      std::optional<InformeCopia> informe = estampar_conservando(
+          *decodificador, texto, fuentes, espera, copia, cabecera, destino, no_conservada);
+      if (informe) return *std::move(informe);
+      // Found only in the photo's scans: it is read again from its start,
+      // its coefficients freed first.
+      decodificador.reset();
+      decodificador = abrir();
     }
   }
+  DecodificadorJpeg& d = *decodificador;
   const Preparado p = preparar(d, texto, fuentes, espera);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), p.w, p.h, kCalidadJpeg);
@@ -353,11 +369,15 @@ InformeCopia estampar(const ArchivoOrigen& origen, const std::string& texto,
                       const std::string& carpeta_salida, const std::string& archivo_salida,
                       CatalogoFuentes& fuentes, const EsperaMemoria& espera,
                       const OpcionesCopia& copia) {
-  ArchivoLeido entrada(abrir_para_leer(origen));
-  DecodificadorJpeg decodificador(entrada.get());
+  ArchivoLeido entrada;
   std::optional<SalidaAtomica> salida;
   InformeCopia informe = estampar_con(
-      decodificador, texto, fuentes, espera, copia,
+      [&] {
+        entrada.reset();
+        entrada.reset(abrir_para_leer(origen));
+        return std::make_unique<DecodificadorJpeg>(entrada.get());
+      },
+      texto, fuentes, espera, copia,
       [&] { return leer_cabecera_jpeg(origen); },
       [&] {
         salida.emplace(carpeta_salida, archivo_salida);
@@ -484,8 +504,8 @@ InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto
                                  CatalogoFuentes& fuentes, std::string& salida,
                                  const OpcionesCopia& copia) {
   return con_errores_de_overlay("(en memoria)", [&] {
-    DecodificadorJpeg decodificador(jpeg);
-    return estampar_con(decodificador, texto, fuentes, EsperaMemoria{}, copia,
+    return estampar_con([&] { return std::make_unique<DecodificadorJpeg>(jpeg); }, texto,
+                        fuentes, EsperaMemoria{}, copia,
                         [&] { return jpeg; },
                         [&] {
                           salida.clear();

@@ -871,114 +871,159 @@ ImagenRgb como_imagen_rgb(const Imagen& im) {
   return {.ancho = im.ancho, .alto = im.alto, .pixeles = im.pixeles};
 }
 
+// `im` coded one scan per component, every component on quantization
+// slot 0, which holds the luminance table for Y's scan and is defined
+// again, with the chrominance table, before the scans of Cb and Cr: put
+// together from two codings, one with each table in the slot. In 4:4:4,
+// where every block lies in the picture: a scan of one component codes no
+// padding blocks, which an interleaved one fills as its encoder likes.
+std::string con_ranura_redefinida(const Imagen& im) {
+  const auto codificar = [&](int tabla) {
+    return prueba::codificar_jpeg(im, opciones([&](prueba::OpcionesJpeg& o) {
+      o.calidad = 90;
+      o.submuestreo_420 = false;
+      o.guion = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+      o.tabla_en_ranura_0 = tabla;
+    }));
+  };
+  const std::string luma = codificar(0);
+  const std::string croma = codificar(1);
+  const size_t dqt = prueba::posicion_marcador(croma, 0xDB);
+  const size_t largo_dqt =
+      2 + (static_cast<size_t>(static_cast<uint8_t>(croma[dqt + 2])) << 8 |
+           static_cast<uint8_t>(croma[dqt + 3]));
+  return luma.substr(0, prueba::posicion_marcador(luma, 0xDA, 1)) + croma.substr(dqt, largo_dqt) +
+         croma.substr(prueba::posicion_marcador(croma, 0xDA, 1));
+}
+
 // Above the iMCU row that holds the band's top, the copy's blocks are the
 // photo's, coefficient for coefficient, under the same quantization tables
 // and sampling, whatever the sampling, greyscale too, baseline or
-// progressive, on sizes that are no multiple of a block. The rows from there
-// down decode to the ordinary stamp of the photo's own decode, within the
-// loss of coding them once at the photo's quality; the rows above decode
-// to the photo's, but for the last one where the chroma is upsampled
-// vertically (its neighbour below was coded again).
-TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
-  const struct {
-    const char* que;
-    int canales, luma_h, luma_v;
-  } muestreos[] = {
-      {"4:2:0", 3, 2, 2}, {"4:2:2", 3, 2, 1}, {"4:4:4", 3, 1, 1}, {"4:4:0", 3, 1, 2}, {"gris", 1, 1, 1},
-  };
-  for (const auto& m : muestreos) {
+// progressive, on sizes that are no multiple of a block, and with a table
+// slot defined again between scans. The rows from there down decode to
+// the ordinary stamp of the photo's own decode, within the loss of coding
+// them once at the photo's quality; the rows above decode to the photo's,
+// but for the last one where the chroma is upsampled vertically (its
+// neighbour below was coded again).
+// The sampling forms a copy keeps, each coded baseline and progressive.
+struct Muestreo {
+  const char* que;
+  int canales, luma_h, luma_v;
+};
+constexpr Muestreo kMuestreos[] = {
+    {"4:2:0", 3, 2, 2}, {"4:2:2", 3, 2, 1}, {"4:4:4", 3, 1, 1}, {"4:4:0", 3, 1, 2}, {"gris", 1, 1, 1},
+};
+
+struct FotoDePrueba {
+  std::string que;
+  std::string jpeg;
+  bool progresivo = false;
+};
+
+// A photo `w` x `h` of every form of kMuestreos at quality 90, named by its
+// form, baseline and progressive.
+std::vector<FotoDePrueba> fotos_de_cada_forma(int w, int h) {
+  std::vector<FotoDePrueba> fotos;
+  for (const Muestreo& m : kMuestreos) {
     for (const bool progresivo : {false, true}) {
-      SCOPED_TRACE(std::string(m.que) + (progresivo ? " progresivo" : " secuencial"));
-      const std::string jpeg = prueba::codificar_jpeg(
-          prueba::imagen_de_prueba(403, 301, m.canales), opciones([&](prueba::OpcionesJpeg& o) {
-            o.calidad = 90;
-            o.progresivo = progresivo;
-            o.luma_h = m.luma_h;
-            o.luma_v = m.luma_v;
-          }));
-      const std::string ruta = fuente("c.jpg", jpeg);
-      const InformeCopia informe =
-          generar_overlay_como(ruta, kLeyendaDji, salida_.ruta(), "c_overlay.jpg",
-                               prueba::fuentes_de_prueba(), {}, calidad_original());
-      EXPECT_EQ(informe.calidad_no_conservada, "");
-      const std::string copia = prueba::leer(salida_ / "c_overlay.jpg");
-      estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), en_memoria_,
-                          calidad_original());
-      EXPECT_TRUE(copia == en_memoria_) << "en memoria sale otra cosa";
-
-      const prueba::CoeficientesJpeg antes = prueba::leer_coeficientes(jpeg);
-      const prueba::CoeficientesJpeg despues = prueba::leer_coeficientes(copia);
-      const int alto_fila = antes.max_v * DCTSIZE;
-      const int fila = fila_recodificada(403, 301, kLeyendaDji, alto_fila);
-      ASSERT_GT(fila, 0);
-      EXPECT_FALSE(despues.progresivo);
-      ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
-      bool banda_cambiada = false;
-      for (size_t k = 0; k < antes.componentes.size(); ++k) {
-        const prueba::ComponenteJpeg& a = antes.componentes[k];
-        const prueba::ComponenteJpeg& d = despues.componentes[k];
-        ASSERT_EQ(std::tie(d.h, d.v, d.ancho_bloques, d.alto_bloques),
-                  std::tie(a.h, a.v, a.ancho_bloques, a.alto_bloques));
-        EXPECT_EQ(d.cuantizacion, a.cuantizacion) << "componente " << k;
-        int distintos = 0;
-        for (int f = 0; f < fila * a.v; ++f) {
-          for (int c = 0; c < a.ancho_bloques; ++c) {
-            distintos += !std::equal(a.bloque(f, c), a.bloque(f, c) + DCTSIZE2, d.bloque(f, c));
-          }
-        }
-        EXPECT_EQ(distintos, 0) << "componente " << k;
-        banda_cambiada |= !std::equal(a.bloques.begin() + static_cast<ptrdiff_t>(fila) * a.v *
-                                                              a.ancho_bloques * DCTSIZE2,
-                                      a.bloques.end(), d.bloques.begin() +
-                                                           static_cast<ptrdiff_t>(fila) * a.v *
-                                                               a.ancho_bloques * DCTSIZE2);
-      }
-      EXPECT_TRUE(banda_cambiada);
-
-      const Imagen original = prueba::decodificar_jpeg(jpeg);
-      ImagenRgb estampada = como_imagen_rgb(original);
-      estampar_imagen(estampada, kLeyendaDji, prueba::fuentes_de_prueba());
-      const Imagen salida = prueba::decodificar_jpeg(copia);
-      const int y_banda = fila * alto_fila;
-      const int intactas = antes.max_v > 1 ? y_banda - 1 : y_banda;
-      const size_t bytes_fila = size_t{3} * 403;
-      EXPECT_TRUE(std::equal(salida.pixeles.begin(),
-                             salida.pixeles.begin() + static_cast<ptrdiff_t>(bytes_fila * intactas),
-                             original.pixeles.begin()));
-      int maxima = 0;
-      double suma = 0;
-      for (size_t i = bytes_fila * y_banda; i < salida.pixeles.size(); ++i) {
-        const int diferencia = std::abs(salida.pixeles[i] - estampada.pixeles[i]);
-        maxima = std::max(maxima, diferencia);
-        suma += diferencia;
-      }
-      // Coded once at quality 90: the white caption's edges on the dark
-      // band lose the most.
-      EXPECT_LE(maxima, 24);
-      EXPECT_LT(suma / static_cast<double>(salida.pixeles.size() - bytes_fila * y_banda), 2.5);
+      fotos.push_back({std::string(m.que) + (progresivo ? " progresivo" : " secuencial"),
+                       prueba::codificar_jpeg(prueba::imagen_de_prueba(w, h, m.canales),
+                                              opciones([&](prueba::OpcionesJpeg& o) {
+                                                o.calidad = 90;
+                                                o.progresivo = progresivo;
+                                                o.luma_h = m.luma_h;
+                                                o.luma_v = m.luma_v;
+                                              })),
+                       progresivo});
     }
+  }
+  return fotos;
+}
+
+TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
+  std::vector<FotoDePrueba> fotos = fotos_de_cada_forma(403, 301);
+  fotos.push_back({"ranura 0 redefinida entre escaneos",
+                   con_ranura_redefinida(prueba::imagen_de_prueba(403, 301))});
+  for (const auto& [que, jpeg, progresivo] : fotos) {
+    SCOPED_TRACE(que);
+    const std::string ruta = fuente("c.jpg", jpeg);
+    const InformeCopia informe =
+        generar_overlay_como(ruta, kLeyendaDji, salida_.ruta(), "c_overlay.jpg",
+                             prueba::fuentes_de_prueba(), {}, calidad_original());
+    EXPECT_EQ(informe.calidad_no_conservada, "");
+    const std::string copia = prueba::leer(salida_ / "c_overlay.jpg");
+    estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), en_memoria_,
+                        calidad_original());
+    EXPECT_TRUE(copia == en_memoria_) << "en memoria sale otra cosa";
+
+    const prueba::CoeficientesJpeg antes = prueba::leer_coeficientes(jpeg);
+    const prueba::CoeficientesJpeg despues = prueba::leer_coeficientes(copia);
+    const int alto_fila = antes.max_v * DCTSIZE;
+    const int fila = fila_recodificada(403, 301, kLeyendaDji, alto_fila);
+    ASSERT_GT(fila, 0);
+    EXPECT_EQ(despues.progresivo, progresivo);
+    ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
+    bool banda_cambiada = false;
+    for (size_t k = 0; k < antes.componentes.size(); ++k) {
+      const prueba::ComponenteJpeg& a = antes.componentes[k];
+      const prueba::ComponenteJpeg& d = despues.componentes[k];
+      ASSERT_EQ(std::tie(d.h, d.v, d.ancho_bloques, d.alto_bloques),
+                std::tie(a.h, a.v, a.ancho_bloques, a.alto_bloques));
+      EXPECT_EQ(d.cuantizacion, a.cuantizacion) << "componente " << k;
+      int distintos = 0;
+      for (int f = 0; f < fila * a.v; ++f) {
+        for (int c = 0; c < a.ancho_bloques; ++c) {
+          distintos += !std::equal(a.bloque(f, c), a.bloque(f, c) + DCTSIZE2, d.bloque(f, c));
+        }
+      }
+      EXPECT_EQ(distintos, 0) << "componente " << k;
+      banda_cambiada |= !std::equal(a.bloques.begin() + static_cast<ptrdiff_t>(fila) * a.v *
+                                                            a.ancho_bloques * DCTSIZE2,
+                                    a.bloques.end(), d.bloques.begin() +
+                                                         static_cast<ptrdiff_t>(fila) * a.v *
+                                                             a.ancho_bloques * DCTSIZE2);
+    }
+    EXPECT_TRUE(banda_cambiada);
+
+    const Imagen original = prueba::decodificar_jpeg(jpeg);
+    ImagenRgb estampada = como_imagen_rgb(original);
+    estampar_imagen(estampada, kLeyendaDji, prueba::fuentes_de_prueba());
+    const Imagen salida = prueba::decodificar_jpeg(copia);
+    const int y_banda = fila * alto_fila;
+    const int intactas = antes.max_v > 1 ? y_banda - 1 : y_banda;
+    const size_t bytes_fila = size_t{3} * 403;
+    EXPECT_TRUE(std::equal(salida.pixeles.begin(),
+                           salida.pixeles.begin() + static_cast<ptrdiff_t>(bytes_fila * intactas),
+                           original.pixeles.begin()));
+    int maxima = 0;
+    double suma = 0;
+    for (size_t i = bytes_fila * y_banda; i < salida.pixeles.size(); ++i) {
+      const int diferencia = std::abs(salida.pixeles[i] - estampada.pixeles[i]);
+      maxima = std::max(maxima, diferencia);
+      suma += diferencia;
+    }
+    // Coded once at quality 90: the white caption's edges on the dark
+    // band lose the most.
+    EXPECT_LE(maxima, 24);
+    EXPECT_LT(suma / static_cast<double>(salida.pixeles.size() - bytes_fila * y_banda), 2.5);
   }
 }
 
 // On a photo whose band is a photo's share (a twentieth), the copy that
 // keeps the data stays within a few percent of its source's size, where
 // the ordinary copy grows by a third: the band and caption are a little
-// more detail than the photo had, and a progressive photo's data, in one
-// baseline scan, a few percent more (2 % on the 20 MP benchmark's).
+// more detail than the photo had. A progressive photo's copy, progressive
+// too, as well as a baseline one's, whatever the sampling (in one baseline
+// scan its data grew by 4 to 5 % here, and more on some cameras' photos).
 TEST_F(EstampadoTest, CalidadOriginalGuardaElTamano) {
-  for (const bool progresivo : {false, true}) {
-    SCOPED_TRACE(progresivo ? "progresivo" : "secuencial");
-    const std::string jpeg = prueba::codificar_jpeg(
-        prueba::imagen_de_prueba(1600, 1200), opciones([&](prueba::OpcionesJpeg& o) {
-          o.calidad = 90;
-          o.progresivo = progresivo;
-        }));
+  for (const auto& [que, jpeg, progresivo] : fotos_de_cada_forma(1600, 1200)) {
+    SCOPED_TRACE(que);
     std::string ordinaria, conservada;
     estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), ordinaria);
     estampar_en_memoria(jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), conservada,
                         calidad_original());
     const double fuente = static_cast<double>(jpeg.size());
-    EXPECT_LT(static_cast<double>(conservada.size()), (progresivo ? 1.08 : 1.03) * fuente);
+    EXPECT_LT(static_cast<double>(conservada.size()), 1.03 * fuente);
     EXPECT_GT(static_cast<double>(ordinaria.size()), 1.2 * fuente);
   }
 }
@@ -991,8 +1036,28 @@ std::string con_cero_en_la_tabla(std::string jpeg) {
   return jpeg;
 }
 
+// `im` coded progressive, DC first (Y, then Cb and Cr) and then each
+// component's AC, with the table slot of Cb and Cr defined again, holding
+// a zero, just before the scan numbered `escaneo` (from 0): 1 is the
+// first scan of Cb and Cr, 3 is Cb's second.
+std::string con_cero_antes_del_escaneo(const Imagen& im, int escaneo) {
+  std::string jpeg = prueba::codificar_jpeg(im, opciones([](prueba::OpcionesJpeg& o) {
+    o.progresivo = true;
+    o.guion = {{1, {0}, 0, 0, 0, 0},
+               {2, {1, 2}, 0, 0, 0, 0},
+               {1, {0}, 1, 63, 0, 0},
+               {1, {1}, 1, 63, 0, 0},
+               {1, {2}, 1, 63, 0, 0}};
+  }));
+  std::string dqt("\xFF\xDB\x00\x43\x01", 5);
+  dqt += std::string(63, '\x01') + std::string(1, '\0');
+  jpeg.insert(prueba::posicion_marcador(jpeg, 0xDA, escaneo), dqt);
+  return jpeg;
+}
+
 // What can't keep its coded data is stamped the ordinary way, byte for byte,
-// and says why; a damaged photo fails as it fails an ordinary copy.
+// and says why, however late in the photo that shows; a damaged photo fails
+// as it fails an ordinary copy.
 TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
   const Imagen im = prueba::imagen_de_prueba(203, 161);
   const struct {
@@ -1009,6 +1074,8 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
       {"girada", con_orientacion(im, 6), "la foto se gira para verse derecha"},
       {"tabla con un cero", con_cero_en_la_tabla(prueba::codificar_jpeg(im)),
        "tabla de cuantización con ceros"},
+      {"tabla con un cero tras la cabecera", con_cero_antes_del_escaneo(im, 1),
+       "tabla de cuantización con ceros"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
@@ -1021,19 +1088,9 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
     EXPECT_TRUE(prueba::leer(salida_ / "f_overlay.jpg") == ordinaria);
   }
 
-  // A table given a zero between scans, after the header: refused as
-  // damaged by the band's coder, never divided by.
-  prueba::OpcionesJpeg por_partes;
-  por_partes.progresivo = true;
-  por_partes.guion = {{1, {0}, 0, 0, 0, 0},
-                      {2, {1, 2}, 0, 0, 0, 0},
-                      {1, {0}, 1, 63, 0, 0},
-                      {1, {1}, 1, 63, 0, 0},
-                      {1, {2}, 1, 63, 0, 0}};
-  std::string tardia = prueba::codificar_jpeg(im, por_partes);
-  std::string dqt("\xFF\xDB\x00\x43\x01", 5);
-  dqt += std::string(63, '\x01') + std::string(1, '\0');
-  tardia.insert(prueba::posicion_marcador(tardia, 0xDA, 1), dqt);
+  // A table given a zero between two scans of Cb: refused as damaged,
+  // never divided by.
+  std::string tardia = con_cero_antes_del_escaneo(im, 3);
   try {
     generar_overlay_como(fuente("tardia.jpg", tardia), "x", salida_.ruta(), "tardia_overlay.jpg",
                          prueba::fuentes_de_prueba(), {}, calidad_original());

@@ -54,6 +54,10 @@ std::string codificar_jpeg(const Imagen& imagen, const OpcionesJpeg& op) {
   jpeg_set_defaults(&cinfo);
   if (op.guardado != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, op.guardado);
   jpeg_set_quality(&cinfo, op.calidad, TRUE);
+  if (op.tabla_en_ranura_0 >= 0) {
+    *cinfo.quant_tbl_ptrs[0] = *cinfo.quant_tbl_ptrs[op.tabla_en_ranura_0];
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].quant_tbl_no = 0;
+  }
   if (op.progresivo) jpeg_simple_progression(&cinfo);
   if (!op.guion.empty()) {
     cinfo.scan_info = op.guion.data();

@@ -44,6 +44,10 @@ struct OpcionesJpeg {
   int luma_h = 0, luma_v = 0;
   bool aritmetico = false;  // arithmetic coding in place of Huffman
   J_COLOR_SPACE guardado = JCS_UNKNOWN;  // the colour space coded; libjpeg's choice if unknown
+  // Every component quantized with slot 0, holding the table libjpeg puts
+  // in this slot (0 luminance, 1 chrominance) at `calidad`; -1 leaves each
+  // component on its own slot.
+  int tabla_en_ranura_0 = -1;
 };
 
 // A JPEG's coded data as libjpeg's coefficient API reads it: per
