@@ -15,12 +15,15 @@
 #include "app/acerca_de.h"
 #include "app/app_dron.h"
 #include "app/senales.h"
+#include "estampado/memoria_sistema.h"
 
 int main(int argc, char* argv[]) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("generador-overlay %s\n", app::version_programa());
     return 0;
   }
+  // Before any thread: the photos' memory is reused from one to the next.
+  stamping::conservar_memoria_liberada();
   QApplication aplicacion(argc, argv);
   // Names the place of the user's settings (the last folders used), beside
   // the program's own name, which also stays the window's class.

@@ -11,6 +11,7 @@
 # Run from the repository root after a build. Other load on the machine
 # skews the figures: the load average is printed before each run.
 set -euo pipefail
+source "$(dirname "$0")/cronometro.sh"
 build=${1:-build}
 copias=${2:-200}
 repeticiones=${3:-3}
@@ -18,28 +19,21 @@ foto=${OVERLAY_FOTO:-$(dirname "$0")/../../shared/samples/dji_fc300s_phantom3std
 cli=$build/cli/generador-overlay-cli
 ventana=$build/bench/ventana_lote
 
-trabajo=$(mktemp -d /tmp/overlay-lote-XXXXXX)
-trap 'rm -rf "$trabajo"' EXIT
-mkdir "$trabajo/origen"
-for i in $(seq -w 1 "$copias"); do cp "$foto" "$trabajo/origen/foto_$i.jpg"; done
-# The copies go to disk now, not while the first run syncs its outputs.
-sync
+crear_trabajo lote
+llenar_origen "$foto" "$copias"
 
 # Prints "<label> <wall> s <photos/s> fotos/s <CPU> s CPU <peak RSS> MiB carga <1-min load>";
 # the CPU seconds (user + system) are what the load of other programs
 # disturbs least.
 medir() {
-  local etiqueta=$1
+  local etiqueta=$1 carga
   shift
-  rm -rf "$trabajo/destino"
-  local carga
-  carga=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -v -o "$trabajo/tiempo" "$@" >"$trabajo/salida"
+  cronometrar "$@"
   local pared rss cpu
-  pared=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$trabajo/tiempo" |
-    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$trabajo/tiempo")
-  cpu=$(sed -n 's/.*\(User\|System\) time (seconds): //p' "$trabajo/tiempo" | awk '{ s += $1 } END { print s }')
+  pared=$(tiempo_v "$trabajo/tiempo" pared)
+  rss=$(tiempo_v "$trabajo/tiempo" rss)
+  cpu=$(awk -v u="$(tiempo_v "$trabajo/tiempo" usuario)" -v s="$(tiempo_v "$trabajo/tiempo" sistema)" \
+    'BEGIN { print u + s }')
   awk -v e="$etiqueta" -v t="$pared" -v n="$copias" -v r="$rss" -v c="$carga" -v u="$cpu" \
     'BEGIN { printf "%-8s %7.2f s %6.2f fotos/s %7.2f s CPU %6.1f MiB carga %s\n", e, t, n / t, u, r / 1024, c }' |
     tee -a "$trabajo/tiempos"

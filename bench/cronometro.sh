@@ -1,0 +1,44 @@
+# Sourced by the benchmark scripts, which keep their files in $trabajo.
+
+# Makes $trabajo, a fresh folder under /tmp named after `$1`, removed at
+# exit.
+crear_trabajo() {
+  trabajo=$(mktemp -d "/tmp/overlay-$1-XXXXXX")
+  trap 'rm -rf "$trabajo"' EXIT
+}
+
+# Fills $trabajo/origen with `$2` copies of the photo `$1`, put on disk now,
+# not while the first run syncs its outputs.
+llenar_origen() {
+  mkdir "$trabajo/origen"
+  local i
+  for i in $(seq -w 1 "$2"); do cp "$1" "$trabajo/origen/foto_$i.jpg"; done
+  sync
+}
+
+# Runs the command given under `/usr/bin/time -v`, the folder
+# $trabajo/destino removed first: its output goes to $trabajo/salida, what
+# time says to $trabajo/tiempo, and `carga` is set to the 1-minute load
+# average as it starts.
+cronometrar() {
+  rm -rf "$trabajo/destino"
+  carga=$(cut -d' ' -f1 /proc/loadavg)
+  /usr/bin/time -v -o "$trabajo/tiempo" "$@" >"$trabajo/salida"
+}
+
+# One figure of what `/usr/bin/time -v -o ARCHIVO` wrote, by name:
+#   tiempo_v ARCHIVO pared|usuario|sistema|rss|fallos
+# pared, usuario and sistema in seconds, rss (the peak resident memory) in
+# KiB, fallos the minor page faults.
+tiempo_v() {
+  case $2 in
+    pared)
+      sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1" |
+        awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' ;;
+    usuario) sed -n 's/.*User time (seconds): //p' "$1" ;;
+    sistema) sed -n 's/.*System time (seconds): //p' "$1" ;;
+    rss) sed -n 's/.*Maximum resident set size (kbytes): //p' "$1" ;;
+    fallos) sed -n 's/.*Minor (reclaiming a frame) page faults: //p' "$1" ;;
+    *) echo "tiempo_v: no sé qué es «$2»" >&2; return 2 ;;
+  esac
+}
