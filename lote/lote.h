@@ -21,8 +21,8 @@
 
 #include "estampado/overlay.h"
 #include "estampado/presupuesto_memoria.h"
-#include "leyenda/fecha_rumbo.h"
 #include "leyenda/opciones_leyenda.h"
+#include "metadatos/fecha_rumbo.h"
 #include "metadatos/posicion.h"
 
 namespace stamping {
