@@ -38,7 +38,7 @@
 //  - "Conservar metadatos" on: each copy carries its source's EXIF and XMP
 //    (stamping::OpcionesCopia);
 //  - "Omitir las ya hechas" on: a photo whose copy this run would make is
-//    already there, whole, newer and made with the same choices
+//    already there, whole, made from this very photo with the same choices
 //    (lote/huella.h) is not stamped again; it counts as done, moves the
 //    bar and is named "ya hecha" in the closing box's details;
 //  - "Conservar la calidad original" on: each copy keeps its source's JPEG

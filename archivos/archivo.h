@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -100,12 +101,16 @@ size_t leer_de(FILE* f, void* destino, size_t n);
 // only at the end of the file. Errors as leer_de().
 size_t leer_hasta(FILE* f, char* destino, size_t n);
 
-// When `f`, a file from abrir_para_leer(), was last written: the time since
-// 1970-01-01 UTC, as finely as its disk keeps it (a nanosecond on ext4,
-// 100 ns on NTFS, 2 s on FAT). For comparing two files' ages: the same
-// instant on the same disk gives the same value. Throws ErrorFoto with the
-// system's reason when the system won't say.
-std::chrono::nanoseconds momento_de_escritura(FILE* f);
+// The size of `f`, a file from abrir_para_leer(), and when it was last
+// written: the time since 1970-01-01 UTC, as finely as its disk keeps it (a
+// nanosecond on ext4, 100 ns on NTFS, 2 s on FAT), so that the same instant
+// on the same disk gives the same value. One question to the system. Throws
+// ErrorFoto with the system's reason when the system won't say.
+struct EstadoArchivo {
+  std::uint64_t tamano = 0;
+  std::chrono::nanoseconds escrito{0};
+};
+EstadoArchivo estado_de(FILE* f);
 
 // Owns a FILE* and closes it (ignoring errors: nothing was written).
 struct CerrarArchivo {

@@ -125,10 +125,11 @@ size_t leer_de(FILE* f, void* destino, size_t n) {
   }
 }
 
-std::chrono::nanoseconds momento_de_escritura(FILE* f) {
+EstadoArchivo estado_de(FILE* f) {
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0) throw error_de_sistema("no se pudo leer la fecha", errno);
-  return std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return {static_cast<std::uint64_t>(st.st_size),
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)};
 }
 
 std::error_code crear_carpetas(const std::string& ruta) {

@@ -641,14 +641,18 @@ FILE* CarpetaAbierta::abrir_archivo(const std::string& nombre) const {
   return plataforma::abrir_sin_enlace(ruta_larga(unir_ruta(ruta_, nombre)));
 }
 
-std::chrono::nanoseconds momento_de_escritura(FILE* f) {
-  FILE_BASIC_INFO info;
-  if (!GetFileInformationByHandleEx(plataforma::handle_de(f), FileBasicInfo, &info, sizeof info)) {
+EstadoArchivo estado_de(FILE* f) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(plataforma::handle_de(f), &info)) {
     throw windows::error_de_windows("no se pudo leer la fecha", GetLastError());
   }
+  const auto doble = [](DWORD alto, DWORD bajo) { return uint64_t{alto} << 32 | bajo; };
   // 100 ns ticks since 1601-01-01, which is 11,644,473,600 s before 1970.
   constexpr int64_t kDe1601a1970 = 116'444'736'000'000'000;
-  return std::chrono::nanoseconds((info.LastWriteTime.QuadPart - kDe1601a1970) * 100);
+  const auto ticks = static_cast<int64_t>(
+      doble(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  return {doble(info.nFileSizeHigh, info.nFileSizeLow),
+          std::chrono::nanoseconds((ticks - kDe1601a1970) * 100)};
 }
 
 }  // namespace stamping

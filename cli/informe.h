@@ -43,7 +43,8 @@
 // A photo whose copy was already made this way (--omitir-hechas) is not
 // stamped again: it counts among the K "estampadas", and among the H
 // "ya_hechas" of them, with "ya_hecha": true and its copy's path; its
-// values and caption are read from it as for one stamped now.
+// values and caption are those its copy's fingerprint records, the same
+// as for one stamped now.
 // The four values are those the caption shows ("N/A" where none was found);
 // "procedencia" says where each came from: the XMP ("xmp"), EXIF GPS
 // ("exif"), or nowhere (null, also for a photo never processed). "fecha"

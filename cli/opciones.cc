@@ -104,7 +104,7 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                "permiten se estampan como siempre y el informe dice por qué.");
   app.add_flag("--omitir-hechas", o.omitir_hechas,
                "No vuelve a estampar las fotos cuya copia ya está en DESTINO/overlay completa, "
-               "más reciente que la foto y hecha con esta versión y estas mismas opciones; "
+               "hecha de esa misma foto con esta versión y estas mismas opciones; "
                "cuentan como hechas.");
   app.add_flag("--mapa", o.mapa,
                "Guarda DESTINO/overlay/mapa.kml: un punto por foto con posición, con su leyenda "

@@ -23,10 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "leyenda/fecha_rumbo.h"
 #include "leyenda/opciones_leyenda.h"
 #include "metadatos/copia_metadatos.h"
+#include "metadatos/decimal.h"
 #include "metadatos/exif_gps.h"
+#include "metadatos/fecha_rumbo.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
 
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano) {
     sin_zona.desfase_min.reset();
     if (stamping::interpretar_fecha(escrita) != sin_zona) std::abort();
   }
-  if (fr.rumbo && !stamping::es_numero_leyenda(fr.rumbo->grados)) std::abort();
+  if (fr.rumbo && !stamping::es_decimal(fr.rumbo->grados)) std::abort();
   stamping::OpcionesLeyenda todas;
   todas.fecha = todas.rumbo = true;
   todas.coordenadas = stamping::FormatoCoordenadas::kGms;

@@ -6,53 +6,10 @@
 #include "archivos/utf8.h"
 #include "leyenda/direccion.h"
 #include "leyenda/texto.h"
+#include "metadatos/decimal.h"
 
 namespace stamping {
 namespace {
-
-// A decimal of at most 18 significant digits and 18 decimals times a
-// six-digit factor stays far below 2^128.
-__extension__ typedef unsigned __int128 u128;
-
-constexpr int kMaxDigitos = 18;
-
-// A plain decimal read exactly: ±digitos / 10^decimales.
-struct Decimal {
-  bool negativo = false;
-  u128 digitos = 0;
-  u128 escala = 1;  // 10^decimales
-};
-
-std::optional<Decimal> leer_decimal(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  Decimal d;
-  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
-    d.negativo = t.front() == '-';
-    t.remove_prefix(1);
-  }
-  const size_t punto = t.find('.');
-  std::string_view entera = t.substr(0, punto);
-  std::string_view fraccion = punto == std::string_view::npos ? "" : t.substr(punto + 1);
-  if (entera.empty() && fraccion.empty()) return std::nullopt;
-  for (const std::string_view parte : {entera, fraccion}) {
-    for (const char c : parte)
-      if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Zeros that carry no value don't count against the limits.
-  while (!entera.empty() && entera.front() == '0') entera.remove_prefix(1);
-  while (!fraccion.empty() && fraccion.back() == '0') fraccion.remove_suffix(1);
-  if (fraccion.size() > kMaxDigitos) return std::nullopt;
-  int significativas = 0;
-  for (const std::string_view parte : {entera, fraccion}) {
-    for (const char c : parte) {
-      if ((d.digitos != 0 || c != '0') && ++significativas > kMaxDigitos) return std::nullopt;
-      d.digitos = d.digitos * 10 + static_cast<unsigned>(c - '0');
-    }
-  }
-  for (size_t i = 0; i < fraccion.size(); ++i) d.escala *= 10;
-  return d;
-}
 
 // |d| * por / entre rounded half away from zero, on the magnitude.
 u128 escalar(const Decimal& d, u128 por, u128 entre) {
@@ -179,8 +136,6 @@ std::string componer_texto(const ValoresLeyenda& valores, const OpcionesLeyenda&
   if (opciones.credito) unir(t, credito);
   return t;
 }
-
-bool es_numero_leyenda(std::string_view texto) { return leer_decimal(texto).has_value(); }
 
 namespace {
 

@@ -35,10 +35,10 @@
 // 338..22, NE for 23..67, ...).
 //
 // Numbers (gms, ft, heading) are read exactly, not in floating point, from
-// plain decimals: spaces around, an optional sign, digits with an optional
-// point and decimals. Anything else (empty, "N/A", exponents, a comma), more
-// than 18 significant digits or decimals, a latitude past ±90 or a longitude
-// past ±180, reads "N/A".
+// plain decimals (metadatos/decimal.h: spaces around, an optional sign,
+// digits with an optional point and decimals). Anything else (empty, "N/A",
+// exponents, a comma), more than 18 significant digits or decimals, a
+// latitude past ±90 or a longitude past ±180, reads "N/A".
 #ifndef LEYENDA_OPCIONES_LEYENDA_H_
 #define LEYENDA_OPCIONES_LEYENDA_H_
 
@@ -49,7 +49,7 @@
 #include <string_view>
 #include <vector>
 
-#include "leyenda/fecha_rumbo.h"
+#include "metadatos/fecha_rumbo.h"
 #include "metadatos/metadatos_dji.h"
 
 namespace stamping {
@@ -100,9 +100,6 @@ std::string texto_rumbo(const std::optional<RumboCamara>& rumbo);
 // ±180 for a longitude), "N/A" included. For the run's map (lote/mapa.h).
 std::optional<std::string> grados_decimales(std::string_view valor, bool es_latitud,
                                             int decimales);
-
-// Whether the conversions above read `texto` as a number.
-bool es_numero_leyenda(std::string_view texto);
 
 // The own text's longest length, in characters (code points).
 inline constexpr std::size_t kMaxTextoPropio = 120;

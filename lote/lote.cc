@@ -272,15 +272,22 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
   return nombre + ": guardada como " + archivo_salida;
 }
 
-void leer_leyenda(const stamping::ArchivoOrigen& foto, const stamping::OpcionesLeyenda& leyenda,
-                  std::string_view copyright, Resultado& resultado) {
-  stamping::MetadatosFoto metadatos = stamping::leer_metadatos_foto(foto);
+void poner_valores(stamping::MetadatosFoto metadatos, stamping::FechaRumbo fecha_rumbo,
+                   const stamping::OpcionesLeyenda& leyenda, std::string_view copyright,
+                   Resultado& resultado) {
   resultado.datos = std::move(metadatos.datos);
   resultado.procedencia = metadatos.procedencia;
-  resultado.fecha_rumbo = stamping::leer_fecha_rumbo_foto(foto, leyenda.fecha, leyenda.rumbo);
+  resultado.fecha_rumbo = std::move(fecha_rumbo);
   resultado.leyenda = stamping::componer_texto(
       {resultado.datos, resultado.fecha_rumbo.fecha, resultado.fecha_rumbo.rumbo}, leyenda,
       copyright);
+}
+
+void leer_leyenda(const stamping::ArchivoOrigen& foto, const stamping::OpcionesLeyenda& leyenda,
+                  std::string_view copyright, Resultado& resultado) {
+  poner_valores(stamping::leer_metadatos_foto(foto),
+                stamping::leer_fecha_rumbo_foto(foto, leyenda.fecha, leyenda.rumbo), leyenda,
+                copyright, resultado);
 }
 
 Resultado estampar_foto(const std::string& carpeta_origen, const std::string& nombre,
@@ -292,6 +299,9 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
   Resultado resultado;
   try {
     const stamping::ArchivoOrigen foto(carpeta_origen, nombre);
+    // Who the photo is, taken before its values: one changed while it is
+    // stamped keeps the name of what it was, and its copy is made again.
+    const std::optional<IdentidadOrigen> identidad = identidad_origen(foto);
     leer_leyenda(foto, leyenda, copyright, resultado);
     const std::string& texto = resultado.leyenda;
     std::string salida = unir_ruta(carpeta_salida, archivo_salida);
@@ -303,7 +313,12 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
       }
     }
     stamping::OpcionesCopia con_huella = copia;
-    con_huella.comentario = huella_copia(leyenda, copia);
+    // A photo that could not be named carries none: its copy is never
+    // taken for done.
+    con_huella.comentario =
+        identidad ? huella_foto(huella_copia(leyenda, copia), *identidad,
+                                {{resultado.datos, resultado.procedencia}, resultado.fecha_rumbo})
+                  : std::string();
     stamping::InformeCopia informe = stamping::generar_overlay_como(
         foto, texto, carpeta, nombre_archivo, fuentes, espera, con_huella);
     resultado.metadatos_omitidos = std::move(informe.metadatos_omitidos);

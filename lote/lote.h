@@ -22,8 +22,8 @@
 #include "archivos/archivo.h"
 #include "estampado/overlay.h"
 #include "estampado/presupuesto_memoria.h"
-#include "leyenda/fecha_rumbo.h"
 #include "leyenda/opciones_leyenda.h"
+#include "metadatos/fecha_rumbo.h"
 #include "metadatos/posicion.h"
 
 namespace stamping {
@@ -162,8 +162,9 @@ struct Resultado {
   bool hecho = false;
   // Done without stamping: the copy was already the one this run would
   // write (Lote::omitir_hechas, copia_ya_hecha in lote/huella.h). `salida`
-  // is its path and the values and caption are read as for a photo
-  // stamped; `metadatos_omitidos` is left empty, as it is not known.
+  // is its path; the values, their sources and the caption are those its
+  // fingerprint records, which a photo stamped afresh would give;
+  // `metadatos_omitidos` is left empty, as it is not known.
   bool ya_hecha = false;
   std::string motivo;
   std::string salida;
@@ -182,10 +183,16 @@ struct Resultado {
   std::string perfil_omitido;
 };
 
+// Puts `metadatos` and `fecha_rumbo` into `resultado` and composes its
+// caption from them with `leyenda`, ending in `copyright`: `resultado`'s
+// datos, procedencia, fecha_rumbo and leyenda.
+void poner_valores(stamping::MetadatosFoto metadatos, stamping::FechaRumbo fecha_rumbo,
+                   const stamping::OpcionesLeyenda& leyenda, std::string_view copyright,
+                   Resultado& resultado);
+
 // Reads the values the caption of the photo `foto` shows (its flight
 // metadata, and its date and heading only when `leyenda` shows them) and
-// composes the caption, ending in `copyright`: `resultado`'s datos,
-// procedencia, fecha_rumbo and leyenda, as estampar_foto() fills them.
+// puts them into `resultado` with poner_valores(), as estampar_foto() does.
 void leer_leyenda(const stamping::ArchivoOrigen& foto, const stamping::OpcionesLeyenda& leyenda,
                   std::string_view copyright, Resultado& resultado);
 
@@ -197,8 +204,9 @@ void leer_leyenda(const stamping::ArchivoOrigen& foto, const stamping::OpcionesL
 // the caption with the pieces and formats of `leyenda` (by default the
 // caption of every run so far), ending in `copyright`, with the faces of
 // `fuentes`, and writes the stamped copy, which carries what `copia` asks
-// for and its fingerprint (huella_copia of `leyenda` and `copia`, in place
-// of any comment `copia` names).
+// for and its fingerprint (huella_foto: huella_copia of `leyenda` and
+// `copia`, the photo's identity, taken before its values are read, and the
+// values read; in place of any comment `copia` names).
 // The photo is read from below `carpeta_origen`, never through a link
 // (stamping::ArchivoOrigen): one swapped for a link since the listing, or
 // whose folder was, fails with the reason of Causa::kEnlace, no value read

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -332,6 +334,50 @@ TEST(ListarArbol, UnArbolHondoNoAgotaLosDescriptores) {
       });
   EXPECT_EQ(listado.archivos, std::vector<std::string>{camino + "/fondo.jpg"});
   EXPECT_LE(mas_abiertos - antes, 40u);
+}
+
+}  // namespace
+}  // namespace lote
+
+namespace lote {
+namespace {
+
+// The bytes this process has read so far, as the system counts them.
+std::uint64_t bytes_leidos() {
+  std::ifstream io("/proc/self/io");
+  std::string clave;
+  std::uint64_t valor = 0;
+  while (io >> clave >> valor) {
+    if (clave == "rchar:") return valor;
+  }
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// A photo skipped by a resumed run is not read whole, whatever its size and
+// whatever its metadata lacks (without them, the reader of the four values
+// would scan it to its end): 8 MiB more of a photo add less than 256 KiB to
+// what the run reads.
+TEST(OmitirHechas, UnaFotoOmitidaNoSeLeeEntera) {
+  const auto leidos_al_reanudar = [](std::size_t relleno) -> std::uint64_t {
+    CarpetaTemporal origen, destino;
+    // No XMP; the filler after the image's end, which decoders don't read.
+    escribir(origen / "a.jpg", stamping::prueba::codificar_jpeg(
+                                   stamping::prueba::imagen_de_prueba(64, 48)) +
+                                   std::string(relleno, 'x'));
+    Lote lote = preparar_lote(origen.ruta(), destino.ruta(), false);
+    lote.omitir_hechas = true;
+    const auto primera = estampar_en_paralelo(lote, 1, {});
+    EXPECT_TRUE(primera[0] && primera[0]->hecho);
+    const std::uint64_t antes = bytes_leidos();
+    const auto r = estampar_en_paralelo(lote, 1, {});
+    const std::uint64_t leidos = bytes_leidos() - antes;
+    EXPECT_TRUE(r[0] && r[0]->ya_hecha);
+    return leidos;
+  };
+  const std::uint64_t pequena = leidos_al_reanudar(0);
+  const std::uint64_t grande = leidos_al_reanudar(8 << 20);
+  EXPECT_LT(grande, pequena + (256u << 10)) << pequena << " bytes leídos sin el relleno";
 }
 
 }  // namespace

@@ -169,12 +169,126 @@ TEST(EstamparFoto, TheRunsCaptionOptionsReachEveryPhoto) {
   EXPECT_EQ(r[0]->leyenda, leyenda);
   EXPECT_EQ(r[0]->fecha_rumbo.fuente_fecha, stamping::FuenteFecha::kExifOriginal);
   EXPECT_EQ(r[0]->fecha_rumbo.fuente_rumbo, stamping::FuenteRumbo::kExifGps);
-  // The copy also records how it was made.
+  // The copy also records how it was made, and from what.
   stamping::OpcionesCopia con_huella;
-  con_huella.comentario = huella_copia(lote.leyenda, lote.copia);
+  const std::optional<IdentidadOrigen> identidad = identidad_origen(origen / "f.jpg");
+  ASSERT_TRUE(identidad);
+  con_huella.comentario = huella_foto(huella_copia(lote.leyenda, lote.copia), *identidad,
+                                      {{r[0]->datos, r[0]->procedencia}, r[0]->fecha_rumbo});
+  ASSERT_NE(con_huella.comentario.find("\nfecha=exif:DateTimeOriginal 2024-06-13T15:12:08+02:00"
+                                       "\nrumbo=exif:GPSImgDirection verdadero +154.300000000"),
+            std::string::npos)
+      << con_huella.comentario;
   std::string esperada;
   stamping::estampar_en_memoria(bytes, leyenda, fuentes_de_prueba(), esperada, con_huella);
   EXPECT_TRUE(stamping::prueba::leer(r[0]->salida) == esperada);
+}
+
+// A run resumed into a destination that holds a copy of another photo
+// under this photo's name makes it again: another flight's photo of the
+// same name, carrying its capture time as its modification time (older
+// than the copy); the same photo geotagged with its time kept; a copy made
+// by a version whose fingerprint named no photo. The copy, the values
+// reported and the caption are then this photo's, as a run into an empty
+// destination gives them, and the next resumed run skips it.
+TEST(OmitirHechas, UnaCopiaDeOtraFotoSeEstampaDeNuevo) {
+  using namespace std::chrono_literals;
+  // Large enough for their captions to differ in the copies' pixels.
+  const std::string vuelo_a = foto_con_xmp(400, 300, "+1.5", "-2.5");
+  const std::string vuelo_b = foto_con_xmp(400, 300, "+7.5", "-8.5");
+  std::string geoetiquetada = vuelo_b;
+  geoetiquetada.replace(geoetiquetada.find("+7.5"), 4, "+7.6");
+  const auto hace = fs::file_time_type::clock::now() - 1h;
+  const struct {
+    const char* que;
+    std::string antes;  // the photo whose copy is in the destination
+    std::string ahora;  // the photo under that name when the run resumes
+    fs::file_time_type momento_ahora;
+    bool version_anterior;  // the copy's fingerprint is an earlier version's
+  } casos[] = {
+      {"el vuelo B tras el A, con la hora de su toma", vuelo_a, vuelo_b, hace - 24h, false},
+      {"geoetiquetada con su hora", vuelo_b, geoetiquetada, hace, false},
+      {"copia de una versión anterior", vuelo_b, vuelo_b, hace, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    CarpetaTemporal origen, destino, vacio;
+    const std::string foto = origen / "DJI_0001.JPG";
+    escribir(foto, c.antes);
+    fs::last_write_time(ruta_fs(foto), hace);
+    Lote lote = preparar_lote(origen.ruta(), destino.ruta(), false);
+    lote.omitir_hechas = true;
+    if (c.version_anterior) {
+      // As it wrote them: the run's line alone, the copy newer than its photo.
+      stamping::OpcionesCopia anterior;
+      anterior.comentario = huella_copia(lote.leyenda, lote.copia);
+      stamping::generar_overlay_como(foto, "x", lote.carpeta_salida, lote.salidas[0],
+                                     fuentes_de_prueba(), {}, anterior);
+    } else {
+      const auto r = estampar_en_paralelo(lote, 1, {});
+      ASSERT_TRUE(r[0] && r[0]->hecho);
+    }
+    escribir(foto, c.ahora);
+    fs::last_write_time(ruta_fs(foto), c.momento_ahora);
+
+    const auto r = estampar_en_paralelo(lote, 1, {});
+    const auto nueva = estampar_en_paralelo(preparar_lote(origen.ruta(), vacio.ruta(), false), 1, {});
+    ASSERT_TRUE(r[0] && r[0]->hecho && nueva[0] && nueva[0]->hecho);
+    EXPECT_FALSE(r[0]->ya_hecha);
+    EXPECT_EQ(r[0]->datos, nueva[0]->datos);
+    EXPECT_EQ(r[0]->leyenda, nueva[0]->leyenda);
+    EXPECT_TRUE(stamping::prueba::leer(r[0]->salida) == stamping::prueba::leer(nueva[0]->salida));
+
+    const auto otra = estampar_en_paralelo(lote, 1, {});
+    ASSERT_TRUE(otra[0] && otra[0]->hecho);
+    EXPECT_TRUE(otra[0]->ya_hecha);
+    EXPECT_EQ(otra[0]->datos, nueva[0]->datos);
+  }
+}
+
+// A photo skipped by a resumed run reports what a run into an empty
+// destination reports of it: its values and where each came from, its date
+// and heading with their sources, its caption; its fingerprint says all of
+// it, so its metadata is not read again.
+TEST(OmitirHechas, LaOmitidaDaLoQueDariaUnaNueva) {
+  CarpetaTemporal origen, destino, vacio;
+  stamping::prueba::Exif exif = stamping::prueba::exif_completo(false);
+  exif.en_exif(stamping::prueba::Exif::texto(0x9003, "2024:06:13 15:12:08"))
+      .en_exif(stamping::prueba::Exif::texto(0x9011, "-05:30"))
+      .ref(0x0010, 'M').dms(0x0011, {{1543, 10}});
+  stamping::prueba::OpcionesJpeg jpeg;
+  jpeg.app1 = exif.app1();
+  escribir(origen / "f.jpg",
+           stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(96, 64), jpeg));
+  const auto preparado = [&](const std::string& carpeta) {
+    Lote lote = preparar_lote(origen.ruta(), carpeta, false);
+    lote.omitir_hechas = true;
+    lote.leyenda.fecha = lote.leyenda.rumbo = lote.leyenda.texto_propio = true;
+    lote.leyenda.texto = "Torre 7";
+    lote.leyenda.coordenadas = stamping::FormatoCoordenadas::kGms;
+    lote.leyenda.unidades = stamping::UnidadAltitud::kPies;
+    return lote;
+  };
+  const Lote lote = preparado(destino.ruta());
+  const auto primera = estampar_en_paralelo(lote, 1, {});
+  const auto segunda = estampar_en_paralelo(lote, 1, {});
+  const auto nueva = estampar_en_paralelo(preparado(vacio.ruta()), 1, {});
+  ASSERT_TRUE(primera[0] && segunda[0] && nueva[0]);
+  ASSERT_TRUE(segunda[0]->ya_hecha);
+  for (const auto* r : {&*primera[0], &*segunda[0]}) {
+    EXPECT_EQ(r->datos, nueva[0]->datos);
+    EXPECT_EQ(r->procedencia, nueva[0]->procedencia);
+    EXPECT_EQ(r->fecha_rumbo, nueva[0]->fecha_rumbo);
+    EXPECT_EQ(r->leyenda, nueva[0]->leyenda);
+  }
+  // Each from its own source, as the photo holds them.
+  EXPECT_EQ(segunda[0]->procedencia,
+            (stamping::Procedencias{stamping::Procedencia::kExif, stamping::Procedencia::kExif,
+                                    stamping::Procedencia::kExif, stamping::Procedencia::kNinguna}));
+  EXPECT_EQ(segunda[0]->fecha_rumbo.fuente_fecha, stamping::FuenteFecha::kExifOriginal);
+  EXPECT_NE(segunda[0]->leyenda.find("UTC-05:30 | HEADING: 154° SE (magnetic) | Torre 7"),
+            std::string::npos)
+      << segunda[0]->leyenda;
 }
 
 TEST(Lote, DestinationEqualToSourceKeepsOutputsOutOfLaterListings) {

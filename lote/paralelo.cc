@@ -89,16 +89,18 @@ void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presup
 namespace {
 
 // Photo `i`'s result when its copy is already the one `lote` would write,
-// whose fingerprint is `huella`: done, without stamping; nothing otherwise.
-// A photo whose values can't be read after all is left to the stamper,
-// which says why.
+// whose fingerprint starts with `huella`: done, without stamping, with the
+// values the fingerprint records; nothing otherwise. Should its caption fail
+// to be composed (no memory), the stamper is left to say why.
 std::optional<Resultado> ya_hecha(const Lote& lote, std::size_t i, std::string_view huella) {
   const stamping::ArchivoOrigen origen(lote.carpeta_origen, lote.archivos[i]);
   std::string copia = unir_ruta(lote.carpeta_salida, lote.salidas[i]);
-  if (!copia_ya_hecha(origen, copia, huella)) return std::nullopt;
+  std::optional<ValoresCopia> valores = copia_ya_hecha(origen, copia, huella);
+  if (!valores) return std::nullopt;
   Resultado r;
   try {
-    leer_leyenda(origen, lote.leyenda, lote.copyright, r);
+    poner_valores(std::move(valores->metadatos), std::move(valores->fecha_rumbo), lote.leyenda,
+                  lote.copyright, r);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -39,8 +39,9 @@ struct Lote {
   stamping::OpcionesCopia copia;      // what each copy carries; nothing by default
   // A photo whose copy, under the name this run gives it, is already the
   // one it would write (copia_ya_hecha with huella_copia of `leyenda` and
-  // `copia`: complete, newer than the photo, with this run's fingerprint)
-  // is not stamped again: its result is done and ya_hecha.
+  // `copia`: complete, with this run's fingerprint, made from this very
+  // photo) is not stamped again: its result is done and ya_hecha, with the
+  // values its fingerprint records.
   bool omitir_hechas = false;
   // The run's map, "mapa.kml" in carpeta_salida, written as it ends
   // (guardar_mapa in lote/mapa.h).

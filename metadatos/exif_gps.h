@@ -60,7 +60,7 @@ inline constexpr std::string_view kFirmaExif{"Exif\0\0", 6};
 // the first scan are enough). Never throws but for lack of memory.
 GpsExif leer_gps_exif(std::string_view jpeg);
 
-// The EXIF tags a caption's capture date and heading come from (stamping/
+// The EXIF tags a caption's capture date and heading come from (metadatos/
 // fecha_rumbo.h weighs them), as the file holds them: an ASCII tag's text up
 // to its first NUL (at most 64 bytes); empty when missing or of another type.
 struct FechaRumboExif {

@@ -29,12 +29,20 @@ constexpr size_t kNumCampos = std::size(kCampos);
 
 constexpr size_t kLargoNombreMax = 16;  // "RelativeAltitude", "AbsoluteAltitude"
 
-// What a scan for N names has found so far. Values are views when all the
-// bytes stay in memory, and copies when they are a file's pieces, which
-// don't outlive their turn.
+// XML quotes an attribute's value either way. Drones write double quotes,
+// which are tried first: a name's value in single quotes counts only when
+// the file has none in double quotes, so that every value read before
+// single quotes were is read the same.
+constexpr char kComillas[] = {'"', '\''};
+constexpr size_t kNumComillas = std::size(kComillas);
+
+// What a scan for N names, in values quoted by `comilla`, has found so far.
+// Values are views when all the bytes stay in memory, and copies when they
+// are a file's pieces, which don't outlive their turn.
 template <size_t N, class Valor>
 struct Busqueda {
   std::array<std::string_view, N> nombres;
+  char comilla = '"';
   std::array<std::optional<Valor>, N> hallados{};
   size_t pendientes = N;
   bool acabada = false;  // nothing further in the file can complete a value
@@ -42,20 +50,51 @@ struct Busqueda {
   bool terminada() const { return pendientes == 0 || acabada; }
 };
 
-using BusquedaDji = Busqueda<kNumCampos, std::string>;
+// The four values' scans, one for each quote, in the order of kComillas.
+using BusquedasDji = std::array<Busqueda<kNumCampos, std::string>, kNumComillas>;
 
-BusquedaDji busqueda_dji() {
-  BusquedaDji b;
-  for (size_t i = 0; i < kNumCampos; ++i) b.nombres[i] = kCampos[i].nombre;
-  return b;
+BusquedasDji busquedas_dji() {
+  BusquedasDji bs;
+  for (size_t k = 0; k < kNumComillas; ++k) {
+    for (size_t i = 0; i < kNumCampos; ++i) bs[k].nombres[i] = kCampos[i].nombre;
+    bs[k].comilla = kComillas[k];
+  }
+  return bs;
 }
 
-// Finds the first complete occurrence of every name in one forward pass
-// over `buf` from `desde`. Every `="` is an occurrence's possible opening,
-// so the pass visits each double quote once (memchr runs far ahead of any
-// pattern matcher on photo data) and checks which name, if any, ends just
-// before it. Visiting each quote, rather than skipping over values, keeps
-// the result that of independent searches, one per name.
+// Whether no more bytes can change any name's value: each has one in the
+// first quote that gave one, every scan before it being unable to find any.
+bool terminadas(const BusquedasDji& bs) {
+  for (size_t i = 0; i < kNumCampos; ++i) {
+    for (const auto& b : bs) {
+      if (b.hallados[i]) break;
+      if (!b.acabada) return false;
+    }
+  }
+  return true;
+}
+
+// Each name's value, from the first quote that gave one.
+std::array<std::optional<std::string>, kNumCampos> hallados(BusquedasDji& bs) {
+  std::array<std::optional<std::string>, kNumCampos> r;
+  for (size_t i = 0; i < kNumCampos; ++i) {
+    for (auto& b : bs) {
+      if (b.hallados[i]) {
+        r[i] = std::move(b.hallados[i]);
+        break;
+      }
+    }
+  }
+  return r;
+}
+
+// Finds the first complete occurrence of every name, quoted by b.comilla,
+// in one forward pass over `buf` from `desde`. Every `="` is an
+// occurrence's possible opening, so the pass visits each quote once (memchr
+// runs far ahead of any pattern matcher on photo data) and checks which
+// name, if any, ends just before it. Visiting each quote, rather than
+// skipping over values, keeps the result that of independent searches, one
+// per name.
 //
 // `buf` may be one piece of a longer file (`fin` false): a quote is only
 // looked at once the kMaxValorDji + 1 bytes after it are in `buf`, so that
@@ -70,7 +109,7 @@ size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda<N
   const char* p = base + desde;
   while (!b.terminada()) {
     const auto* comilla =
-        static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(final - p)));
+        static_cast<const char*>(std::memchr(p, b.comilla, static_cast<size_t>(final - p)));
     if (comilla == nullptr) return buf.size();
     if (!fin && static_cast<size_t>(final - comilla) <= kMaxValorDji + 1)
       return static_cast<size_t>(comilla - base);
@@ -80,7 +119,7 @@ size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda<N
     for (size_t i = 0; i < N; ++i) {
       if (b.hallados[i] || !antes.ends_with(b.nombres[i])) continue;
       const size_t alcance = std::min(static_cast<size_t>(final - p), kMaxValorDji + 1);
-      const auto* cierre = static_cast<const char*>(std::memchr(p, '"', alcance));
+      const auto* cierre = static_cast<const char*>(std::memchr(p, b.comilla, alcance));
       if (cierre == nullptr) {
         // No closing quote before the end of the file means none after
         // any later opening either: nothing further can complete. Only
@@ -99,15 +138,26 @@ size_t buscar_atributos(std::string_view buf, size_t desde, bool fin, Busqueda<N
   return static_cast<size_t>(p - base);
 }
 
+// Each scan of `bs` over `buf` from its own place in `desde`, in order,
+// until the values are settled: a file whose four values are in double
+// quotes is not searched for single ones.
+void buscar_con_cada_comilla(std::string_view buf, std::array<size_t, kNumComillas>& desde,
+                             bool fin, BusquedasDji& bs) {
+  for (size_t k = 0; k < kNumComillas && !terminadas(bs); ++k) {
+    desde[k] = buscar_atributos(buf, desde[k], fin, bs[k]);
+  }
+}
+
 // The reading's last step: the values in their fixed order, up to the
 // first that is not valid UTF-8.
-MetadatosDji con_los_hallados(BusquedaDji& b) {
+MetadatosDji con_los_hallados(BusquedasDji& bs) {
   MetadatosDji datos;
   try {
+    auto valores = hallados(bs);
     for (size_t i = 0; i < kNumCampos; ++i) {
-      if (!b.hallados[i]) continue;
-      if (!es_utf8_valido(*b.hallados[i])) break;
-      datos.*kCampos[i].destino = std::move(*b.hallados[i]);
+      if (!valores[i]) continue;
+      if (!es_utf8_valido(*valores[i])) break;
+      datos.*kCampos[i].destino = std::move(*valores[i]);
     }
   } catch (...) {
     // Out of memory while storing a value: keep what was stored.
@@ -130,12 +180,12 @@ constexpr size_t kPieza = 32 * 1024;
 template <class Leer>
 MetadatosDji leer_por_piezas(Leer&& leer, size_t pieza, std::string& inicio, size_t largo_inicio,
                              std::optional<size_t> (*corte)(std::string_view)) {
-  BusquedaDji b = busqueda_dji();
+  BusquedasDji bs = busquedas_dji();
   // The bytes still to scan, and the few before them. Sized once for the
   // most it holds, so that no photo reallocates it.
   std::string buf;
   buf.reserve(pieza + kMaxValorDji + kLargoNombreMax + 2);
-  size_t desde = 0;
+  std::array<size_t, kNumComillas> desde{};
   bool cortado = false;  // `inicio` holds all the later steps need
   const auto anadir_al_inicio = [&](std::string_view bytes) {
     if (cortado || inicio.size() >= largo_inicio) return;
@@ -146,19 +196,25 @@ MetadatosDji leer_por_piezas(Leer&& leer, size_t pieza, std::string& inicio, siz
       cortado = true;
     }
   };
-  for (bool fin = false; !fin && !b.terminada();) {
+  for (bool fin = false; !fin && !terminadas(bs);) {
     const size_t previo = buf.size();
     buf.resize(previo + pieza);
     const size_t n = leer(buf.data() + previo, pieza);
     buf.resize(previo + n);
     fin = n < pieza;
     anadir_al_inicio(std::string_view(buf).substr(previo));
-    desde = buscar_atributos(buf, desde, fin, b);
-    const size_t guardar = desde > kLargoNombreMax + 1 ? desde - kLargoNombreMax - 1 : 0;
+    buscar_con_cada_comilla(buf, desde, fin, bs);
+    // Kept: from a little before the first place a scan still going must
+    // look on from. One that is done is never resumed.
+    size_t seguir = buf.size();
+    for (size_t k = 0; k < kNumComillas; ++k) {
+      if (!bs[k].terminada()) seguir = std::min(seguir, desde[k]);
+    }
+    const size_t guardar = seguir > kLargoNombreMax + 1 ? seguir - kLargoNombreMax - 1 : 0;
     buf.erase(0, guardar);
-    desde -= guardar;
+    for (size_t& d : desde) d -= std::min(d, guardar);
   }
-  MetadatosDji datos = con_los_hallados(b);
+  MetadatosDji datos = con_los_hallados(bs);
   // The steps after this one look at the head only for values still
   // missing; a reading that stopped early must then read it whole.
   const bool falta_alguno = datos.lat == kNoDisponible || datos.lon == kNoDisponible ||
@@ -185,16 +241,20 @@ bool es_utf8_valido(std::string_view bytes) noexcept {
 
 std::optional<std::string_view> primer_atributo_dji(std::string_view bytes,
                                                     std::string_view nombre) noexcept {
-  Busqueda<1, std::string_view> b{{nombre}};
-  buscar_atributos(bytes, 0, /*fin=*/true, b);
-  return b.hallados[0];
+  for (const char comilla : kComillas) {
+    Busqueda<1, std::string_view> b{{nombre}, comilla};
+    buscar_atributos(bytes, 0, /*fin=*/true, b);
+    if (b.hallados[0]) return b.hallados[0];
+  }
+  return std::nullopt;
 }
 
 MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept {
   try {
-    BusquedaDji b = busqueda_dji();
-    buscar_atributos(bytes, 0, /*fin=*/true, b);
-    return con_los_hallados(b);
+    BusquedasDji bs = busquedas_dji();
+    std::array<size_t, kNumComillas> desde{};
+    buscar_con_cada_comilla(bytes, desde, /*fin=*/true, bs);
+    return con_los_hallados(bs);
   } catch (...) {
     return MetadatosDji{};  // out of memory while copying a value
   }

@@ -2,13 +2,15 @@
 // the drone writes into the file.
 //
 // The reader does not parse JPEG segments or XML: it scans the raw bytes for
-//   <Name>="<value>"
+//   <Name>="<value>"   or   <Name>='<value>'
 // where <Name> is one of the four attribute names below (ASCII, case
 // sensitive, matched also as the tail of a longer, namespaced name), the
 // equals sign and the opening quote follow at once, and <value> is one or more
-// bytes up to the next double quote (line breaks and any byte but '"'
+// bytes up to the next quote of the same kind (line breaks and any other byte
 // included). An empty value, or an opening quote never closed, is passed over
-// and the scan goes on. The first complete occurrence in the file wins.
+// and the scan goes on. The first complete occurrence in double quotes in the
+// file wins; only when there is none does the first complete one in single
+// quotes (XML allows either; drones write double ones).
 //
 // A value longer than kMaxValorDji bytes counts as not found, like one never
 // closed, and the scan goes on past it: no drone writes one, and the limit
@@ -73,11 +75,12 @@ MetadatosDji extraer_metadatos_dji(std::string_view bytes) noexcept;
 MetadatosDji extraer_metadatos_dji_por_piezas(std::string_view bytes,
                                               std::size_t pieza) noexcept;
 
-// The first complete occurrence of the attribute `nombre` in `bytes`, by
-// the matching rule of the four values above (the tail of a longer name
-// too; an empty value, or one longer than kMaxValorDji, passed over), for
-// the other forms metadatos/posicion.h looks for. Not checked for UTF-8;
-// nullopt when there is none.
+// The value of the attribute `nombre` in `bytes`, by the matching rule of
+// the four values above (the tail of a longer name too; an empty value, or
+// one longer than kMaxValorDji, passed over; double quotes before single
+// ones), for every other reader of XMP attributes: the other forms
+// metadatos/posicion.h looks for, the date and heading of
+// metadatos/fecha_rumbo.h. Not checked for UTF-8; nullopt when there is none.
 std::optional<std::string_view> primer_atributo_dji(std::string_view bytes,
                                                     std::string_view nombre) noexcept;
 

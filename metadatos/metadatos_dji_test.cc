@@ -60,7 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLectura{"elemento en lugar de atributo",
                     "<drone-dji:GpsLatitude>1.0</drone-dji:GpsLatitude>",
                     md(NA, NA, NA, NA)},
-        CasoLectura{"comillas simples", "GpsLatitude='1.0'", md(NA, NA, NA, NA)},
+        // XML quotes either way; double quotes, the drones' own, come first.
+        CasoLectura{"comillas simples", "GpsLatitude='1.0'", md("1.0", NA, NA, NA)},
+        CasoLectura{"los cuatro entre comillas simples",
+                    "<rdf:Description drone-dji:GpsLatitude='+23.06' drone-dji:GpsLongitude='+113.33'"
+                    " drone-dji:AbsoluteAltitude='+133.23' drone-dji:RelativeAltitude='+120.07'/>",
+                    md("+23.06", "+113.33", "+133.23", "+120.07")},
+        CasoLectura{"las dobles ganan aunque las simples vayan antes",
+                    "GpsLatitude='1' GpsLongitude='2' GpsLatitude=\"3\"", md("3", "2", NA, NA)},
+        CasoLectura{"la otra comilla dentro del valor",
+                    "GpsLatitude='4\"5' GpsLongitude=\"it's\"", md("4\"5", "it's", NA, NA)},
+        CasoLectura{"simple vacía y luego una válida", "RelativeAltitude='' RelativeAltitude='7'",
+                    md(NA, NA, NA, "7")},
+        CasoLectura{"simple sin cerrar", "GpsLatitude='12.5", md(NA, NA, NA, NA)},
+        CasoLectura{"comillas distintas no se cierran", "GpsLatitude=\"12.5'", md(NA, NA, NA, NA)},
+        CasoLectura{"simple inválida detiene como la doble",
+                    "RelativeAltitude='\xFF' AbsoluteAltitude=\"1\"", md(NA, NA, NA, NA)},
         CasoLectura{"espacios alrededor del igual", "GpsLatitude = \"1.0\"",
                     md(NA, NA, NA, NA)},
         CasoLectura{"otra capitalización", "gpslatitude=\"1.0\"",
@@ -165,6 +180,12 @@ TEST(ObtenerMetadatosTest, PorPiezasComoEnMemoria) {
       {"comilla sin cerrar al final", relleno(3 * kPieza) + "GpsLatitude=\"12", md(NA, NA, NA, NA)},
       {"valor hasta el último byte", relleno(2 * kPieza - 20) + "GpsLatitude=\"9\"",
        md("9", NA, NA, NA)},
+      {"simples pronto, una doble tres piezas después: la doble",
+       "GpsLatitude='1' GpsLongitude='2' " + relleno(3 * kPieza) + "GpsLatitude=\"3\"",
+       md("3", "2", NA, NA)},
+      {"simple que cruza dos piezas",
+       relleno(kPieza - 40) + "AbsoluteAltitude='" + relleno(100) + "'",
+       md(NA, NA, relleno(100), NA)},
   };
   for (const auto& c : casos) {
     prueba::escribir(tmp / "f.jpg", c.bytes);
@@ -214,6 +235,9 @@ TEST(ObtenerMetadatosTest, PorPiezasDeCualquierTamano) {
       "RelativeAltitude=\"" + std::string(kMaxValorDji + 1, '8') + despues,
       relleno(kPieza - 5) + "GpsLatitude=\"" + std::string(kMaxValorDji, '7') + despues,
       relleno(100) + "GpsLatitude=\"" + relleno(kMaxValorDji + 2),
+      "RelativeAltitude='" + std::string(kMaxValorDji + 1, '8') +
+          "' GpsLatitude='3' AbsoluteAltitude=\"2\" GpsLongitude='4' GpsLatitude=\"5\"",
+      "GpsLatitude='" + relleno(kMaxValorDji + 2) + " GpsLatitude=\"" + relleno(kPieza),
   };
   const size_t piezas[] = {0, 1, 2, 17, 4096, kPieza - 1, kPieza, 3 * kPieza};
   for (const std::string& bytes : casos) {

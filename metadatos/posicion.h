@@ -9,7 +9,8 @@
 //        - the attribute GpsLongtitude="…" (a misspelling of some firmware),
 //          for the longitude; attributes are matched by the reader's own
 //          scan (primer_atributo_dji), so one whose value is longer than
-//          kMaxValorDji is passed over here too;
+//          kMaxValorDji is passed over here too, and one in single quotes
+//          counts when there is none in double quotes;
 //        - the element form <prefix:Name>value</prefix:Name> of the four names
 //          and of GpsLongtitude, as photo tools rewrite XMP; the value is the
 //          text up to the next '<', not empty and not only white space;

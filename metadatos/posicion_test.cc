@@ -84,10 +84,13 @@ std::vector<Caso> casos() {
                             "<drone-dji:GpsLongitude>\n  </drone-dji:GpsLongitude>"
                             "<drone-dji:AbsoluteAltitude></drone-dji:AbsoluteAltitude>")),
        {"+46.8427750", "-91.9844297", "+198.61", NA}, {E, E, E, N}},
-      {"otro caso de letra y comillas simples no cuentan",
-       kSinGps.jpeg_con_xmp(xmp("<drone-dji:gpslatitude>1</drone-dji:gpslatitude> "
-                                "drone-dji:GpsLongtitude='2'")),
+      {"otro caso de letra no cuenta",
+       kSinGps.jpeg_con_xmp(xmp("<drone-dji:gpslatitude>1</drone-dji:gpslatitude>")),
        {NA, NA, NA, NA}, {N, N, N, N}},
+      {"atributos entre comillas simples, las dobles antes",
+       kSinGps.jpeg_con_xmp(xmp("drone-dji:GpsLongtitude='2' Camera:AboveGroundAltitude='3' "
+                                "Camera:AboveGroundAltitude=\"4\"")),
+       {NA, "2", NA, "4"}, {N, X, N, X}},
       {"UTF-8 no válido: se pasa a EXIF",
        gps.jpeg_con_xmp(xmp("<drone-dji:GpsLatitude>4\xC0\xAF</drone-dji:GpsLatitude>")),
        {"+46.8427750", "-91.9844297", "+198.61", NA}, {E, E, E, N}},

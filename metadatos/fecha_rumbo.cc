@@ -1,11 +1,11 @@
-#include "leyenda/fecha_rumbo.h"
+#include "metadatos/fecha_rumbo.h"
 
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "leyenda/opciones_leyenda.h"
+#include "metadatos/decimal.h"
 #include "metadatos/exif_gps.h"
 #include "metadatos/metadatos_dji.h"
 #include "metadatos/posicion.h"
@@ -125,7 +125,7 @@ void leer_fecha(const Xmp& xmp, const FechaRumboExif& exif, FechaRumbo& r) {
 
 void leer_rumbo(const Xmp& xmp, const FechaRumboExif& exif, FechaRumbo& r) {
   const auto numero = [](std::string_view v) -> std::optional<std::string> {
-    if (!es_numero_leyenda(v)) return std::nullopt;
+    if (!es_decimal(v)) return std::nullopt;
     return std::string(v);
   };
   for (const auto& [nombre, fuente] : {std::pair{"GimbalYawDegree", FuenteRumbo::kGimbal},

@@ -1,11 +1,10 @@
-#include "leyenda/fecha_rumbo.h"
+#include "metadatos/fecha_rumbo.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "leyenda/opciones_leyenda.h"
 #include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
 
@@ -107,6 +106,9 @@ TEST(LeerFechaTest, CadaFuenteEnSuOrden) {
       {"xmp:CreateDate antes que DateTime de IFD0",
        Exif().en_ifd0(Exif::texto(kFechaIfd0, "2024:06:14 09:00:00")).jpeg_con_xmp(xmp_creada),
        fecha(2024, 6, 13, 15, 12, 8, 120), FuenteFecha::kXmpCreateDate},
+      {"xmp:CreateDate entre comillas simples",
+       Exif().jpeg_con_xmp("<x:xmpmeta xmp:CreateDate='2024-05-01T10:00:00'/>"),
+       fecha(2024, 5, 1, 10, 0, 0), FuenteFecha::kXmpCreateDate},
       {"exif:DateTimeOriginal de XMP, como elemento",
        Exif().jpeg_con_xmp(xmp_original), fecha(2024, 6, 13, 13, 12, 8, 0),
        FuenteFecha::kXmpDateTimeOriginal},
@@ -127,7 +129,7 @@ TEST(LeerFechaTest, CadaFuenteEnSuOrden) {
   };
   for (const auto& c : casos) {
     const FechaRumbo r = leer_fecha_rumbo(c.bytes, true, false);
-    EXPECT_EQ(r.fecha, c.fecha) << c.que << ": " << texto_fecha(r.fecha);
+    EXPECT_EQ(r.fecha, c.fecha) << c.que;
     EXPECT_EQ(r.fuente_fecha, c.fuente) << c.que;
   }
 }
@@ -140,27 +142,34 @@ TEST(LeerRumboTest, CadaFuenteEnSuOrden) {
   const struct {
     const char* que;
     std::string bytes;
-    const char* leyenda;
+    std::optional<RumboCamara> rumbo;
     FuenteRumbo fuente;
   } casos[] = {
-      {"el gimbal", direccion.jpeg_con_xmp(dji), "HEADING: 270° W", FuenteRumbo::kGimbal},
+      {"el gimbal", direccion.jpeg_con_xmp(dji), RumboCamara{"-90.00", false},
+       FuenteRumbo::kGimbal},
       {"el gimbal como elemento",
        Exif().jpeg_con_xmp("<drone-dji:GimbalYawDegree>359.6</drone-dji:GimbalYawDegree>"),
-       "HEADING: 0° N", FuenteRumbo::kGimbal},
+       RumboCamara{"359.6", false}, FuenteRumbo::kGimbal},
       {"el vuelo sin gimbal, o con uno que no es un número",
        Exif().jpeg_con_xmp("<d drone-dji:GimbalYawDegree=\"n/a\" drone-dji:FlightYawDegree=\"+12.30\"/>"),
-       "HEADING: 12° N", FuenteRumbo::kVuelo},
-      {"GPSImgDirection magnética", direccion.jpeg(), "HEADING: 0° N (magnetic)",
+       RumboCamara{"+12.30", false}, FuenteRumbo::kVuelo},
+      {"el gimbal entre comillas simples",
+       Exif().jpeg_con_xmp("<d drone-dji:GimbalYawDegree='-45.5' drone-dji:FlightYawDegree=\"3\"/>"),
+       RumboCamara{"-45.5", false}, FuenteRumbo::kGimbal},
+      {"entre comillas dobles antes que simples",
+       Exif().jpeg_con_xmp("<d drone-dji:GimbalYawDegree='10'/><d drone-dji:GimbalYawDegree=\"20\"/>"),
+       RumboCamara{"20", false}, FuenteRumbo::kGimbal},
+      {"GPSImgDirection magnética", direccion.jpeg(), RumboCamara{"+359.600000000", true},
        FuenteRumbo::kExifGps},
       {"GPSImgDirection verdadera",
-       Exif(true).ref(0x0010, 'T').dms(0x0011, {{270, 1}}).jpeg(), "HEADING: 270° W",
-       FuenteRumbo::kExifGps},
-      {"ninguno", Exif().jpeg_con_xmp("<d drone-dji:GimbalPitchDegree=\"-90\"/>"), "HEADING: N/A",
+       Exif(true).ref(0x0010, 'T').dms(0x0011, {{270, 1}}).jpeg(),
+       RumboCamara{"+270.000000000", false}, FuenteRumbo::kExifGps},
+      {"ninguno", Exif().jpeg_con_xmp("<d drone-dji:GimbalPitchDegree=\"-90\"/>"), std::nullopt,
        FuenteRumbo::kNinguna},
   };
   for (const auto& c : casos) {
     const FechaRumbo r = leer_fecha_rumbo(c.bytes, false, true);
-    EXPECT_EQ(texto_rumbo(r.rumbo), c.leyenda) << c.que;
+    EXPECT_EQ(r.rumbo, c.rumbo) << c.que;
     EXPECT_EQ(r.fuente_rumbo, c.fuente) << c.que;
   }
 }

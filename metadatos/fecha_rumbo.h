@@ -26,13 +26,13 @@
 //
 // Heading, the camera's rather than the aircraft's: DJI XMP GimbalYawDegree,
 // else FlightYawDegree (attribute or element in an XMP packet, a plain number:
-// es_numero_leyenda), else EXIF GPSImgDirection (GPS 0x0011), magnetic when
+// metadatos/decimal.h), else EXIF GPSImgDirection (GPS 0x0011), magnetic when
 // its Ref (0x0010) is 'M', true north otherwise.
 //
 // The readers look only at the segments before the image data, are bounded
 // by their size, and never fail outward: what can't be read is not found.
-#ifndef LEYENDA_FECHA_RUMBO_H_
-#define LEYENDA_FECHA_RUMBO_H_
+#ifndef METADATOS_FECHA_RUMBO_H_
+#define METADATOS_FECHA_RUMBO_H_
 
 #include <optional>
 #include <string>
@@ -102,4 +102,4 @@ FechaRumbo leer_fecha_rumbo_foto(const ArchivoOrigen& archivo, bool fecha, bool 
 
 }  // namespace stamping
 
-#endif  // LEYENDA_FECHA_RUMBO_H_
+#endif  // METADATOS_FECHA_RUMBO_H_
