@@ -669,8 +669,8 @@ TEST(LectoresExternos, ConservarMetadatos) {
 }
 
 // With --calidad-original a progressive 4:2:2 photo's copy keeps its
-// source's form as exiftool reads it (4:2:2, its profile, its EXIF when
-// asked; one baseline scan) and djpeg decodes it; photos that can't keep
+// source's form as exiftool reads it (progressive, 4:2:2, its profile, its
+// EXIF when asked) and djpeg decodes it; photos that can't keep
 // their data get the ordinary copy, and the report says which and why.
 TEST(LectoresExternos, CalidadOriginal) {
   ASSERT_TRUE(leer_orden("exiftool -ver").bien) << "falta exiftool (libimage-exiftool-perl)";
@@ -702,7 +702,7 @@ TEST(LectoresExternos, CalidadOriginal) {
       "-ImageWidth -ImageHeight '" + copia + "'");
   ASSERT_TRUE(e.bien);
   const auto leida = nlohmann::json::parse(e.texto)[0];
-  EXPECT_EQ(leida["EncodingProcess"], 0) << leida;  // baseline DCT, Huffman coding
+  EXPECT_EQ(leida["EncodingProcess"], 2) << leida;  // progressive DCT, Huffman coding
   EXPECT_EQ(leida["YCbCrSubSampling"], "2 1") << leida;
   EXPECT_EQ(leida["ProfileDescription"], "Perfil") << leida;
   EXPECT_NEAR(leida["GPSLatitude"].get<double>(), 46.842775, 1e-6);

@@ -135,7 +135,8 @@ extern "C" void vigilar_escaneos(j_common_ptr cinfo) {
     const jpeg_component_info* comp = d->cur_comp_info[i];
     const int n = comp->quant_tbl_no;
     if (comp->quant_table != nullptr && n >= 0 && n < NUM_QUANT_TBLS &&
-        d->quant_tbl_ptrs[n] != nullptr && !misma_tabla(*comp->quant_table, *d->quant_tbl_ptrs[n])) {
+        d->quant_tbl_ptrs[n] != nullptr &&
+        !misma_tabla(*comp->quant_table, *d->quant_tbl_ptrs[n])) {
       fallar(cinfo, Causa::kDanada,
              "tabla de cuantización cambiada entre escaneos de un mismo componente");
     }
@@ -546,7 +547,9 @@ void copiar_forma(j_decompress_ptr d, j_compress_ptr c) {
     // No table at all: jpeg_copy_critical_parameters refuses it below.
     if (propia == nullptr) continue;
     const auto libre = [&](int r) { return vista.quant_tbl_ptrs[r] == nullptr; };
-    const auto igual = [&](int r) { return !libre(r) && misma_tabla(*vista.quant_tbl_ptrs[r], *propia); };
+    const auto igual = [&](int r) {
+      return !libre(r) && misma_tabla(*vista.quant_tbl_ptrs[r], *propia);
+    };
     const auto primera = [](auto&& cumple) {
       for (int r = 0; r < NUM_QUANT_TBLS; ++r) {
         if (cumple(r)) return r;
@@ -618,10 +621,12 @@ void copiar_bloques(j_common_ptr info_origen, jvirt_barray_ptr* origen, int desd
 // luminance's in four bands where its values thin out (the chrominance's,
 // mostly empty, whole), with no successive approximation. Its runs of
 // empty bands code in a few bits: the data comes out a little smaller
-// than in the photo's own progression (1 to 2 % on cameras' and generated
-// photos), where one baseline scan grew it by 2 to 5 %. Each scan is
-// walked twice, its Huffman tables counted first; libjpeg's own
-// progression, refining bit by bit, walks far more of them and cost over
+// than in the photo's own progression (up to 2 % on cameras' and
+// generated photos), where one baseline scan grew it by 2 to 5 %. Each
+// scan is walked twice, its Huffman tables counted first: the photo is
+// coded again in about a fifth more time than in that baseline scan (two
+// bands of the luminance instead of four take no less); libjpeg's own
+// progression, refining bit by bit, walks far more scans and cost over
 // twice an ordinary stamp.
 constexpr jpeg_scan_info kGuionColor[] = {
     {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 1, 0, 0},   {1, {0}, 2, 5, 0, 0},
@@ -765,7 +770,7 @@ CodificadorJpeg::CodificadorJpeg(DestinoJpeg salida, DecodificadorJpeg& fuente) 
       cinfo_.optimize_coding = TRUE;
       const bool gris = cinfo_.num_components == 1;
       cinfo_.scan_info = gris ? kGuionGris : kGuionColor;
-      cinfo_.num_scans = gris ? std::ssize(kGuionGris) : std::ssize(kGuionColor);
+      cinfo_.num_scans = static_cast<int>(gris ? std::size(kGuionGris) : std::size(kGuionColor));
     }
     jpeg_write_coefficients(&cinfo_, fuente.coeficientes_);
   });
