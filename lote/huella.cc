@@ -12,6 +12,7 @@
 #include "archivos/archivo.h"
 #include "archivos/utf8.h"
 #include "estampado/jpeg_io.h"
+#include "metadatos/exif_gps.h"
 
 namespace lote {
 
@@ -175,26 +176,49 @@ std::optional<HuellaFoto> leer_lineas(const std::vector<std::string_view>& linea
 // The big-endian segment length at `p`.
 std::size_t largo_en(const unsigned char* p) { return std::size_t{p[0]} << 8 | p[1]; }
 
-// The text of the comment that follows SOI and a JFIF APP0 at the start of
-// `f`, as a batch writes it; nothing when there is none, or it is longer
-// than any fingerprint.
-std::optional<std::string> comentario_inicial(FILE* f) {
-  unsigned char inicio[6];
-  if (stamping::leer_hasta(f, reinterpret_cast<char*>(inicio), sizeof inicio) != sizeof inicio ||
-      inicio[0] != 0xFF || inicio[1] != 0xD8 || inicio[2] != 0xFF || inicio[3] != 0xE0) {
-    return std::nullopt;
+// How much of a copy is read at a time for its header: a batch's copy's
+// header fits in one piece (one that carries its photo's EXIF and XMP takes
+// a few more), so a copy costs the system a few KiB, not the decoder's
+// 64 KiB blocks.
+constexpr std::size_t kPiezaCabecera = 8 * 1024;
+
+// The first bytes of the copy `f` up to the end of its first scan's header
+// (the SOS segment's end), read a piece at a time; nothing when it is not
+// there within the first stamping::kMaxCabeceraJpeg bytes.
+std::optional<std::string> leer_cabecera(FILE* f) {
+  std::string b;
+  while (b.size() < stamping::kMaxCabeceraJpeg) {
+    const std::size_t previo = b.size();
+    b.resize(previo + kPiezaCabecera);
+    b.resize(previo + stamping::leer_hasta(f, b.data() + previo, kPiezaCabecera));
+    const std::optional<std::size_t> sos = stamping::fin_de_cabecera_fijo(b);
+    const auto* u = reinterpret_cast<const unsigned char*>(b.data());
+    if (sos && *sos + 4 <= b.size()) {
+      if (u[*sos] != 0xFF || u[*sos + 1] != 0xDA) return std::nullopt;
+      const std::size_t fin = *sos + 2 + largo_en(u + *sos + 2);
+      if (fin <= b.size()) {
+        b.resize(fin);
+        return b;
+      }
+    }
+    if (b.size() == previo) return std::nullopt;  // the file ended first
   }
-  const std::size_t app0 = largo_en(inicio + 4);
-  if (app0 < 2) return std::nullopt;
-  // The rest of APP0, then the comment's marker and length.
-  std::string resto(app0 - 2 + 4, '\0');
-  if (stamping::leer_hasta(f, resto.data(), resto.size()) != resto.size()) return std::nullopt;
-  const auto* com = reinterpret_cast<const unsigned char*>(resto.data()) + (app0 - 2);
-  const std::size_t largo = largo_en(com + 2);
-  if (com[0] != 0xFF || com[1] != 0xFE || largo < 2 || largo - 2 > kMaxHuella) return std::nullopt;
-  std::string texto(largo - 2, '\0');
-  if (stamping::leer_hasta(f, texto.data(), texto.size()) != texto.size()) return std::nullopt;
-  return texto;
+  return std::nullopt;
+}
+
+// The text of the comment that follows SOI and a JFIF APP0 at the start of
+// `cabecera`, as a batch writes it; nothing when there is none, or it is
+// longer than any fingerprint.
+std::optional<std::string_view> comentario_inicial(std::string_view cabecera) {
+  const auto* u = reinterpret_cast<const unsigned char*>(cabecera.data());
+  if (cabecera.size() < 6 || u[0] != 0xFF || u[1] != 0xD8 || u[2] != 0xFF || u[3] != 0xE0)
+    return std::nullopt;
+  const std::size_t com = 4 + largo_en(u + 4);  // past APP0
+  if (com + 4 > cabecera.size() || u[com] != 0xFF || u[com + 1] != 0xFE) return std::nullopt;
+  const std::size_t largo = largo_en(u + com + 2);
+  if (largo < 2 || largo - 2 > kMaxHuella || com + 2 + largo > cabecera.size())
+    return std::nullopt;
+  return cabecera.substr(com + 4, largo - 2);
 }
 
 // Whether `f` ends with the end-of-image marker.
@@ -205,10 +229,9 @@ bool termina_entera(FILE* f) {
          cola[1] == 0xD9;
 }
 
-// Whether `f`'s header, read from its start, decodes.
-bool cabecera_legible(FILE* f) {
-  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-  const stamping::DecodificadorJpeg decodificador(f);
+// Whether `cabecera`, a JPEG's header up to its first scan, decodes.
+bool cabecera_legible(std::string_view cabecera) {
+  const stamping::DecodificadorJpeg decodificador(cabecera);
   return decodificador.ancho() > 0 && decodificador.alto() > 0;
 }
 
@@ -326,11 +349,15 @@ std::optional<ValoresCopia> copia_ya_hecha(const stamping::ArchivoOrigen& origen
   if (huella_lote.empty()) return std::nullopt;
   try {
     const stamping::ArchivoLeido copia(stamping::abrir_para_leer(ruta_copia));
-    const std::optional<std::string> comentario = comentario_inicial(copia.get());
+    // Every read here is sized as needed: no block of the C library's more.
+    std::setvbuf(copia.get(), nullptr, _IONBF, 0);
+    const std::optional<std::string> cabecera = leer_cabecera(copia.get());
+    const std::optional<std::string_view> comentario =
+        cabecera ? comentario_inicial(*cabecera) : std::nullopt;
     std::optional<HuellaFoto> huella =
         comentario ? leer_huella_foto(*comentario, huella_lote) : std::nullopt;
     if (!huella || identidad_origen(origen) != huella->origen ||
-        !termina_entera(copia.get()) || !cabecera_legible(copia.get())) {
+        !termina_entera(copia.get()) || !cabecera_legible(*cabecera)) {
       return std::nullopt;
     }
     return std::move(huella->valores);

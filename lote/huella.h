@@ -140,7 +140,7 @@ std::optional<HuellaFoto> leer_huella_foto(std::string_view comentario,
 //     photos keeps its copies);
 //   - it ends with the JPEG end marker (FF D9), so it was not cut off;
 //   - its header decodes, up to the first scan.
-// Of the copy only the first segments, the header and the last two bytes
+// Of the copy only its header, a few KiB at a time, and its last two bytes
 // are read, no pixel; of the photo its first kBytesResumen bytes. An empty
 // `huella_lote`, a file missing or unreadable, or a photo that can't be
 // read is never done. Names are the caller's: the copy is looked for where
