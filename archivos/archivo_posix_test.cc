@@ -76,13 +76,9 @@ using prueba::SalidaTest;
 // AddressSanitizer reserves terabytes of address space, so the cap can't
 // be set under it.
 TEST(ArchivoEnormeTest, LosMetadatosSeLeenConMemoriaAcotada) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "address-space cap not possible under AddressSanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "address-space cap not possible under AddressSanitizer";
-#endif
-#endif
+  if (prueba::kConAddressSanitizer) {
+    GTEST_SKIP() << "address-space cap not possible under AddressSanitizer";
+  }
   CarpetaTemporal dir;
   const std::string ruta = dir / "video.jpg";
   const off_t tamano = off_t{1} << 29;

@@ -13,8 +13,12 @@ namespace {
 // Once freed memory is kept, a photo's coefficients read again, as the
 // next photo of a batch reads them, land in memory the process already
 // holds: next to none of their pages is faulted in anew (they were all,
-// 3,456 of 4 KiB).
+// 3,456 of 4 KiB). Under AddressSanitizer its own allocator, which holds
+// freed blocks back on purpose, serves them instead.
 TEST(MemoriaSistemaTest, LosCoeficientesDeLaFotoSiguienteNoVuelvenAFallar) {
+  if (prueba::kConAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer's allocator takes the place of the system's";
+  }
   conservar_memoria_liberada();
   prueba::OpcionesJpeg opciones;
   opciones.submuestreo_420 = false;

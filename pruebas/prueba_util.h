@@ -17,6 +17,22 @@ class CatalogoFuentes;
 
 namespace stamping::prueba {
 
+// Whether this build runs under AddressSanitizer, whose allocator stands in
+// for the system's (it keeps freed blocks in quarantine, maps its own) and
+// which reserves terabytes of address space: tests of what the process
+// holds or may map don't hold under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kConAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kConAddressSanitizer = true;
+#else
+inline constexpr bool kConAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kConAddressSanitizer = false;
+#endif
+
 struct Imagen {
   int ancho = 0, alto = 0, canales = 3;
   std::vector<uint8_t> pixeles;  // row-major, `canales` bytes a pixel
