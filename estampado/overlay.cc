@@ -71,13 +71,17 @@ Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuen
 
 // What the rows need once the header is known: the photo's share of the
 // memory allowance, held while they are stamped, the turn that shows it
-// upright, and the caption's mask. `w` and `h` are the size as seen.
+// upright, and the caption's mask. `w` and `h` are the size as seen. A
+// photo to be turned keeps its stored picture in `cuadro`: its worker's
+// block (EsperaMemoria::bloque), or else `bloque_propio`.
 struct Preparado {
   PresupuestoMemoria::Reserva reserva;
   Giro giro{1, 0, 0};
   int w = 0, h = 0;
   int inicio_banda = 0;
   Mascara mascara;
+  BloqueGuardado bloque_propio;
+  uint8_t* cuadro = nullptr;
 };
 
 // The caption's mask as `colocacion` places it on the picture p.w x p.h.
@@ -104,16 +108,22 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   // is granted: big progressive photos wait their turn instead of
   // running side by side, one that alone needs more than the allowance
   // waits to be alone, one the machine can't hold fails here, and one whose
-  // run is stopped while it waits gives up before anything is written. A
-  // photo to be turned holds its whole decoded picture besides, and its
-  // larger batch.
-  const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
-  const uint64_t para_girar =
-      p.giro.ninguno() ? 0 : p.giro.bytes_cuadro() + bytes_fila * kFilasPorLoteGiro;
-  p.reserva = espera.presupuesto->reservar(
-      decodificador.memoria_necesaria() + para_girar +
-          memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h)),
-      espera.parar);
+  // run is stopped while it waits gives up before anything is written.
+  const uint64_t para_filas =
+      decodificador.memoria_necesaria() +
+      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h));
+  if (p.giro.ninguno()) {
+    p.reserva = espera.reservar(para_filas);
+  } else {
+    // A photo to be turned holds its whole stored picture besides, in a
+    // block (its worker's, when it keeps one), and its larger batch.
+    static_assert(BloqueGuardado::kAlineacionBloque % kAlineacionCuadro == 0);
+    BloqueGuardado& bloque = espera.bloque != nullptr ? *espera.bloque : p.bloque_propio;
+    const uint64_t lote = static_cast<uint64_t>(p.w) * 3 * kFilasPorLoteGiro;
+    p.reserva =
+        bloque.tomar(*espera.presupuesto, p.giro.bytes_cuadro(), para_filas + lote, espera.parar);
+    p.cuadro = bloque.datos();
+  }
   decodificador.empezar();
   dibujar(p, colocar(p.w, p.h, texto, fuentes));
   return p;
@@ -175,12 +185,11 @@ void decodificar_cuadro(DecodificadorJpeg& decodificador, const Giro& giro, uint
 // then each batch of seen rows gathered from it, stamped and encoded.
 void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
                          CodificadorJpeg& codificador) {
-  const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(p.giro.bytes_cuadro());
-  decodificar_cuadro(decodificador, p.giro, cuadro.get());
+  decodificar_cuadro(decodificador, p.giro, p.cuadro);
   Lote<kFilasPorLoteGiro> lote(static_cast<size_t>(p.w) * 3);
   for (int y0 = 0; y0 < p.h; y0 += kFilasPorLoteGiro) {
     const int n = std::min(kFilasPorLoteGiro, p.h - y0);
-    p.giro.copiar_filas(cuadro.get(), lote.filas.data(), y0, n);
+    p.giro.copiar_filas(p.cuadro, lote.filas.data(), y0, n);
     for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
     codificador.escribir(lote.filas.data(), n);
   }
@@ -312,11 +321,10 @@ InformeCopia estampar_conservando(DecodificadorJpeg& d, const std::string& texto
   const bool hay_banda = colocacion.primera_fila < p.h;
   const uint64_t filas_banda =
       hay_banda ? static_cast<uint64_t>(p.h - std::max(fila - 1, 0) * alto_fila) : 0;
-  p.reserva = espera.presupuesto->reservar(
+  p.reserva = espera.reservar(
       d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
           memoria_de_filas(static_cast<uint64_t>(p.w),
-                           static_cast<uint64_t>(calcular_banner_h(p.h))),
-      espera.parar);
+                           static_cast<uint64_t>(calcular_banner_h(p.h))));
   d.leer_coeficientes();
   dibujar(p, colocacion);
   if (hay_banda) recodificar_banda(d, p, fila);
@@ -520,8 +528,8 @@ ImagenRgb decodificar_reducida(const std::string& ruta_origen, int ancho, int al
         size_t{3} * static_cast<size_t>(giro.ancho()) * static_cast<size_t>(giro.alto());
     // A picture to be turned is decoded into a cuadro of its own first.
     const size_t para_girar = giro.ninguno() ? 0 : giro.bytes_cuadro();
-    const auto reserva = espera.presupuesto->reservar(
-        decodificador.memoria_necesaria() + bytes + para_girar, espera.parar);
+    const auto reserva =
+        espera.reservar(decodificador.memoria_necesaria() + bytes + para_girar);
     ImagenRgb imagen{
         .ancho = giro.ancho(), .alto = giro.alto(), .pixeles = std::vector<uint8_t>(bytes)};
     if (giro.ninguno()) {

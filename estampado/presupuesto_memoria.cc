@@ -1,6 +1,7 @@
 #include "estampado/presupuesto_memoria.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -21,19 +22,29 @@ PresupuestoMemoria& PresupuestoMemoria::del_proceso() {
 
 PresupuestoMemoria::Reserva::Reserva(Reserva&& otra) noexcept
     : presupuesto_(std::exchange(otra.presupuesto_, nullptr)),
-      bytes_(std::exchange(otra.bytes_, 0)) {}
+      bytes_(std::exchange(otra.bytes_, 0)),
+      tomados_(std::exchange(otra.tomados_, 0)) {}
 
 PresupuestoMemoria::Reserva& PresupuestoMemoria::Reserva::operator=(Reserva&& otra) noexcept {
   if (this != &otra) {
-    if (presupuesto_ != nullptr) presupuesto_->devolver(bytes_);
+    if (presupuesto_ != nullptr) presupuesto_->devolver(tomados_);
     presupuesto_ = std::exchange(otra.presupuesto_, nullptr);
     bytes_ = std::exchange(otra.bytes_, 0);
+    tomados_ = std::exchange(otra.tomados_, 0);
   }
   return *this;
 }
 
 PresupuestoMemoria::Reserva::~Reserva() {
-  if (presupuesto_ != nullptr) presupuesto_->devolver(bytes_);
+  if (presupuesto_ != nullptr) presupuesto_->devolver(tomados_);
+}
+
+PresupuestoMemoria::Reserva PresupuestoMemoria::Reserva::separar(uint64_t bytes) {
+  bytes = std::min(bytes, bytes_);
+  const uint64_t tomados = std::min(bytes, tomados_);
+  bytes_ -= bytes;
+  tomados_ -= tomados;
+  return Reserva(presupuesto_, bytes, tomados);
 }
 
 PresupuestoMemoria::Reserva PresupuestoMemoria::reservar(uint64_t bytes,
@@ -59,7 +70,14 @@ PresupuestoMemoria::Reserva PresupuestoMemoria::reservar(uint64_t bytes,
   cambio_.notify_all();
   if (parado()) throw EsperaAbandonada();
   libre_ -= tomados;
-  return Reserva(this, bytes);
+  return Reserva(this, bytes, tomados);
+}
+
+std::optional<PresupuestoMemoria::Reserva> PresupuestoMemoria::intentar_reservar(uint64_t bytes) {
+  std::lock_guard<std::mutex> guarda(cerrojo_);
+  if (bytes > capacidad_ || !en_cola_.empty() || libre_ < bytes) return std::nullopt;
+  libre_ -= bytes;
+  return Reserva(this, bytes, bytes);
 }
 
 void PresupuestoMemoria::despertar() {
@@ -79,12 +97,47 @@ uint64_t PresupuestoMemoria::en_espera() const {
   return en_cola_.size();
 }
 
-void PresupuestoMemoria::devolver(uint64_t bytes) noexcept {
+void PresupuestoMemoria::devolver(uint64_t tomados) noexcept {
   {
     std::lock_guard<std::mutex> guarda(cerrojo_);
-    libre_ += std::min(bytes, capacidad_);
+    libre_ += tomados;
   }
   cambio_.notify_all();
+}
+
+void BloqueGuardado::Liberar::operator()(uint8_t* p) const {
+  ::operator delete(p, std::align_val_t{kAlineacionBloque});
+}
+
+PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuesto, uint64_t bloque,
+                                                  uint64_t resto, const std::atomic<bool>* parar) {
+  // Twice at most: a block kept from a much larger photo is not held for
+  // smaller ones.
+  if (presupuesto_ == &presupuesto && bytes_ >= bloque && bytes_ / 2 <= bloque) {
+    if (std::optional<PresupuestoMemoria::Reserva> r = presupuesto.intentar_reservar(resto)) {
+      return *std::move(r);
+    }
+  }
+  soltar();
+  PresupuestoMemoria::Reserva reserva = presupuesto.reservar(bloque + resto, parar);
+  datos_.reset(static_cast<uint8_t*>(
+      ::operator new(static_cast<std::size_t>(bloque), std::align_val_t{kAlineacionBloque})));
+  bytes_ = bloque;
+  reserva_ = reserva.separar(bloque);
+  presupuesto_ = &presupuesto;
+  return reserva;
+}
+
+void BloqueGuardado::soltar() {
+  datos_.reset();
+  bytes_ = 0;
+  reserva_ = {};
+  presupuesto_ = nullptr;
+}
+
+PresupuestoMemoria::Reserva EsperaMemoria::reservar(uint64_t bytes) const {
+  if (bloque != nullptr) bloque->soltar();
+  return presupuesto->reservar(bytes, parar);
 }
 
 }  // namespace stamping

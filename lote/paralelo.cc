@@ -142,6 +142,10 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
   };
 
   const auto trabajar = [&](stamping::CatalogoFuentes* fuentes) {
+    // The block the photos to be turned upright work in, kept from one
+    // photo to the next, and given back (memory and share) when the worker
+    // takes no more.
+    stamping::BloqueGuardado bloque;
     for (;;) {
       if (parado()) return;
       const std::size_t i = siguiente.fetch_add(1);
@@ -156,7 +160,7 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
         try {
           r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
                             lote.carpeta_salida, *fuentes, lote.salidas[i],
-                            {seguimiento.presupuesto, seguimiento.parar}, lote.leyenda,
+                            {seguimiento.presupuesto, seguimiento.parar, &bloque}, lote.leyenda,
                             lote.copia);
         } catch (const stamping::EsperaAbandonada&) {
           return;  // stopped while waiting for memory: not begun, its result stays empty
