@@ -11,6 +11,7 @@
 #ifndef ARCHIVOS_ARCHIVO_PLATAFORMA_H_
 #define ARCHIVOS_ARCHIVO_PLATAFORMA_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,17 @@ void borrar(const std::string& ruta) noexcept;
 
 // The machine's total physical memory in bytes; 0 when the system won't say.
 uint64_t memoria_fisica() noexcept;
+
+// Asks the system to back the block [datos, datos + bytes), a large one kept
+// from photo to photo and read down its columns, with large pages where it
+// has them: Linux's transparent huge pages of 2 MiB, when they are given on
+// request (madvise), for the whole 2 MiB stretches within it. Far fewer page
+// faults, and far fewer of the address translations that a turn reading a
+// strip of every row would otherwise miss. Only a hint: the block's
+// contents and use are the same either way, and a system that can't (or
+// Windows, whose large pages need a privilege users lack) leaves it as it
+// is.
+void pedir_paginas_grandes(void* datos, std::size_t bytes) noexcept;
 
 }  // namespace stamping::plataforma
 

@@ -3,12 +3,14 @@
 // paths' bytes as they are for making folders.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 
 #include "archivos/archivo.h"
@@ -248,6 +250,18 @@ uint64_t memoria_fisica() noexcept {
   const long tamano = ::sysconf(_SC_PAGESIZE);
   if (paginas <= 0 || tamano <= 0) return 0;
   return static_cast<uint64_t>(paginas) * static_cast<uint64_t>(tamano);
+}
+
+void pedir_paginas_grandes(void* datos, std::size_t bytes) noexcept {
+  // madvise takes whole pages: those that lie wholly within the block. A
+  // refusal (a kernel without transparent huge pages) changes nothing.
+  const long pagina = ::sysconf(_SC_PAGESIZE);
+  if (pagina <= 0) return;
+  const auto tamano = static_cast<std::uintptr_t>(pagina);
+  const auto inicio = reinterpret_cast<std::uintptr_t>(datos);
+  const std::uintptr_t desde = (inicio + tamano - 1) / tamano * tamano;
+  const std::uintptr_t hasta = (inicio + bytes) / tamano * tamano;
+  if (hasta > desde) ::madvise(reinterpret_cast<void*>(desde), hasta - desde, MADV_HUGEPAGE);
 }
 
 }  // namespace plataforma

@@ -577,6 +577,8 @@ uint64_t memoria_fisica() noexcept {
   return estado.ullTotalPhys;
 }
 
+void pedir_paginas_grandes(void*, std::size_t) noexcept {}
+
 }  // namespace plataforma
 
 std::chrono::nanoseconds momento_de_escritura(FILE* f) {

@@ -122,6 +122,7 @@ PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuest
   PresupuestoMemoria::Reserva reserva = presupuesto.reservar(bloque + resto, parar);
   datos_.reset(static_cast<uint8_t*>(
       ::operator new(static_cast<std::size_t>(bloque), std::align_val_t{kAlineacionBloque})));
+  plataforma::pedir_paginas_grandes(datos_.get(), static_cast<std::size_t>(bloque));
   bytes_ = bloque;
   reserva_ = reserva.separar(bloque);
   presupuesto_ = &presupuesto;
