@@ -4,7 +4,8 @@
 # EXIF orientation is 6 (seen turned a quarter clockwise: the copy is
 # 2250 x 4000), each folder stamped at -j 1 and -j 2 by each command given,
 # all of them alternating in one run, REPETICIONES times. Each run prints
-# its wall time, CPU time (user + system) and minor page faults; then, for
+# its wall time, CPU time (user + system), minor page faults and peak
+# resident memory; then, for
 # each command, the medians and the ratio turned / upright. The copies each
 # command makes are compared byte for byte with the first command's, so two
 # builds can be set side by side (a build of main and one with a change).
@@ -37,7 +38,8 @@ done
 sync
 
 # Runs command number $1 on folder $2 at -j $3 and appends
-# "<command> <folder> <j> <wall> <cpu> <minor faults> <load>" to the table.
+# "<command> <folder> <j> <wall> <cpu> <minor faults> <peak KiB> <load>" to
+# the table.
 medir() {
   local k=$1 o=$2 j=$3
   local destino=$trabajo/destino-$k-$o
@@ -45,14 +47,15 @@ medir() {
   local carga
   carga=$(cut -d' ' -f1 /proc/loadavg)
   /usr/bin/time -v -o "$trabajo/tiempo" "${clis[$k]}" -q -j "$j" "$trabajo/$o" "$destino"
-  local pared cpu fallos
+  local pared cpu fallos pico
   pared=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$trabajo/tiempo" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
   cpu=$(sed -n 's/.*\(User\|System\) time (seconds): //p' "$trabajo/tiempo" | awk '{ s += $1 } END { print s }')
   fallos=$(sed -n 's/.*Minor (reclaiming a frame) page faults: //p' "$trabajo/tiempo")
-  echo "$k $o $j $pared $cpu $fallos $carga" >>"$trabajo/tabla"
-  awk -v k="$k" -v o="$o" -v j="$j" -v t="$pared" -v c="$cpu" -v f="$fallos" -v l="$carga" \
-    'BEGIN { printf "cli %d %s -j %d %7.2f s %7.2f s CPU %8d fallos carga %s\n", k, o, j, t, c, f, l }'
+  pico=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$trabajo/tiempo")
+  echo "$k $o $j $pared $cpu $fallos $pico $carga" >>"$trabajo/tabla"
+  awk -v k="$k" -v o="$o" -v j="$j" -v t="$pared" -v c="$cpu" -v f="$fallos" -v r="$pico" -v l="$carga" \
+    'BEGIN { printf "cli %d %s -j %d %7.2f s %7.2f s CPU %8d fallos %6.1f MiB carga %s\n", k, o, j, t, c, f, r / 1024, l }'
   if [[ $k -gt 0 ]] && ! diff -rq "$trabajo/destino-0-$o" "$destino" >/dev/null; then
     echo "las copias de cli $k en $o no son las de cli 0" >&2
     exit 1
@@ -69,7 +72,8 @@ for _ in $(seq "$repeticiones"); do
   done
 done
 
-# Median of column $4 (4 wall, 5 CPU, 6 faults) of command $1, folder $2, -j $3.
+# Median of column $4 (4 wall, 5 CPU, 6 faults, 7 peak) of command $1, folder
+# $2, -j $3.
 mediana() {
   awk -v k="$1" -v o="$2" -v j="$3" -v c="$4" '$1 == k && $2 == o && $3 == j { print $c }' \
     "$trabajo/tabla" | sort -g |
@@ -81,8 +85,10 @@ for k in "${!clis[@]}"; do
     a=$(mediana "$k" o1 "$j" 4) b=$(mediana "$k" o6 "$j" 4)
     ca=$(mediana "$k" o1 "$j" 5) cb=$(mediana "$k" o6 "$j" 5)
     fa=$(mediana "$k" o1 "$j" 6) fb=$(mediana "$k" o6 "$j" 6)
+    ra=$(mediana "$k" o1 "$j" 7) rb=$(mediana "$k" o6 "$j" 7)
     awk -v k="$k" -v j="$j" -v a="$a" -v b="$b" -v ca="$ca" -v cb="$cb" -v fa="$fa" -v fb="$fb" \
-      'BEGIN { printf "cli %d -j %d: pared %.2f / %.2f s = %.3f x, CPU %.2f / %.2f s = %.3f x, fallos %d / %d\n",
-        k, j, b, a, b / a, cb, ca, cb / ca, fb, fa }'
+      -v ra="$ra" -v rb="$rb" \
+      'BEGIN { printf "cli %d -j %d: pared %.2f / %.2f s = %.3f x, CPU %.2f / %.2f s = %.3f x, fallos %d / %d, pico %.1f / %.1f MiB\n",
+        k, j, b, a, b / a, cb, ca, cb / ca, fb, fa, rb / 1024, ra / 1024 }'
   done
 done
