@@ -109,11 +109,27 @@ void BloqueGuardado::Liberar::operator()(uint8_t* p) const {
   ::operator delete(p, std::align_val_t{kAlineacionBloque});
 }
 
+BloqueGuardado::BloqueGuardado(BloqueGuardado&& otro) noexcept
+    : datos_(std::move(otro.datos_)),
+      bytes_(std::exchange(otro.bytes_, 0)),
+      reserva_(std::move(otro.reserva_)),
+      presupuesto_(std::exchange(otro.presupuesto_, nullptr)) {}
+
+BloqueGuardado& BloqueGuardado::operator=(BloqueGuardado&& otro) noexcept {
+  if (this != &otro) {
+    datos_ = std::move(otro.datos_);
+    bytes_ = std::exchange(otro.bytes_, 0);
+    reserva_ = std::move(otro.reserva_);
+    presupuesto_ = std::exchange(otro.presupuesto_, nullptr);
+  }
+  return *this;
+}
+
 PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuesto, uint64_t bloque,
                                                   uint64_t resto, const std::atomic<bool>* parar) {
   // Twice at most: a block kept from a much larger photo is not held for
   // smaller ones.
-  if (presupuesto_ == &presupuesto && bytes_ >= bloque && bytes_ / 2 <= bloque) {
+  if (presupuesto_ == &presupuesto && bytes_ >= bloque && bytes_ - bloque <= bloque) {
     if (std::optional<PresupuestoMemoria::Reserva> r = presupuesto.intentar_reservar(resto)) {
       return *std::move(r);
     }

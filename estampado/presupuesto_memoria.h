@@ -135,6 +135,11 @@ class BloqueGuardado {
  public:
   static constexpr std::size_t kAlineacionBloque = 64;  // a cache line
 
+  BloqueGuardado() = default;
+  // The block and its share pass whole; the one moved from keeps none.
+  BloqueGuardado(BloqueGuardado&& otro) noexcept;
+  BloqueGuardado& operator=(BloqueGuardado&& otro) noexcept;
+
   // For a photo that works in a block of `bloque` bytes and needs `resto`
   // more: the reservation of `resto`, datos() then holding at least
   // `bloque` bytes. The block kept is used again when it holds `bloque` and

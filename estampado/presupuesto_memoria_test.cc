@@ -312,7 +312,8 @@ TEST(BloqueGuardado, SeUsaDeNuevoSiLeSirveYCuentaMientrasSeGuarda) {
       const PresupuestoMemoria::Reserva resto = b.tomar(p, f.bloque, 50, nullptr);
       EXPECT_EQ(resto.bytes(), 50u);
       ASSERT_NE(b.datos(), nullptr);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.datos()) % BloqueGuardado::kAlineacionBloque, 0u);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.datos()) % BloqueGuardado::kAlineacionBloque,
+                0u);
       EXPECT_GE(b.bytes(), f.bloque);
       EXPECT_LE(b.bytes(), 2 * f.bloque);
       EXPECT_EQ(b.datos() == anterior, f.el_mismo);
@@ -322,6 +323,15 @@ TEST(BloqueGuardado, SeUsaDeNuevoSiLeSirveYCuentaMientrasSeGuarda) {
     EXPECT_EQ(p.libre(), 1000 - b.bytes()) << "kept, and counted";
     anterior = b.datos();
   }
+  // Moved, it takes its share along and leaves none behind.
+  BloqueGuardado otro = std::move(b);
+  EXPECT_EQ(otro.datos(), anterior);
+  EXPECT_EQ(b.bytes(), 0u);
+  EXPECT_EQ(b.datos(), nullptr);
+  b.soltar();
+  EXPECT_EQ(p.libre(), 1000 - otro.bytes());
+  b = std::move(otro);
+  EXPECT_EQ(b.datos(), anterior);
   b.soltar();
   EXPECT_EQ(b.bytes(), 0u);
   EXPECT_EQ(p.libre(), 1000u);
