@@ -15,6 +15,17 @@ void copiar_pixeles(const uint8_t* origen, std::ptrdiff_t paso, int m, uint8_t* 
   for (int x = 0; x < m; ++x, origen += paso, destino += 3) std::memcpy(destino, origen, 3);
 }
 
+// Asks for `bytes` from `inicio` of `filas` stored rows, each `paso` bytes
+// past the one before, to be brought into cache before they are read: the
+// hardware's own prefetching follows a walk along a row, not across rows.
+void traer(const uint8_t* inicio, std::ptrdiff_t paso, int filas, std::ptrdiff_t bytes) {
+  for (int f = 0; f < filas; ++f, inicio += paso) {
+    for (std::ptrdiff_t b = 0; b < bytes; b += std::ptrdiff_t{kAlineacionCuadro}) {
+      __builtin_prefetch(inicio + b);
+    }
+  }
+}
+
 }  // namespace
 
 Giro::Giro(int orientacion, int ancho, int alto)
@@ -80,10 +91,17 @@ void Giro::copiar_filas(const uint8_t* cuadro, uint8_t* const* filas, int y0, in
   // Each seen row is a stored column. A tile at a time: its stored rows'
   // pixels of the batch lie side by side in whole lines, read once from
   // memory and then from cache while each seen row of the tile is written
-  // left to right.
+  // left to right; the next tile's are on their way meanwhile.
+  const std::ptrdiff_t bytes_lote = std::ptrdiff_t{3} * n;
+  // Where the batch starts in a stored row, from its pixel of seen row y0.
+  const std::ptrdiff_t primero = paso_y_ < 0 ? 3 - bytes_lote : 0;
   for (int x0 = 0; x0 < ancho_; x0 += kColumnasPorTeselaGiro) {
     const int m = std::min(kColumnasPorTeselaGiro, ancho_ - x0);
     const uint8_t* tesela = inicio + std::ptrdiff_t{x0} * paso_x_;
+    const int siguientes = std::min(kColumnasPorTeselaGiro, ancho_ - x0 - m);
+    if (siguientes > 0) {
+      traer(tesela + std::ptrdiff_t{m} * paso_x_ + primero, paso_x_, siguientes, bytes_lote);
+    }
     for (int i = 0; i < n; ++i) {
       copiar_pixeles(tesela + i * paso_y_, paso_x_, m, filas[i] + static_cast<std::size_t>(x0) * 3);
     }
