@@ -51,8 +51,9 @@ class Giro {
   int alto() const { return alto_; }
 
   // The stored picture as the turn keeps it, its "cuadro": a block of
-  // bytes_cuadro() bytes, stored row y (its ancho x 3 bytes, left to right)
-  // at fila_guardada(cuadro, y), for a decoder to write each row there.
+  // bytes_cuadro() bytes, stored row y (3 bytes for each of the stored
+  // width's pixels, left to right) at fila_guardada(cuadro, y), for a
+  // decoder to write each row there.
   // Rows are padded to whole cache lines and placed so that, in a block
   // aligned to kAlineacionCuadro, each batch of kFilasPorLoteGiro seen rows
   // of a quarter turn starts on a line of every stored row. Any alignment
@@ -65,10 +66,10 @@ class Giro {
   // Writes the seen picture's rows y0 .. y0+n-1 (ancho() * 3 bytes each)
   // into filas[0..n), taking them from `cuadro`, the whole stored picture
   // laid out as above. For a quarter turn, where each seen row is a stored
-  // column, the batch is gathered a tile of kColumnasPorTeselaGiro seen columns
-  // at a time, whose stored rows stay in cache while each of its seen rows
-  // is written; more rows at a time read the stored picture faster
-  // (kFilasPorLoteGiro). Any y0 and n within the seen picture.
+  // column, the batch is gathered a tile of kColumnasPorTeselaGiro seen
+  // columns at a time, whose stored rows stay in cache while each of its
+  // seen rows is written; more rows at a time read the stored picture
+  // faster (kFilasPorLoteGiro). Any y0 and n within the seen picture.
   void copiar_filas(const uint8_t* cuadro, uint8_t* const* filas, int y0, int n) const;
 
   // The whole seen picture into `destino`, its rows one after the other.

@@ -30,7 +30,8 @@
 // bytes, its rows padded to whole cache lines: estampado/giro.h; taken from
 // the memory allowance with the rest of the photo's share, in the block a
 // batch's worker keeps from photo to photo: EsperaMemoria::bloque), from
-// which each seen row is gathered as it is stamped and encoded. Greyscale, CMYK and YCCK sources come out RGB.
+// which each seen row is gathered as it is stamped and encoded. Greyscale,
+// CMYK and YCCK sources come out RGB.
 //
 // The source's embedded ICC profile (its "ICC_PROFILE" APP2 segments, in
 // one or several parts) is carried into the copy, so that its colours mean
