@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <filesystem>
+#include <new>
 
 #include "archivos/archivo.h"
 #include "archivos/archivo_plataforma.h"
@@ -252,16 +253,17 @@ uint64_t memoria_fisica() noexcept {
   return static_cast<uint64_t>(paginas) * static_cast<uint64_t>(tamano);
 }
 
-void pedir_paginas_grandes(void* datos, std::size_t bytes) noexcept {
-  // madvise takes whole pages: those that lie wholly within the block. A
-  // refusal (a kernel without transparent huge pages) changes nothing.
-  const long pagina = ::sysconf(_SC_PAGESIZE);
-  if (pagina <= 0) return;
-  const auto tamano = static_cast<std::uintptr_t>(pagina);
-  const auto inicio = reinterpret_cast<std::uintptr_t>(datos);
-  const std::uintptr_t desde = (inicio + tamano - 1) / tamano * tamano;
-  const std::uintptr_t hasta = (inicio + bytes) / tamano * tamano;
-  if (hasta > desde) ::madvise(reinterpret_cast<void*>(desde), hasta - desde, MADV_HUGEPAGE);
+uint8_t* pedir_bloque(std::size_t bytes) {
+  void* bloque = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bloque == MAP_FAILED) throw std::bad_alloc();
+  // A refusal (a kernel without transparent huge pages) changes nothing.
+  ::madvise(bloque, std::max<std::size_t>(bytes, 1), MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(bloque);
+}
+
+void devolver_bloque(uint8_t* bloque, std::size_t bytes) noexcept {
+  if (bloque != nullptr) ::munmap(bloque, std::max<std::size_t>(bytes, 1));
 }
 
 }  // namespace plataforma

@@ -1,7 +1,6 @@
 #include "estampado/presupuesto_memoria.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -106,7 +105,7 @@ void PresupuestoMemoria::devolver(uint64_t tomados) noexcept {
 }
 
 void BloqueGuardado::Liberar::operator()(uint8_t* p) const {
-  ::operator delete(p, std::align_val_t{kAlineacionBloque});
+  plataforma::devolver_bloque(p, bytes);
 }
 
 BloqueGuardado::BloqueGuardado(BloqueGuardado&& otro) noexcept
@@ -136,9 +135,12 @@ PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuest
   }
   soltar();
   PresupuestoMemoria::Reserva reserva = presupuesto.reservar(bloque + resto, parar);
-  datos_.reset(static_cast<uint8_t*>(
-      ::operator new(static_cast<std::size_t>(bloque), std::align_val_t{kAlineacionBloque})));
-  plataforma::pedir_paginas_grandes(datos_.get(), static_cast<std::size_t>(bloque));
+  // From the system, not the heap: given back, its memory leaves the
+  // process at once; kept in the heap, the allocations of photos in between
+  // would split it, and the next block would be taken anew beside it.
+  static_assert(kAlineacionBloque <= 4096);  // a page
+  const auto tamano = static_cast<std::size_t>(bloque);
+  datos_ = std::unique_ptr<uint8_t, Liberar>(plataforma::pedir_bloque(tamano), Liberar{tamano});
   bytes_ = bloque;
   reserva_ = reserva.separar(bloque);
   presupuesto_ = &presupuesto;

@@ -128,9 +128,10 @@ class PresupuestoMemoria {
 // faults a photo). While it is kept its bytes stay counted in the
 // allowance, and no photo waits for memory with it in hand (tomar(),
 // EsperaMemoria::reservar), so the allowance's bound and order of service
-// hold as they did. Its bytes start at a multiple of kAlineacionBloque;
-// their contents are not kept from one photo to the next. One thread's at a
-// time; movable, not copyable.
+// hold as they did; and given back, its pages go back to the system at
+// once. Its bytes start at a multiple of kAlineacionBloque; their contents
+// are not kept from one photo to the next. One thread's at a time; movable,
+// not copyable.
 class BloqueGuardado {
  public:
   static constexpr std::size_t kAlineacionBloque = 64;  // a cache line
@@ -159,7 +160,9 @@ class BloqueGuardado {
   void soltar();
 
  private:
+  // Gives the block back to the system (archivos/archivo_plataforma.h).
   struct Liberar {
+    std::size_t bytes;  // value-initialized, to 0, when the pointer is null
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, Liberar> datos_;

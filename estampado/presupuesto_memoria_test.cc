@@ -306,8 +306,10 @@ TEST(BloqueGuardado, SeUsaDeNuevoSiLeSirveYCuentaMientrasSeGuarda) {
     bool el_mismo;  // the block kept before
   } fotos[] = {{300, false}, {300, true}, {200, true}, {140, false}, {200, false}, {100, true}};
   uint8_t* anterior = nullptr;
+  uint8_t marca = 0;  // what the last photo wrote all through its block
   for (const auto& f : fotos) {
     SCOPED_TRACE(f.bloque);
+    const uint64_t antes = b.bytes();
     {
       const PresupuestoMemoria::Reserva resto = b.tomar(p, f.bloque, 50, nullptr);
       EXPECT_EQ(resto.bytes(), 50u);
@@ -316,9 +318,15 @@ TEST(BloqueGuardado, SeUsaDeNuevoSiLeSirveYCuentaMientrasSeGuarda) {
                 0u);
       EXPECT_GE(b.bytes(), f.bloque);
       EXPECT_LE(b.bytes(), 2 * f.bloque);
-      EXPECT_EQ(b.datos() == anterior, f.el_mismo);
+      if (f.el_mismo) {
+        EXPECT_EQ(b.datos(), anterior);
+        EXPECT_EQ(b.bytes(), antes);
+        EXPECT_EQ(b.datos()[f.bloque - 1], marca) << "a block made anew";
+      } else {
+        EXPECT_EQ(b.bytes(), f.bloque) << "a block kept too large or too small";
+      }
       EXPECT_EQ(p.libre(), 1000 - b.bytes() - 50);
-      std::fill_n(b.datos(), f.bloque, uint8_t{7});  // all of it is there to write
+      std::fill_n(b.datos(), f.bloque, ++marca);  // all of it is there to write
     }
     EXPECT_EQ(p.libre(), 1000 - b.bytes()) << "kept, and counted";
     anterior = b.datos();
