@@ -5,10 +5,12 @@
 # 2250 x 4000), each folder stamped at -j 1 and -j 2 by each command given,
 # all of them alternating in one run, REPETICIONES times. Each run prints
 # its wall time, CPU time (user + system), minor page faults and peak
-# resident memory; then, for
-# each command, the medians and the ratio turned / upright. The copies each
-# command makes are compared byte for byte with the first command's, so two
-# builds can be set side by side (a build of main and one with a change).
+# resident memory; then, for each command, the medians and the ratio
+# turned / upright. The copies each command makes are compared byte for
+# byte with the first command's, so two builds can be set side by side (a
+# build of main and one with a change). Last, once each, the runs on a
+# folder where upright and turned photos alternate (mezcla): what a block
+# kept for the turned ones adds to a run's peak memory, if anything.
 #
 #   bench/giro_cli.sh [COPIAS] [REPETICIONES] [CLI ...]
 #
@@ -27,12 +29,15 @@ foto=${OVERLAY_FOTO:-$(dirname "$0")/../../shared/samples/dji_fc300s_phantom3std
 
 trabajo=$(mktemp -d /tmp/overlay-giro-XXXXXX)
 trap 'rm -rf "$trabajo"' EXIT
-mkdir "$trabajo/o1" "$trabajo/o6"
+mkdir "$trabajo/o1" "$trabajo/o6" "$trabajo/mezcla"
 cp "$foto" "$trabajo/o1/foto.jpg"
 cp "$foto" "$trabajo/o6/foto.jpg"
 exiftool -q -Orientation#=6 -overwrite_original "$trabajo/o6/foto.jpg"
 for o in o1 o6; do
   for i in $(seq -w 2 "$copias"); do cp "$trabajo/$o/foto.jpg" "$trabajo/$o/foto_$i.jpg"; done
+done
+for i in $(seq -w 1 "$copias"); do
+  cp "$trabajo/o$((10#$i % 2 ? 1 : 6))/foto.jpg" "$trabajo/mezcla/foto_$i.jpg"
 done
 # The copies go to disk now, not while the first run syncs its outputs.
 sync
@@ -91,4 +96,7 @@ for k in "${!clis[@]}"; do
       'BEGIN { printf "cli %d -j %d: pared %.2f / %.2f s = %.3f x, CPU %.2f / %.2f s = %.3f x, fallos %d / %d, pico %.1f / %.1f MiB\n",
         k, j, b, a, b / a, cb, ca, cb / ca, fb, fa, rb / 1024, ra / 1024 }'
   done
+done
+for j in 1 2; do
+  for k in "${!clis[@]}"; do medir "$k" mezcla "$j"; done
 done
