@@ -11,6 +11,7 @@
 #ifndef ARCHIVOS_ARCHIVO_PLATAFORMA_H_
 #define ARCHIVOS_ARCHIVO_PLATAFORMA_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,22 @@ void borrar(const std::string& ruta) noexcept;
 
 // The machine's total physical memory in bytes; 0 when the system won't say.
 uint64_t memoria_fisica() noexcept;
+
+// A block of `bytes` (at least one) straight from the system, for a large
+// picture kept from photo to photo and read down its columns: aligned to a
+// page, and its pages handed back to the system as soon as it is given back
+// (devolver_bloque), so that the process's resident memory drops then
+// rather than staying with the heap, where the other allocations of the
+// photos in between would split it. On Linux it is asked in transparent
+// huge pages of 2 MiB, where they are given on request (madvise), for the
+// whole 2 MiB stretches within it: far fewer page faults, and far fewer of
+// the address translations a turn reading a strip of every row would
+// otherwise miss; Windows' large pages need a privilege users lack. Its
+// contents are unset. Throws std::bad_alloc when the system has no room.
+uint8_t* pedir_bloque(std::size_t bytes);
+
+// Gives back a block pedir_bloque(bytes) made, with the same `bytes`.
+void devolver_bloque(uint8_t* bloque, std::size_t bytes) noexcept;
 
 }  // namespace stamping::plataforma
 

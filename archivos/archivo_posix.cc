@@ -3,13 +3,16 @@
 // paths' bytes as they are for making folders.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <new>
 
 #include "archivos/archivo.h"
 #include "archivos/archivo_plataforma.h"
@@ -255,6 +258,19 @@ uint64_t memoria_fisica() noexcept {
   const long tamano = ::sysconf(_SC_PAGESIZE);
   if (paginas <= 0 || tamano <= 0) return 0;
   return static_cast<uint64_t>(paginas) * static_cast<uint64_t>(tamano);
+}
+
+uint8_t* pedir_bloque(std::size_t bytes) {
+  void* bloque = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bloque == MAP_FAILED) throw std::bad_alloc();
+  // A refusal (a kernel without transparent huge pages) changes nothing.
+  ::madvise(bloque, std::max<std::size_t>(bytes, 1), MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(bloque);
+}
+
+void devolver_bloque(uint8_t* bloque, std::size_t bytes) noexcept {
+  if (bloque != nullptr) ::munmap(bloque, std::max<std::size_t>(bytes, 1));
 }
 
 }  // namespace plataforma

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -630,6 +631,17 @@ uint64_t memoria_fisica() noexcept {
   estado.dwLength = sizeof estado;
   if (!GlobalMemoryStatusEx(&estado)) return 0;
   return estado.ullTotalPhys;
+}
+
+uint8_t* pedir_bloque(std::size_t bytes) {
+  void* bloque = VirtualAlloc(nullptr, bytes > 0 ? bytes : 1, MEM_RESERVE | MEM_COMMIT,
+                              PAGE_READWRITE);
+  if (bloque == nullptr) throw std::bad_alloc();
+  return static_cast<uint8_t*>(bloque);
+}
+
+void devolver_bloque(uint8_t* bloque, std::size_t) noexcept {
+  if (bloque != nullptr) VirtualFree(bloque, 0, MEM_RELEASE);
 }
 
 }  // namespace plataforma

@@ -71,13 +71,17 @@ Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuen
 
 // What the rows need once the header is known: the photo's share of the
 // memory allowance, held while they are stamped, the turn that shows it
-// upright, and the caption's mask. `w` and `h` are the size as seen.
+// upright, and the caption's mask. `w` and `h` are the size as seen. A
+// photo to be turned keeps its stored picture in `cuadro`: its worker's
+// block (EsperaMemoria::bloque), or else `bloque_propio`.
 struct Preparado {
   PresupuestoMemoria::Reserva reserva;
   Giro giro{1, 0, 0};
   int w = 0, h = 0;
   int inicio_banda = 0;
   Mascara mascara;
+  BloqueGuardado bloque_propio;
+  uint8_t* cuadro = nullptr;
 };
 
 // The caption's mask as `colocacion` places it on the picture p.w x p.h.
@@ -104,15 +108,21 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   // is granted: big progressive photos wait their turn instead of
   // running side by side, one that alone needs more than the allowance
   // waits to be alone, one the machine can't hold fails here, and one whose
-  // run is stopped while it waits gives up before anything is written. A
-  // photo to be turned holds its whole decoded picture besides, and its
-  // larger batch.
-  const uint64_t bytes_fila = static_cast<uint64_t>(p.w) * 3;
-  const uint64_t para_girar =
-      p.giro.ninguno() ? 0 : bytes_fila * (static_cast<uint64_t>(p.h) + kFilasPorLoteGiro);
-  p.reserva = espera.reservar(decodificador.memoria_necesaria() + para_girar +
-                              memoria_de_filas(static_cast<uint64_t>(p.w),
-                                               static_cast<uint64_t>(banner_h)));
+  // run is stopped while it waits gives up before anything is written.
+  const uint64_t para_filas =
+      decodificador.memoria_necesaria() +
+      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h));
+  if (p.giro.ninguno()) {
+    p.reserva = espera.reservar(para_filas);
+  } else {
+    // A photo to be turned holds its whole stored picture besides, in a
+    // block (its worker's, when it keeps one), and its larger batch.
+    static_assert(BloqueGuardado::kAlineacionBloque % kAlineacionCuadro == 0);
+    BloqueGuardado& bloque = espera.bloque != nullptr ? *espera.bloque : p.bloque_propio;
+    const uint64_t lote = static_cast<uint64_t>(p.w) * 3 * kFilasPorLoteGiro;
+    p.reserva = espera.reservar_en(bloque, p.giro.bytes_cuadro(), para_filas + lote);
+    p.cuadro = bloque.datos();
+  }
   decodificador.empezar();
   dibujar(p, colocar(p.w, p.h, texto, fuentes));
   return p;
@@ -148,33 +158,37 @@ struct Lote {
   std::array<uint8_t*, N> filas;
 };
 
-// Every row of the picture `decodificador` gives, decoded into `destino`
-// (its rows one after the other, 3 bytes a pixel); the decoder is finished
+// Every row of the picture `decodificador` gives, decoded to where
+// `fila(y)` says row y goes (3 bytes a pixel); the decoder is finished
 // after the last, its own memory given back.
-void decodificar_entera(DecodificadorJpeg& decodificador, uint8_t* destino) {
-  const size_t bytes_fila = static_cast<size_t>(decodificador.ancho()) * 3;
+template <typename Fila>
+void decodificar_entera(DecodificadorJpeg& decodificador, Fila&& fila) {
   const int alto = decodificador.alto();
   std::array<uint8_t*, kFilasPorLote> filas;
   while (decodificador.fila_actual() < alto) {
     const int y0 = decodificador.fila_actual();
     const int n = std::min(kFilasPorLote, alto - y0);
-    for (int i = 0; i < n; ++i) filas[i] = destino + bytes_fila * static_cast<size_t>(y0 + i);
+    for (int i = 0; i < n; ++i) filas[i] = fila(y0 + i);
     decodificador.leer(filas.data(), n);
   }
   decodificador.terminar();
 }
 
-// A photo turned upright: every stored row decoded into one picture, and
-// then each batch of seen rows gathered from that picture, stamped and
-// encoded.
+// The stored picture `decodificador` gives, whole, into the cuadro
+// `cuadro` that `giro` lays out.
+void decodificar_cuadro(DecodificadorJpeg& decodificador, const Giro& giro, uint8_t* cuadro) {
+  decodificar_entera(decodificador, [&](int y) { return giro.fila_guardada(cuadro, y); });
+}
+
+// A photo turned upright: every stored row decoded into its cuadro, and
+// then each batch of seen rows gathered from it, stamped and encoded.
 void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
                          CodificadorJpeg& codificador) {
-  const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(size_t{3} * p.w * p.h);
-  decodificar_entera(decodificador, cuadro.get());
+  decodificar_cuadro(decodificador, p.giro, p.cuadro);
   Lote<kFilasPorLoteGiro> lote(static_cast<size_t>(p.w) * 3);
   for (int y0 = 0; y0 < p.h; y0 += kFilasPorLoteGiro) {
     const int n = std::min(kFilasPorLoteGiro, p.h - y0);
-    p.giro.copiar_filas(cuadro.get(), lote.filas.data(), y0, n);
+    p.giro.copiar_filas(p.cuadro, lote.filas.data(), y0, n);
     for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
     codificador.escribir(lote.filas.data(), n);
   }
@@ -530,17 +544,21 @@ ImagenRgb decodificar_reducida(const ArchivoOrigen& origen, int ancho, int alto,
     const Giro giro(orientacion, decodificador.ancho(), decodificador.alto());
     const size_t bytes =
         size_t{3} * static_cast<size_t>(giro.ancho()) * static_cast<size_t>(giro.alto());
-    // A picture to be turned is decoded into one of its own first.
+    // A picture to be turned is decoded into a cuadro of its own first.
+    const size_t para_girar = giro.ninguno() ? 0 : giro.bytes_cuadro();
     const auto reserva =
-        espera.reservar(decodificador.memoria_necesaria() + bytes * (giro.ninguno() ? 1 : 2));
+        espera.reservar(decodificador.memoria_necesaria() + bytes + para_girar);
     ImagenRgb imagen{
         .ancho = giro.ancho(), .alto = giro.alto(), .pixeles = std::vector<uint8_t>(bytes)};
     if (giro.ninguno()) {
-      decodificar_entera(decodificador, imagen.pixeles.data());
+      const size_t bytes_fila = size_t{3} * static_cast<size_t>(giro.ancho());
+      decodificar_entera(decodificador, [&](int y) {
+        return imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y);
+      });
     } else {
-      const auto guardada = std::make_unique_for_overwrite<uint8_t[]>(bytes);
-      decodificar_entera(decodificador, guardada.get());
-      giro.copiar(guardada.get(), imagen.pixeles.data());
+      const auto cuadro = std::make_unique_for_overwrite<uint8_t[]>(para_girar);
+      decodificar_cuadro(decodificador, giro, cuadro.get());
+      giro.copiar(cuadro.get(), imagen.pixeles.data());
     }
     return imagen;
   });

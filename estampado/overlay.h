@@ -27,9 +27,11 @@
 // read or lies outside 1..8) is streamed: its rows pass from the decoder to
 // the encoder one batch at a time, as stored, and no full frame is held. A
 // photo to be turned is decoded whole into one picture first (w * h * 3
-// bytes, taken from the memory allowance with the rest of the photo's
-// share), from which each seen row is gathered as it is stamped and
-// encoded. Greyscale, CMYK and YCCK sources come out RGB.
+// bytes, its rows padded to whole cache lines: estampado/giro.h; taken from
+// the memory allowance with the rest of the photo's share, in the block a
+// batch's worker keeps from photo to photo: EsperaMemoria::bloque), from
+// which each seen row is gathered as it is stamped and encoded. Greyscale,
+// CMYK and YCCK sources come out RGB.
 //
 // The source's embedded ICC profile (its "ICC_PROFILE" APP2 segments, in
 // one or several parts) is carried into the copy, so that its colours mean

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
 #include "leyenda/leyenda.h"
 #include "pruebas/exif_prueba.h"
@@ -604,6 +605,33 @@ TEST_F(EstampadoTest, LaFotoGiradaReservaSuImagenEntera) {
       EXPECT_EQ(e.causa(), Causa::kDemasiadaMemoria) << e.what();
     }
     EXPECT_EQ(p.libre(), 1 * kMiB);
+  }
+}
+
+// A worker's block (EsperaMemoria::bloque): photos to be turned work in it
+// one after another, each copy the very one made without it; it stays
+// counted in the allowance between them, and a photo that needs none gives
+// it back.
+TEST_F(EstampadoTest, LasFotosGiradasTrabajanEnElBloqueDelTrabajador) {
+  const Imagen im = cuadrantes(203, 97);
+  PresupuestoMemoria p(64 * (uint64_t{1} << 20), 0);
+  BloqueGuardado bloque;
+  const uint8_t* primero = nullptr;
+  for (const int o : {6, 8, 3, 1}) {
+    SCOPED_TRACE(o);
+    const std::string ruta = fuente("b.jpg", con_orientacion(im, o));
+    generar_overlay_como(ruta, "x", salida_.ruta(), "sin.jpg", prueba::fuentes_de_prueba());
+    generar_overlay_como(ruta, "x", salida_.ruta(), "con.jpg", prueba::fuentes_de_prueba(),
+                         {.presupuesto = &p, .parar = nullptr, .bloque = &bloque});
+    EXPECT_TRUE(prueba::leer(salida_ / "con.jpg") == prueba::leer(salida_ / "sin.jpg"));
+    if (o == 1) {
+      EXPECT_EQ(bloque.bytes(), 0u);
+    } else {
+      EXPECT_GE(bloque.bytes(), Giro(o, 203, 97).bytes_cuadro());
+      if (primero == nullptr) primero = bloque.datos();
+      EXPECT_EQ(bloque.datos(), primero) << "the same size works in the same block";
+    }
+    EXPECT_EQ(p.libre(), p.capacidad() - bloque.bytes());
   }
 }
 

@@ -21,19 +21,29 @@ PresupuestoMemoria& PresupuestoMemoria::del_proceso() {
 
 PresupuestoMemoria::Reserva::Reserva(Reserva&& otra) noexcept
     : presupuesto_(std::exchange(otra.presupuesto_, nullptr)),
-      bytes_(std::exchange(otra.bytes_, 0)) {}
+      bytes_(std::exchange(otra.bytes_, 0)),
+      tomados_(std::exchange(otra.tomados_, 0)) {}
 
 PresupuestoMemoria::Reserva& PresupuestoMemoria::Reserva::operator=(Reserva&& otra) noexcept {
   if (this != &otra) {
-    if (presupuesto_ != nullptr) presupuesto_->devolver(bytes_);
+    if (presupuesto_ != nullptr) presupuesto_->devolver(tomados_);
     presupuesto_ = std::exchange(otra.presupuesto_, nullptr);
     bytes_ = std::exchange(otra.bytes_, 0);
+    tomados_ = std::exchange(otra.tomados_, 0);
   }
   return *this;
 }
 
 PresupuestoMemoria::Reserva::~Reserva() {
-  if (presupuesto_ != nullptr) presupuesto_->devolver(bytes_);
+  if (presupuesto_ != nullptr) presupuesto_->devolver(tomados_);
+}
+
+PresupuestoMemoria::Reserva PresupuestoMemoria::Reserva::separar(uint64_t bytes) {
+  bytes = std::min(bytes, bytes_);
+  const uint64_t tomados = std::min(bytes, tomados_);
+  bytes_ -= bytes;
+  tomados_ -= tomados;
+  return Reserva(presupuesto_, bytes, tomados);
 }
 
 PresupuestoMemoria::Reserva PresupuestoMemoria::reservar(uint64_t bytes,
@@ -59,7 +69,14 @@ PresupuestoMemoria::Reserva PresupuestoMemoria::reservar(uint64_t bytes,
   cambio_.notify_all();
   if (parado()) throw EsperaAbandonada();
   libre_ -= tomados;
-  return Reserva(this, bytes);
+  return Reserva(this, bytes, tomados);
+}
+
+std::optional<PresupuestoMemoria::Reserva> PresupuestoMemoria::intentar_reservar(uint64_t bytes) {
+  std::lock_guard<std::mutex> guarda(cerrojo_);
+  if (bytes > capacidad_ || !en_cola_.empty() || libre_ < bytes) return std::nullopt;
+  libre_ -= bytes;
+  return Reserva(this, bytes, bytes);
 }
 
 void PresupuestoMemoria::despertar() {
@@ -79,16 +96,74 @@ uint64_t PresupuestoMemoria::en_espera() const {
   return en_cola_.size();
 }
 
-void PresupuestoMemoria::devolver(uint64_t bytes) noexcept {
+void PresupuestoMemoria::devolver(uint64_t tomados) noexcept {
   {
     std::lock_guard<std::mutex> guarda(cerrojo_);
-    libre_ += std::min(bytes, capacidad_);
+    libre_ += tomados;
   }
   cambio_.notify_all();
 }
 
+void BloqueGuardado::Liberar::operator()(uint8_t* p) const {
+  plataforma::devolver_bloque(p, bytes);
+}
+
+BloqueGuardado::BloqueGuardado(BloqueGuardado&& otro) noexcept
+    : datos_(std::move(otro.datos_)),
+      bytes_(std::exchange(otro.bytes_, 0)),
+      reserva_(std::move(otro.reserva_)),
+      presupuesto_(std::exchange(otro.presupuesto_, nullptr)) {}
+
+BloqueGuardado& BloqueGuardado::operator=(BloqueGuardado&& otro) noexcept {
+  if (this != &otro) {
+    datos_ = std::move(otro.datos_);
+    bytes_ = std::exchange(otro.bytes_, 0);
+    reserva_ = std::move(otro.reserva_);
+    presupuesto_ = std::exchange(otro.presupuesto_, nullptr);
+  }
+  return *this;
+}
+
+PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuesto, uint64_t bloque,
+                                                  uint64_t resto, const std::atomic<bool>* parar) {
+  // Twice at most: a block kept from a much larger photo is not held for
+  // smaller ones.
+  if (presupuesto_ == &presupuesto && bytes_ >= bloque && bytes_ - bloque <= bloque) {
+    if (std::optional<PresupuestoMemoria::Reserva> r = presupuesto.intentar_reservar(resto)) {
+      return *std::move(r);
+    }
+  }
+  soltar();
+  PresupuestoMemoria::Reserva reserva = presupuesto.reservar(bloque + resto, parar);
+  // From the system, not the heap: given back, its memory leaves the
+  // process at once; kept in the heap, the allocations of photos in between
+  // would split it, and the next block would be taken anew beside it.
+  static_assert(kAlineacionBloque <= 4096);  // a page
+  const auto tamano = static_cast<std::size_t>(bloque);
+  datos_ = std::unique_ptr<uint8_t, Liberar>(plataforma::pedir_bloque(tamano), Liberar{tamano});
+  bytes_ = bloque;
+  reserva_ = reserva.separar(bloque);
+  presupuesto_ = &presupuesto;
+  return reserva;
+}
+
+void BloqueGuardado::soltar() {
+  datos_.reset();
+  bytes_ = 0;
+  reserva_ = {};
+  presupuesto_ = nullptr;
+}
+
 PresupuestoMemoria::Reserva EsperaMemoria::reservar(uint64_t bytes) const {
+  if (bloque != nullptr) bloque->soltar();
   PresupuestoMemoria::Reserva reserva = presupuesto->reservar(bytes, parar);
+  if (al_reservar) al_reservar();
+  return reserva;
+}
+
+PresupuestoMemoria::Reserva EsperaMemoria::reservar_en(BloqueGuardado& en, uint64_t bloque_bytes,
+                                                       uint64_t resto) const {
+  PresupuestoMemoria::Reserva reserva = en.tomar(*presupuesto, bloque_bytes, resto, parar);
   if (al_reservar) al_reservar();
   return reserva;
 }

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +250,144 @@ TEST(PresupuestoMemoria, ParadaAntesDePedirYDespertarSinParada) {
   esperar_a([&] { return otra.servida(); });
   EXPECT_FALSE(otra.abandonada());
   EXPECT_EQ(p.libre(), 90u);
+}
+
+// Taking at once never waits and never goes ahead of a request in line; it
+// takes nothing when it can't be served.
+TEST(PresupuestoMemoria, IntentarTomaSoloSiNadieEsperaYCabe) {
+  PresupuestoMemoria p(100, 400);
+  std::optional<PresupuestoMemoria::Reserva> a = p.intentar_reservar(60);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(p.libre(), 40u);
+  EXPECT_FALSE(p.intentar_reservar(50)) << "only 40 free";
+  EXPECT_FALSE(p.intentar_reservar(150)) << "past the allowance: it must wait to be alone";
+  Peticion grande(p, 80);
+  esperar_a([&] { return p.en_espera() == 1; });
+  EXPECT_FALSE(p.intentar_reservar(10)) << "10 fit in the 40 free, but the 80 asked first";
+  EXPECT_EQ(p.libre(), 40u);
+  a.reset();
+  esperar_a([&] { return grande.servida(); });
+  EXPECT_TRUE(p.intentar_reservar(20));  // taken and given back at once
+  grande.terminar();
+  EXPECT_EQ(p.libre(), 100u);
+}
+
+// A part of a reservation held and given back apart: together they give
+// back what was taken, also of one past the allowance, which took it all.
+TEST(PresupuestoMemoria, SepararReparteLoTomado) {
+  PresupuestoMemoria p(100, 400);
+  {
+    PresupuestoMemoria::Reserva a = p.reservar(60);
+    PresupuestoMemoria::Reserva b = a.separar(20);
+    EXPECT_EQ(a.bytes(), 40u);
+    EXPECT_EQ(b.bytes(), 20u);
+    EXPECT_EQ(p.libre(), 40u);
+    a = {};
+    EXPECT_EQ(p.libre(), 80u);
+  }
+  EXPECT_EQ(p.libre(), 100u);
+  PresupuestoMemoria::Reserva toda = p.reservar(150);
+  PresupuestoMemoria::Reserva parte = toda.separar(120);
+  EXPECT_EQ(p.libre(), 0u);
+  toda = {};
+  EXPECT_EQ(p.libre(), 0u) << "the part kept holds all that was taken";
+  parte = {};
+  EXPECT_EQ(p.libre(), 100u);
+}
+
+// The block kept from photo to photo: used again when large enough and at
+// most twice the size, counted in the allowance while kept, and given back
+// with its share.
+TEST(BloqueGuardado, SeUsaDeNuevoSiLeSirveYCuentaMientrasSeGuarda) {
+  PresupuestoMemoria p(1000, 0);
+  BloqueGuardado b;
+  const struct {
+    uint64_t bloque;
+    bool el_mismo;  // the block kept before
+  } fotos[] = {{300, false}, {300, true}, {200, true}, {140, false}, {200, false}, {100, true}};
+  uint8_t* anterior = nullptr;
+  uint8_t marca = 0;  // what the last photo wrote all through its block
+  for (const auto& f : fotos) {
+    SCOPED_TRACE(f.bloque);
+    const uint64_t antes = b.bytes();
+    {
+      const PresupuestoMemoria::Reserva resto = b.tomar(p, f.bloque, 50, nullptr);
+      EXPECT_EQ(resto.bytes(), 50u);
+      ASSERT_NE(b.datos(), nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.datos()) % BloqueGuardado::kAlineacionBloque,
+                0u);
+      EXPECT_GE(b.bytes(), f.bloque);
+      EXPECT_LE(b.bytes(), 2 * f.bloque);
+      if (f.el_mismo) {
+        EXPECT_EQ(b.datos(), anterior);
+        EXPECT_EQ(b.bytes(), antes);
+        EXPECT_EQ(b.datos()[f.bloque - 1], marca) << "a block made anew";
+      } else {
+        EXPECT_EQ(b.bytes(), f.bloque) << "a block kept too large or too small";
+      }
+      EXPECT_EQ(p.libre(), 1000 - b.bytes() - 50);
+      std::fill_n(b.datos(), f.bloque, ++marca);  // all of it is there to write
+    }
+    EXPECT_EQ(p.libre(), 1000 - b.bytes()) << "kept, and counted";
+    anterior = b.datos();
+  }
+  // Moved, it takes its share along and leaves none behind.
+  BloqueGuardado otro = std::move(b);
+  EXPECT_EQ(otro.datos(), anterior);
+  EXPECT_EQ(b.bytes(), 0u);
+  EXPECT_EQ(b.datos(), nullptr);
+  b.soltar();
+  EXPECT_EQ(p.libre(), 1000 - otro.bytes());
+  b = std::move(otro);
+  EXPECT_EQ(b.datos(), anterior);
+  b.soltar();
+  EXPECT_EQ(b.bytes(), 0u);
+  EXPECT_EQ(p.libre(), 1000u);
+}
+
+// No photo waits for memory holding its worker's block: the block is given
+// back first, whether the photo needs one (and its share can't be taken at
+// once) or not. Were it held, the request in line before it, which needs
+// the block's memory, would never be served.
+TEST(BloqueGuardado, NadieEsperaConElBloqueEnLaMano) {
+  for (const bool necesita_bloque : {true, false}) {
+    SCOPED_TRACE(necesita_bloque);
+    PresupuestoMemoria p(100, 0);
+    BloqueGuardado b;
+    static_cast<void>(b.tomar(p, 40, 10, nullptr));
+    EXPECT_EQ(p.libre(), 60u);
+    Peticion otra(p, 70);
+    esperar_a([&] { return p.en_espera() == 1; });
+    std::atomic<bool> servida{false};
+    std::thread foto([&] {
+      const PresupuestoMemoria::Reserva r = necesita_bloque
+                                                ? b.tomar(p, 40, 10, nullptr)
+                                                : EsperaMemoria{&p, nullptr, &b}.reservar(50);
+      servida = true;
+    });
+    esperar_a([&] { return otra.servida(); });
+    EXPECT_FALSE(servida.load()) << "went ahead of the 70 asked first";
+    otra.terminar();
+    foto.join();
+    EXPECT_EQ(b.bytes(), necesita_bloque ? 40u : 0u);
+    EXPECT_EQ(p.libre(), 100 - b.bytes());
+  }
+}
+
+// A wait given up, or a photo too large, leaves no block kept.
+TEST(BloqueGuardado, UnaEsperaAbandonadaNoGuardaNada) {
+  PresupuestoMemoria p(100, 0);
+  BloqueGuardado b;
+  static_cast<void>(b.tomar(p, 40, 10, nullptr));
+  std::atomic<bool> parar{true};
+  EXPECT_THROW(static_cast<void>(b.tomar(p, 70, 10, &parar)), EsperaAbandonada);
+  EXPECT_EQ(b.bytes(), 0u);
+  EXPECT_EQ(b.datos(), nullptr);
+  EXPECT_EQ(p.libre(), 100u);
+  static_cast<void>(b.tomar(p, 40, 10, nullptr));
+  EXPECT_THROW(static_cast<void>(b.tomar(p, 150, 10, nullptr)), ErrorFoto);
+  EXPECT_EQ(b.bytes(), 0u);
+  EXPECT_EQ(p.libre(), 100u);
 }
 
 }  // namespace

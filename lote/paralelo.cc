@@ -145,6 +145,10 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
   };
 
   const auto trabajar = [&](stamping::CatalogoFuentes* fuentes) {
+    // The block the photos to be turned upright work in, kept from one
+    // photo to the next, and given back (memory and share) when the worker
+    // takes no more.
+    stamping::BloqueGuardado bloque;
     for (;;) {
       if (parado()) return;
       const std::size_t i = siguiente.fetch_add(1);
@@ -156,7 +160,7 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
       std::optional<Resultado> r;
       if (lote.omitir_hechas) r = ya_hecha(lote, i, huella);
       if (!r) {
-        stamping::EsperaMemoria espera{seguimiento.presupuesto, seguimiento.parar};
+        stamping::EsperaMemoria espera{seguimiento.presupuesto, seguimiento.parar, &bloque};
         if (seguimiento.al_tener_memoria) {
           espera.al_reservar = [&seguimiento, i] { seguimiento.al_tener_memoria(i); };
         }

@@ -122,7 +122,9 @@ void pedir_parada(std::atomic<bool>& parar,
 // each listed name, in the listing's order; empty for a name not begun
 // because the run was stopped: never taken, or given up while waiting for
 // memory. When the system gives fewer threads than asked, the run goes on
-// with those.
+// with those. Each worker keeps the block its photos to be turned upright
+// work in from one photo to the next (stamping::BloqueGuardado), counted
+// in the allowance; each is given back once its worker takes no more.
 //
 // Throws ErrorEjecucion, and only that, when the run can't go on: no
 // thread at all, memory running out, or a callback of `seguimiento`

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "lote/prueba_util.h"
+#include "pruebas/exif_prueba.h"
 
 namespace lote {
 namespace {
@@ -171,6 +172,45 @@ TEST(EstamparEnParalelo, ConMenosHilosDeLosPedidosSigue) {
   const auto resultados = estampar_en_paralelo(lote, 4, Seguimiento{});
   EXPECT_EQ(nombres_en(salida.ruta()).size(), 6u);
   for (std::size_t i = 0; i + 1 < resultados.size(); ++i) EXPECT_TRUE(resultados[i] && resultados[i]->hecho);
+}
+
+// Photos to be turned upright among ones that aren't, of sizes that let a
+// worker's block serve the next or not: every copy is the one the photo
+// stamped alone gets, and each worker gives its block back as it ends.
+TEST(EstamparEnParalelo, LasFotosGiradasDevuelvenSuBloqueAlAcabar) {
+  constexpr uint64_t kCapacidad = uint64_t{64} << 20;
+  CarpetaTemporal origen, salida, solas;
+  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(),
+            .salidas = {}, .carpetas_fallidas = {}, .enlaces_omitidos = {},
+            .copyright = kCopyright, .leyenda = {}, .copia = {}};
+  const int orientaciones[] = {6, 6, 1, 8, 3, 6, 1, 5};
+  const int anchos[] = {160, 161, 200, 300, 90, 161, 120, 160};
+  for (int i = 0; i < 8; ++i) {
+    const std::string nombre = "g" + std::to_string(i) + ".jpg";
+    stamping::prueba::OpcionesJpeg opciones;
+    opciones.app1 = stamping::prueba::Exif().orientacion(orientaciones[i]).app1();
+    escribir(origen / nombre, stamping::prueba::codificar_jpeg(
+                                  stamping::prueba::imagen_de_prueba(anchos[i], 120), opciones));
+    lote.archivos.push_back(nombre);
+  }
+  lote.salidas = nombres_de_salida(lote.archivos, std::nullopt);
+  const auto fuentes = stamping::CatalogoFuentes::nuevo_del_sistema();
+  for (std::size_t i = 0; i < lote.archivos.size(); ++i) {
+    ASSERT_TRUE(estampar_foto(origen.ruta(), lote.archivos[i], lote.copyright, solas.ruta(),
+                              *fuentes, lote.salidas[i])
+                    .hecho);
+  }
+  for (unsigned hilos : {1u, 2u}) {
+    SCOPED_TRACE(hilos);
+    stamping::PresupuestoMemoria presupuesto(kCapacidad, 0);
+    Seguimiento seguimiento;
+    seguimiento.presupuesto = &presupuesto;
+    for (const auto& r : estampar_en_paralelo(lote, hilos, seguimiento)) {
+      EXPECT_TRUE(r && r->hecho);
+    }
+    EXPECT_EQ(presupuesto.libre(), kCapacidad);
+    EXPECT_EQ(prueba::contenido(salida.ruta()), prueba::contenido(solas.ruta()));
+  }
 }
 
 // Photos queued for memory when the run is stopped are not begun: no
