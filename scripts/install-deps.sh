@@ -5,14 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libcairo2-dev
   fonts-liberation2 fonts-dejavu-core
   qt6-base-dev libgl-dev qt6-translations-l10n
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   librsvg2-bin dpkg-dev unicode-data
-  libimage-exiftool-perl gdal-bin libjpeg-turbo-progs
+  libimage-exiftool-perl gdal-bin libjpeg-turbo-progs poppler-utils qpdf
   lintian desktop-file-utils appstream
   xvfb openbox wmctrl x11-utils xdotool time
 )
