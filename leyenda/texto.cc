@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <hb-ft.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
@@ -238,6 +239,9 @@ struct CatalogoFuentes::Impl {
     bool intentada = false;
     Cara cara;
     FuenteHb fuente;  // holds a reference to `cara`: declared after it, freed before
+    // The same face unhinted and unscaled, in font units, for documents;
+    // made on first use.
+    FuenteHb documento;
   };
 
   Impl(std::string ruta, bool fc) : ruta_fija(std::move(ruta)), usar_fontconfig(fc) {
@@ -284,6 +288,15 @@ struct CatalogoFuentes::Impl {
     }
     r.fuente.reset(hb_ft_font_create_referenced(cara));
     return r;
+  }
+
+  // The first face that opens, in the catalogue's order, at whatever size
+  // it was left; nullptr when none does.
+  Ranura* primera() {
+    for (OrigenFuente o : {OrigenFuente::kRutaFija, OrigenFuente::kFontconfig, OrigenFuente::kIntegrada}) {
+      if (Ranura& r = abrir(o); r.cara) return &r;
+    }
+    return nullptr;
   }
 
   Biblioteca biblioteca;  // declared first: outlives every face
@@ -366,13 +379,8 @@ std::unique_ptr<CatalogoFuentes> CatalogoFuentes::nuevo_del_sistema() {
 }
 
 std::optional<uint32_t> CatalogoFuentes::primer_caracter_sin_glifo(std::string_view texto) {
-  FT_Face cara = nullptr;
-  for (OrigenFuente o : {OrigenFuente::kRutaFija, OrigenFuente::kFontconfig, OrigenFuente::kIntegrada}) {
-    if (Impl::Ranura& r = impl_->abrir(o); r.cara) {
-      cara = r.cara.get();
-      break;
-    }
-  }
+  const Impl::Ranura* ranura = impl_->primera();
+  FT_Face cara = ranura ? ranura->cara.get() : nullptr;
   for (size_t i = 0; i < texto.size();) {
     const PuntoCodigo p = decodificar_utf8(texto.substr(i));
     if (!cara || FT_Get_Char_Index(cara, p.cp) == 0) return p.cp;
@@ -469,6 +477,86 @@ LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
     }
   }
   return LineaTexto(std::move(linea));
+}
+
+LineaDocumento CatalogoFuentes::componer_documento(std::string_view texto) {
+  Impl::Ranura* ranura = impl_->primera();
+  if (!ranura) throw std::runtime_error("no se pudo cargar ninguna letra del texto");
+  if (!ranura->documento) {
+    hb_face_t* cara_hb = hb_ft_face_create_referenced(ranura->cara.get());
+    ranura->documento.reset(hb_font_create(cara_hb));
+    hb_face_destroy(cara_hb);  // the font holds its own reference
+    hb_ot_font_set_funcs(ranura->documento.get());
+  }
+  hb_font_t* fuente = ranura->documento.get();
+  int escala_x = 0, escala_y = 0;
+  hb_font_get_scale(fuente, &escala_x, &escala_y);
+  const double em_x = escala_x > 0 ? escala_x : 1, em_y = escala_y > 0 ? escala_y : 1;
+
+  LineaDocumento linea;
+  linea.cara = ranura->cara.get();
+  constexpr size_t kMaxBytesDocumento = 64 * 1024;
+  const std::string_view recortado = texto.substr(0, kMaxBytesDocumento);
+  linea.texto.reserve(recortado.size());
+  for (size_t i = 0; i < recortado.size();) {
+    const PuntoCodigo p = decodificar_utf8(recortado.substr(i));
+    const bool control = p.cp < 0x20 || (p.cp >= 0x7F && p.cp < 0xA0);
+    if (!p.valido || control) {
+      codificar_utf8(0xFFFD, linea.texto);
+    } else {
+      linea.texto.append(recortado.substr(i, p.largo));
+    }
+    i += p.largo;
+  }
+
+  // Shaped in the caption's pieces, so hostile runs of marks stay linear;
+  // HarfBuzz's clusters are byte offsets into the whole text.
+  struct Colocado {
+    uint32_t glifo, grupo;
+    double x, y;
+  };
+  std::vector<Colocado> colocados;
+  double pluma_x = 0, pluma_y = 0;
+  BufferHb buffer(hb_buffer_create());
+  size_t inicio = 0;
+  for (const size_t fin : tramos(linea.texto)) {
+    const auto tramo = static_cast<int>(fin - inicio);
+    hb_buffer_clear_contents(buffer.get());
+    hb_buffer_add_utf8(buffer.get(), linea.texto.data(), static_cast<int>(linea.texto.size()),
+                       static_cast<unsigned>(inicio), tramo);
+    inicio = fin;
+    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(fuente, buffer.get(), nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
+    if (!pos) n = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      colocados.push_back({info[i].codepoint, info[i].cluster,
+                           (pluma_x + pos[i].x_offset) / em_x, (pluma_y + pos[i].y_offset) / em_y});
+      pluma_x += pos[i].x_advance;
+      pluma_y += pos[i].y_advance;
+    }
+  }
+  linea.avance = pluma_x / em_x;
+
+  // Left to right, clusters never decrease: each run of glyphs with one
+  // cluster is a group, its bytes up to the next group's start. Bytes
+  // before the first cluster (none in practice) join the first group.
+  linea.glifos.reserve(colocados.size());
+  for (size_t i = 0; i < colocados.size();) {
+    size_t j = i;
+    while (j < colocados.size() && colocados[j].grupo == colocados[i].grupo) {
+      linea.glifos.push_back({colocados[j].glifo, colocados[j].x, colocados[j].y});
+      ++j;
+    }
+    const size_t desde = linea.grupos.empty() ? 0 : colocados[i].grupo;
+    const size_t hasta = j < colocados.size() ? colocados[j].grupo : linea.texto.size();
+    linea.grupos.push_back({static_cast<int>(hasta - desde), static_cast<int>(j - i)});
+    i = j;
+  }
+  return linea;
 }
 
 }  // namespace stamping

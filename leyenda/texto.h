@@ -39,6 +39,8 @@
 #include <string_view>
 #include <vector>
 
+struct FT_FaceRec_;  // FreeType's face, for a document renderer (cairo) to draw it
+
 namespace stamping {
 
 inline constexpr int kTamanoIntegrado = 11;
@@ -62,6 +64,30 @@ struct Mascara {
 };
 
 class CatalogoFuentes;
+
+// A line shaped for a vector document (a PDF) rather than for pixels: the
+// glyphs of the face with their unhinted positions in ems of that face (x
+// to the right, y up, from the pen's start on the baseline), and the text
+// they draw, so that a reader can give it back. The text is the one asked
+// for with every byte that is not valid UTF-8 and every control character
+// replaced by U+FFFD: valid UTF-8 whatever the input. A character the face
+// lacks is its .notdef glyph, still mapped to that character.
+struct GlifoDocumento {
+  uint32_t glifo = 0;
+  double x = 0, y = 0;
+};
+// So many bytes of the text drawn by so many glyphs, in order: every byte
+// and every glyph belongs to exactly one group.
+struct GrupoDocumento {
+  int bytes = 0, glifos = 0;
+};
+struct LineaDocumento {
+  FT_FaceRec_* cara = nullptr;  // the catalogue's: valid as long as it lives
+  std::string texto;
+  std::vector<GlifoDocumento> glifos;
+  std::vector<GrupoDocumento> grupos;
+  double avance = 0;  // the pen's advance over the whole line, in ems
+};
 
 // A shaped line, ready to measure and draw. Movable, not copyable.
 class LineaTexto {
@@ -109,6 +135,12 @@ class CatalogoFuentes {
   // a text the user typed can be refused rather than drawn as empty boxes;
   // nullopt when it has them all. With no face at all, the first character.
   std::optional<uint32_t> primer_caracter_sin_glifo(std::string_view texto);
+
+  // `texto` shaped left to right for a document with the face
+  // primer_caracter_sin_glifo() judges by (the first that opens, at no
+  // particular size). At most 64 KiB of the text are kept. Throws
+  // std::runtime_error only if no face opens at all.
+  LineaDocumento componer_documento(std::string_view texto);
 
  private:
   struct Impl;

@@ -319,5 +319,47 @@ TEST(LineaTexto, HostileTextLaysOutAndDraws) {
   }
 }
 
+// A document line keeps every character of its text, in groups that cover
+// all its bytes and glyphs in order: what a PDF reader gives back.
+TEST(LineaDocumento, GroupsCoverTheWholeTextAndEveryGlyph) {
+  CatalogoFuentes catalogo(kDejaVu, false);
+  struct Caso {
+    std::string texto, esperado;
+  };
+  const Caso casos[] = {
+      {"Ñandú #1.jpg", "Ñandú #1.jpg"},
+      {"46°50'34.00\"N", "46°50'34.00\"N"},
+      {"a\xff" "b", "a\xEF\xBF\xBD" "b"},      // invalid byte
+      {"x\ny", "x\xEF\xBF\xBD" "y"},        // control character
+      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},  // a letter the face lacks: its .notdef
+      {"", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const LineaDocumento linea = catalogo.componer_documento(c.texto);
+    EXPECT_NE(linea.cara, nullptr);
+    EXPECT_EQ(linea.texto, c.esperado);
+    size_t bytes = 0, glifos = 0;
+    for (const GrupoDocumento& g : linea.grupos) {
+      EXPECT_GT(g.bytes, 0);
+      EXPECT_GT(g.glifos, 0);
+      bytes += static_cast<size_t>(g.bytes);
+      glifos += static_cast<size_t>(g.glifos);
+    }
+    EXPECT_EQ(bytes, linea.texto.size());
+    EXPECT_EQ(glifos, linea.glifos.size());
+    EXPECT_EQ(linea.avance > 0, !c.texto.empty());
+  }
+  // Positions grow left to right, in ems: "HH" is two advances of "H".
+  const LineaDocumento h = catalogo.componer_documento("H");
+  const LineaDocumento hh = catalogo.componer_documento("HH");
+  ASSERT_EQ(hh.glifos.size(), 2u);
+  EXPECT_DOUBLE_EQ(hh.glifos[1].x, h.avance);
+  EXPECT_GT(h.avance, 0.3);
+  EXPECT_LT(h.avance, 1.5);
+  // The missing letter is glyph 0, the face's .notdef.
+  EXPECT_EQ(catalogo.componer_documento("\xE4\xB8\xAD").glifos.at(0).glifo, 0u);
+}
+
 }  // namespace
 }  // namespace stamping
