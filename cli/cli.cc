@@ -12,6 +12,7 @@
 #include "cli/informe.h"
 #include "cli/opciones.h"
 #include "cli/plataforma.h"
+#include "lote/informe_pdf.h"
 #include "lote/lote.h"
 #include "lote/mapa.h"
 #include "lote/paralelo.h"
@@ -70,6 +71,7 @@ int ejecutar(int argc, const char* const* argv,
     lote.copia = opciones.copia;
     lote.omitir_hechas = opciones.omitir_hechas;
     lote.mapa = opciones.mapa;
+    lote.informe_pdf = opciones.pdf;
   } catch (const lote::ErrorCarpeta& e) {
     std::fprintf(stderr, "%s %s\n", std::string(e.paso()).c_str(), e.what());
     return kSalidaUso;
@@ -135,6 +137,8 @@ int ejecutar(int argc, const char* const* argv,
   }
   const lote::MapaDelLote mapa = lote::guardar_mapa(lote, resultados);
   if (!mapa.error.empty()) std::fprintf(stderr, "%s\n", mapa.error.c_str());
+  const lote::InformePdfDelLote pdf = lote::guardar_informe_pdf(lote, resultados);
+  if (!pdf.error.empty()) std::fprintf(stderr, "%s\n", pdf.error.c_str());
   const bool informe_escrito = escribir_informe(informe, lote, resultados, mapa);
   if (!opciones.silencioso) {
     std::string cierre = lote::texto_cierre(hechas, lote.archivos.size(), fallidas,
@@ -146,7 +150,8 @@ int ejecutar(int argc, const char* const* argv,
     std::fflush(stdout);
   }
   if (parar.load()) return salida_interrumpida.load();
-  return fallidas.empty() && carpetas_fallidas.empty() && informe_escrito && mapa.error.empty()
+  return fallidas.empty() && carpetas_fallidas.empty() && informe_escrito && mapa.error.empty() &&
+                 pdf.error.empty()
              ? 0
              : 1;
 }

@@ -30,6 +30,16 @@ std::string validar_hilos(const std::string& texto) {
   return {};
 }
 
+std::string validar_papel(const std::string& texto) {
+  if (informe::papel_de_nombre(texto)) return {};
+  return "debe ser «a4» o «carta», no «" + texto + "»";
+}
+
+std::string validar_fotos_por_pagina(const std::string& texto) {
+  if (texto == "1" || texto == "2" || texto == "4") return {};
+  return "debe ser 1, 2 o 4, no «" + texto + "»";
+}
+
 // The first part of CLI11's message, up to the colon: the option it is
 // about.
 std::string opcion_del_error(const CLI::Error& e) {
@@ -109,6 +119,29 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   app.add_flag("--mapa", o.mapa,
                "Guarda DESTINO/overlay/mapa.kml: un punto por foto con posición, con su leyenda "
                "y su copia, para Google Earth o un SIG.");
+  bool pdf = false;
+  std::string papel = "a4", fotos_por_pagina = "2";
+  informe::OpcionesInforme ajustes_pdf;
+  app.add_flag("--pdf", pdf,
+               "Guarda DESTINO/overlay/informe.pdf: portada con la vista del vuelo, cada foto con "
+               "sus valores y un índice, para imprimir o enviar.");
+  const CLI::Option* con_titulo =
+      app.add_option("--pdf-titulo", ajustes_pdf.titulo,
+                     "Título del informe (por defecto, el nombre de la carpeta de origen).")
+          ->type_name("TEXTO");
+  const CLI::Option* con_autor =
+      app.add_option("--pdf-autor", ajustes_pdf.autor,
+                     "Línea de autor del informe: una empresa, un piloto (por defecto, ninguna).")
+          ->type_name("TEXTO");
+  const CLI::Option* con_papel =
+      app.add_option("--pdf-papel", papel, "Papel del informe: a4 (por defecto) o carta.")
+          ->type_name("a4|carta")
+          ->check(CLI::Validator(validar_papel, "", "papel"));
+  const CLI::Option* con_fotos =
+      app.add_option("--pdf-fotos-por-pagina", fotos_por_pagina,
+                     "Fotos en cada página del informe: 1, 2 (por defecto) o 4.")
+          ->type_name("1|2|4")
+          ->check(CLI::Validator(validar_fotos_por_pagina, "", "fotos"));
   app.add_flag("-q,--silencioso", o.silencioso, "No escribe nada más que las fotos que fallan.");
   app.add_option("--informe", o.informe,
                  "Informe de cada foto: estampada o no, salida o motivo, valores leídos.")
@@ -165,6 +198,12 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
     return {.opciones = std::nullopt, .salida = kSalidaUso};
   }
   o.leyenda = std::move(leyenda.opciones);
+  if (pdf || con_titulo->count() || con_autor->count() || con_papel->count() ||
+      con_fotos->count()) {
+    ajustes_pdf.papel = *informe::papel_de_nombre(papel);
+    ajustes_pdf.fotos_por_pagina = std::stoi(fotos_por_pagina);
+    o.pdf = std::move(ajustes_pdf);
+  }
   return {.opciones = std::move(o), .salida = 0};
 }
 

@@ -4,6 +4,8 @@
 //                         [--leyenda LISTA] [--texto TEXTO]
 //                         [--coordenadas decimal|gms] [--unidades m|ft]
 //                         [--conservar-metadatos] [--omitir-hechas] [--mapa]
+//                         [--pdf] [--pdf-titulo TEXTO] [--pdf-autor TEXTO]
+//                         [--pdf-papel a4|carta] [--pdf-fotos-por-pagina 1|2|4]
 //                         ORIGEN DESTINO
 //
 // plus --help and --version (the caption's options: cli/opciones_leyenda.h).
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "estampado/overlay.h"
+#include "informe/informe_pdf.h"
 #include "leyenda/opciones_leyenda.h"
 
 namespace cli {
@@ -38,6 +41,9 @@ struct Opciones {
   stamping::OpcionesCopia copia;      // what each copy carries of its source
   bool omitir_hechas = false;  // copies already made this way are not made again
   bool mapa = false;           // DESTINO/overlay/mapa.kml (lote/mapa.h)
+  // DESTINO/overlay/informe.pdf with these settings (lote/informe_pdf.h);
+  // none when empty. Its --pdf-* settings without --pdf ask for it too.
+  std::optional<informe::OpcionesInforme> pdf;
 };
 
 // What the arguments ask for: a run with `opciones`, or, when there are

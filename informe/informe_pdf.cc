@@ -87,9 +87,6 @@ long long segundos(const stamping::FechaCaptura& f) {
   return s;
 }
 
-// A number with one decimal at most, for the labels.
-std::string numero_pagina(std::size_t n) { return std::to_string(n); }
-
 // Draws texts and pictures on a page.
 class Lienzo {
  public:
@@ -170,7 +167,7 @@ constexpr double kInterlineaIndice = 9;
 void cabecera(Lienzo& lienzo, const OpcionesInforme& opciones, std::size_t pagina) {
   const TamanoPapel t = tamano_papel(opciones.papel);
   const double base = kMargen + kTamanoCabecera;
-  const std::string numero = "Página " + numero_pagina(pagina);
+  const std::string numero = "Página " + std::to_string(pagina);
   const double ancho_numero = lienzo.ancho(numero, kTamanoCabecera);
   lienzo.texto(opciones.titulo, kMargen, base, kTamanoCabecera,
                t.ancho - 2 * kMargen - ancho_numero - 12);
@@ -234,7 +231,7 @@ void vista_del_vuelo(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
   constexpr double kTamanoNumero = 6;
   std::vector<Rectangulo> ocupados;
   for (std::size_t i = 0; i < vista.puntos.size(); ++i) {
-    const std::string n = numero_pagina(numeros[i]);
+    const std::string n = std::to_string(numeros[i]);
     const Rectangulo caja{vista.puntos[i].x + kRadio + 1, vista.puntos[i].y - kTamanoNumero,
                           lienzo.ancho(n, kTamanoNumero), kTamanoNumero};
     const bool libre = std::none_of(ocupados.begin(), ocupados.end(), [&](const Rectangulo& o) {
@@ -372,17 +369,17 @@ Rectangulo dibujar_imagen(Lienzo& lienzo, const FotoInforme& foto, const Rectang
   return r;
 }
 
-// The values of a photo as "label: value" lines, in the order kCamposFoto
-// counts them.
+// The values of a photo as "label: value" lines, as many as kCamposFoto.
 std::vector<std::string> campos(const FotoInforme& foto) {
   const auto o_nd = [](const std::string& v) { return v.empty() ? std::string(kNoDisponible) : v; };
+  // In pairs that read across two columns as well as down one.
   return {
       "Fecha y hora: " + o_nd(foto.fecha_texto),
+      "Rumbo: " + o_nd(foto.rumbo),
       "Latitud: " + o_nd(foto.latitud) + " (" + grados_decimales_texto(foto.posicion, true) + ")",
       "Longitud: " + o_nd(foto.longitud) + " (" + grados_decimales_texto(foto.posicion, false) + ")",
       "Altitud: " + o_nd(foto.altitud),
       "Altitud relativa: " + o_nd(foto.altitud_relativa),
-      "Rumbo: " + o_nd(foto.rumbo),
       "Texto: " + o_nd(foto.texto_propio),
   };
 }
@@ -523,9 +520,7 @@ std::vector<std::size_t> orden_de_captura(const std::vector<FotoInforme>& fotos)
 
 std::string grados_decimales_texto(const std::optional<PuntoGeo>& posicion, bool es_latitud) {
   if (!posicion) return kNoDisponible;
-  char b[48];
-  std::snprintf(b, sizeof b, "%.7f°", es_latitud ? posicion->lat : posicion->lon);
-  return b;
+  return fijo(es_latitud ? posicion->lat : posicion->lon, 7) + "°";
 }
 
 void escribir_informe(const std::vector<FotoInforme>& fotos, const OpcionesInforme& opciones,

@@ -1,8 +1,8 @@
 #include "informe/vista_vuelo.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace informe {
@@ -36,10 +36,12 @@ double redondo_por_debajo(double valor) {
   return potencia;
 }
 
+// Numbers are written with std::to_chars, never printf: a window's
+// process runs in the user's locale, which may write a decimal comma.
 std::string numero(double v) {
   char b[32];
-  std::snprintf(b, sizeof b, "%.15g", v);
-  return b;
+  const auto fin = std::to_chars(b, b + sizeof b, v, std::chars_format::general, 15).ptr;
+  return std::string(b, fin);
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ VistaVuelo ajustar_vista(const std::vector<PuntoGeo>& puntos, const Rectangulo& 
   const auto a_geo = [&](double x, double y) {
     const double este = centro_x + (x - medio_x) * vista.metros_por_punto;
     const double norte = centro_y - (y - medio_y) * vista.metros_por_punto;
-    return PuntoGeo{lat0 + grados(norte / kRadioTierra),
+    return PuntoGeo{std::clamp(lat0 + grados(norte / kRadioTierra), -90.0, 90.0),
                     normalizada(lon0 + grados(este / (kRadioTierra * coseno)))};
   };
   vista.noroeste = a_geo(marco.x, marco.y);
@@ -120,10 +122,14 @@ BarraEscala barra_escala(double metros_por_punto, double max_puntos, bool pies) 
 }
 
 std::string texto_grados(double valor, bool es_latitud) {
-  char b[48];
   const char hemisferio = es_latitud ? (valor < 0 ? 'S' : 'N') : (valor < 0 ? 'W' : 'E');
-  std::snprintf(b, sizeof b, "%.5f° %c", std::fabs(valor), hemisferio);
-  return b;
+  return fijo(std::fabs(valor), 5) + "° " + hemisferio;
+}
+
+std::string fijo(double valor, int decimales) {
+  char b[64];
+  const auto r = std::to_chars(b, b + sizeof b, valor, std::chars_format::fixed, decimales);
+  return r.ec == std::errc() ? std::string(b, r.ptr) : std::string();
 }
 
 }  // namespace informe

@@ -37,7 +37,9 @@ inline constexpr double kExtensionMinima = 100.0;
 struct VistaVuelo {
   std::vector<PuntoPagina> puntos;  // one per PuntoGeo, in their order
   double metros_por_punto = 1;      // ground metres per page point
-  // The rectangle's corners on the ground: north-west and south-east.
+  // The rectangle's corners on the ground: north-west and south-east (a
+  // latitude past a pole, which only a view of half the globe reaches,
+  // reads as the pole).
   PuntoGeo noroeste, sureste;
 };
 
@@ -61,6 +63,10 @@ BarraEscala barra_escala(double metros_por_punto, double max_puntos, bool pies);
 // A coordinate for the corners' labels: "46.84278° N", "91.99365° W", five
 // decimals (about a metre).
 std::string texto_grados(double grados, bool es_latitud);
+
+// `valor` with `decimales` places, a point before them whatever the
+// process's locale ("-91.9942994"); empty for a value too large to write.
+std::string fijo(double valor, int decimales);
 
 }  // namespace informe
 

@@ -75,6 +75,13 @@ TEST(VistaVuelo, KeepsRelativePlacesAndTheCornersAroundThePoints) {
   EXPECT_NEAR((v.puntos[1].x - v.puntos[0].x) * v.metros_por_punto, este_oeste, 0.5);
 }
 
+TEST(VistaVuelo, CornersStayOnTheGlobe) {
+  // Photos half a world apart: the frame's corners would lie past the poles.
+  const VistaVuelo v = ajustar_vista({{80, 0}, {-80, 90}}, Rectangulo{0, 0, 200, 600}, 0);
+  EXPECT_EQ(v.noroeste.lat, 90);
+  EXPECT_EQ(v.sureste.lat, -90);
+}
+
 TEST(VistaVuelo, ScaleBarIsARoundLengthThatFits) {
   struct Caso {
     double metros_por_punto, max_puntos;
@@ -112,6 +119,7 @@ TEST(VistaVuelo, CornerLabels) {
   EXPECT_EQ(texto_grados(-91.99365, false), "91.99365° W");
   EXPECT_EQ(texto_grados(-33.5, true), "33.50000° S");
   EXPECT_EQ(texto_grados(151.25, false), "151.25000° E");
+  EXPECT_EQ(fijo(-91.99429944, 7), "-91.9942994");
 }
 
 }  // namespace

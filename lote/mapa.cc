@@ -27,28 +27,11 @@ bool permitido_en_xml(uint32_t cp) {
   return cp != 0xFFFE && cp != 0xFFFF;
 }
 
-// A path as the batch joins it (the platform's separator) with '/' between
-// its parts, as the map names photos and folders on every system.
-std::string con_barras(std::string ruta) {
-  std::replace(ruta.begin(), ruta.end(), stamping::kSeparadorRuta, '/');
-  return ruta;
-}
-
 // The folder of the photo `nombre` relative to the source; empty for the
 // top folder.
 std::string carpeta_de(const std::string& nombre) {
   const std::size_t corte = nombre.rfind(stamping::kSeparadorRuta);
   return corte == std::string::npos ? std::string() : nombre.substr(0, corte);
-}
-
-// The last name of the source folder, for the Document; the path itself
-// when it has none (a root).
-std::string nombre_de_origen(std::string ruta) {
-  while (ruta.size() > 1 && (ruta.back() == stamping::kSeparadorRuta || ruta.back() == '/')) {
-    ruta.pop_back();
-  }
-  const std::string nombre = stamping::separar_ruta(ruta).nombre;
-  return nombre.empty() ? ruta : nombre;
 }
 
 struct Marca {
@@ -76,6 +59,19 @@ void escribir_marca(std::string& kml, const Lote& lote, const Resultado& r, cons
 }
 
 }  // namespace
+
+std::string con_barras(std::string ruta) {
+  std::replace(ruta.begin(), ruta.end(), stamping::kSeparadorRuta, '/');
+  return ruta;
+}
+
+std::string nombre_de_origen(std::string ruta) {
+  while (ruta.size() > 1 && (ruta.back() == stamping::kSeparadorRuta || ruta.back() == '/')) {
+    ruta.pop_back();
+  }
+  const std::string nombre = stamping::separar_ruta(ruta).nombre;
+  return nombre.empty() ? ruta : nombre;
+}
 
 std::string texto_xml(std::string_view texto) {
   std::string t;

@@ -48,6 +48,15 @@ namespace lote {
 // The map's file name in the output folder.
 inline constexpr char kNombreMapa[] = "mapa.kml";
 
+// A path as the batch joins it (the platform's separator) with '/' between
+// its parts, as the map and the report name photos and folders on every
+// system.
+std::string con_barras(std::string ruta);
+
+// The last name of the source folder `ruta`, which names the map's
+// Document and the report; the path itself when it has none (a root).
+std::string nombre_de_origen(std::string ruta);
+
 // `texto` as XML character data or an attribute value: '&', '<', '>', '"'
 // and '\'' as entities, CR as "&#13;" (a parser would turn a bare one into
 // LF); what XML 1.0 does not allow even escaped (control characters other

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "estampado/presupuesto_memoria.h"
+#include "informe/informe_pdf.h"
 #include "lote/lote.h"
 
 namespace lote {
@@ -46,6 +47,10 @@ struct Lote {
   // The run's map, "mapa.kml" in carpeta_salida, written as it ends
   // (guardar_mapa in lote/mapa.h).
   bool mapa = false;
+  // The run's PDF report, "informe.pdf" in carpeta_salida, written as it
+  // ends with these settings (guardar_informe_pdf in lote/informe_pdf.h);
+  // none when empty.
+  std::optional<informe::OpcionesInforme> informe_pdf = std::nullopt;
 };
 
 // The set-up of a run, the same in the window and the command line: makes
