@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,56 @@ TEST(OpcionesLeyendaCli, LosErroresDicenLoPermitido) {
       // U+0378 is assigned to no character: no face has it.
       {{"--texto", "Torre \xCD\xB8"},
        "El texto propio lleva «\xCD\xB8» (U+0378), que la letra de la leyenda no tiene"},
+  };
+  for (const auto& c : casos) {
+    const Analizado a = analizar(c.argumentos);
+    EXPECT_FALSE(a.analisis.opciones) << c.en_err;
+    EXPECT_EQ(a.analisis.salida, kSalidaUso) << c.en_err;
+    EXPECT_NE(a.err.find(c.en_err), std::string::npos) << a.err;
+  }
+}
+
+// The report's options: any of them asks for the report; each one's
+// default otherwise.
+TEST(OpcionesPdfCli, CadaOpcionPideSuInforme) {
+  using informe::Papel;
+  const struct {
+    std::vector<std::string> argumentos;
+    std::optional<informe::OpcionesInforme> esperadas;
+  } casos[] = {
+      {{}, std::nullopt},
+      {{"--pdf"}, informe::OpcionesInforme{"", "", Papel::kA4, 2, false}},
+      {{"--pdf", "--pdf-titulo", "Línea Ñ", "--pdf-autor", "Peltaron", "--pdf-papel", "carta",
+        "--pdf-fotos-por-pagina", "4"},
+       informe::OpcionesInforme{"Línea Ñ", "Peltaron", Papel::kCarta, 4, false}},
+      {{"--pdf-fotos-por-pagina=1"}, informe::OpcionesInforme{"", "", Papel::kA4, 1, false}},
+      {{"--pdf-papel", "a4", "--pdf-titulo", ""}, informe::OpcionesInforme{"", "", Papel::kA4, 2, false}},
+  };
+  for (const auto& c : casos) {
+    const Analizado a = analizar(c.argumentos);
+    ASSERT_TRUE(a.analisis.opciones) << a.err;
+    const std::optional<informe::OpcionesInforme>& pdf = a.analisis.opciones->pdf;
+    ASSERT_EQ(pdf.has_value(), c.esperadas.has_value()) << c.argumentos.size();
+    if (!pdf) continue;
+    EXPECT_EQ(pdf->titulo, c.esperadas->titulo);
+    EXPECT_EQ(pdf->autor, c.esperadas->autor);
+    EXPECT_EQ(pdf->papel, c.esperadas->papel);
+    EXPECT_EQ(pdf->fotos_por_pagina, c.esperadas->fotos_por_pagina);
+  }
+}
+
+TEST(OpcionesPdfCli, LosErroresDicenLoPermitido) {
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string en_err;
+  } casos[] = {
+      {{"--pdf", "--pdf-papel", "letter"},
+       "Valor no válido para --pdf-papel: debe ser «a4» o «carta», no «letter»"},
+      {{"--pdf-papel", "A4"}, "no «A4»"},
+      {{"--pdf-fotos-por-pagina", "3"},
+       "Valor no válido para --pdf-fotos-por-pagina: debe ser 1, 2 o 4, no «3»"},
+      {{"--pdf-fotos-por-pagina", "02"}, "no «02»"},
+      {{"--pdf-fotos-por-pagina", ""}, "no «»"},
   };
   for (const auto& c : casos) {
     const Analizado a = analizar(c.argumentos);

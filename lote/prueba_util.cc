@@ -19,13 +19,14 @@ void escribir_foto(const std::string& ruta) {
 
 namespace fs = std::filesystem;
 
-std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std::string& lon) {
+std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std::string& lon,
+                         const std::string& mas) {
   stamping::prueba::OpcionesJpeg opciones;
   opciones.app1 = std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
                   "<x:xmpmeta><rdf:Description drone-dji:GpsLatitude=\"" + lat +
                   "\" drone-dji:GpsLongitude=\"" + lon +
                   "\" drone-dji:AbsoluteAltitude=\"+512.25\" "
-                  "drone-dji:RelativeAltitude=\"+98.50\"/></x:xmpmeta>";
+                  "drone-dji:RelativeAltitude=\"+98.50\" " + mas + "/></x:xmpmeta>";
   return stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(ancho, alto),
                                           opciones);
 }

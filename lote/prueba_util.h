@@ -26,8 +26,10 @@ using stamping::prueba::nombres_en;
 void escribir_foto(const std::string& ruta);
 
 // A `ancho` x `alto` JPEG whose XMP gives latitude `lat`, longitude `lon`
-// and fixed altitudes, so that each photo gets its own caption.
-std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std::string& lon);
+// and fixed altitudes, so that each photo gets its own caption, and the
+// attributes `mas` (`xmp:CreateDate="..."`, say) after them.
+std::string foto_con_xmp(int ancho, int alto, const std::string& lat, const std::string& lon,
+                         const std::string& mas = "");
 
 // Writes a large plain grey JPEG to `ruta` row by row (no frame held in
 // memory): a photo that takes the stamper a long while.
