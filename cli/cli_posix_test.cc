@@ -17,9 +17,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -929,6 +931,191 @@ TEST(LectoresExternos, MapaLeidoPorOgrinfo) {
     EXPECT_EQ(j["mapa"], nullptr);
     EXPECT_EQ(j["sin_posicion_en_mapa"], 0);
   }
+}
+
+// What a reader we did not write prints, and what it says on stderr, where
+// poppler's tools warn about what they find amiss.
+struct Lector {
+  Lectura salida;
+  std::string avisos;
+};
+Lector leer_con_avisos(const std::string& orden, const CarpetaTemporal& trabajo) {
+  const std::string avisos = trabajo / "avisos";
+  Lector l{leer_orden("{ " + orden + " 2>'" + avisos + "'; }"), ""};
+  l.avisos = leer(avisos);
+  return l;
+}
+
+// The centres of the red dots of an 8-bit RGB PPM (P6): the overview's
+// points, as pdftoppm renders them.
+std::vector<std::pair<double, double>> puntos_rojos(const std::string& ppm) {
+  int ancho = 0, alto = 0, maximo = 0, leidos = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &ancho, &alto, &maximo, &leidos) != 3) return {};
+  const auto* px = reinterpret_cast<const unsigned char*>(ppm.data()) + leidos + 1;
+  struct Grupo {
+    double x = 0, y = 0, n = 0;
+  };
+  std::vector<Grupo> grupos;
+  for (int y = 0; y < alto; ++y) {
+    for (int x = 0; x < ancho; ++x) {
+      const unsigned char* p = px + (static_cast<std::size_t>(y) * ancho + x) * 3;
+      if (p[0] < 150 || p[1] > 100 || p[2] > 100) continue;
+      auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& g) {
+        return std::abs(g.x / g.n - x) < 6 && std::abs(g.y / g.n - y) < 6;
+      });
+      if (g == grupos.end()) g = grupos.insert(grupos.end(), Grupo{});
+      g->x += x, g->y += y, g->n += 1;
+    }
+  }
+  std::vector<std::pair<double, double>> centros;
+  for (const Grupo& g : grupos) centros.emplace_back(g.x / g.n, g.y / g.n);
+  return centros;
+}
+
+// --pdf through the real program, read back by poppler and qpdf: the paper,
+// title and author asked for, one JPEG per photo within its place's size,
+// every value of every photo and the failed one's reason as text (odd names
+// and accents included), the overview's points where the photos were taken
+// with their numbers in capture order; a resumed run's report is the same;
+// one that can't be written fails the run, the copies kept.
+TEST(LectoresExternos, InformePdf) {
+  for (const char* herramienta : {"pdfinfo -v", "pdftotext -v", "pdfimages -v", "pdftoppm -v"}) {
+    ASSERT_TRUE(leer_orden(std::string("{ ") + herramienta + " 2>&1; }").bien)
+        << "falta " << herramienta << " (poppler-utils)";
+  }
+  ASSERT_TRUE(leer_orden("qpdf --version").bien) << "falta qpdf";
+  CarpetaTemporal dcim, destino, trabajo;
+  // North-west, east and south of one another, taken in that order.
+  const struct {
+    std::string nombre, lat, lon, hora;
+  } fotos[] = {
+      {"Ñandú #1.jpg", "+46.8430000", "-91.9940000", "10:00:00"},
+      {"vuelo/b.jpg", "+46.8430000", "-91.9900000", "10:01:00"},
+      {"c.jpg", "+46.8400000", "-91.9920000", "10:02:00"},
+  };
+  for (const auto& f : fotos) {
+    fs::create_directories(fs::path(dcim / f.nombre).parent_path());
+    escribir(dcim / f.nombre, foto_con_xmp(1200, 900, f.lat, f.lon,
+                                           "xmp:CreateDate=\"2024-06-13T" + f.hora + "Z\""));
+  }
+  escribir_foto(dcim / "sin.jpg");  // no value at all
+  escribir(dcim / "roto.jpg", "no es una foto");
+  const std::string titulo = "Inspección año 2024 — línea Ñ";
+  const std::string pdf = destino / "overlay/informe.pdf";
+  const std::string json = trabajo / "informe.json";
+  const std::vector<std::string> argumentos = {
+      "-r", "--pdf", "--pdf-titulo", titulo, "--pdf-autor", "Peltaron Topografía",
+      "--pdf-papel", "carta", "--pdf-fotos-por-pagina", "4", "--informe", json,
+      "--omitir-hechas", dcim.ruta(), destino.ruta()};
+  const Salida s = correr(argumentos);
+  EXPECT_EQ(s.estado, 1) << s.err;  // roto.jpg
+
+  const Lector info = leer_con_avisos("pdfinfo '" + pdf + "'", trabajo);
+  ASSERT_TRUE(info.salida.bien) << info.avisos;
+  EXPECT_EQ(info.avisos, "");
+  EXPECT_TRUE(contiene(info.salida.texto, "Title:           " + titulo + "\n")) << info.salida.texto;
+  EXPECT_TRUE(contiene(info.salida.texto, "Author:          Peltaron Topografía\n"));
+  // The cover, one page of four photos, the index.
+  EXPECT_TRUE(contiene(info.salida.texto, "Pages:           3\n")) << info.salida.texto;
+  EXPECT_TRUE(contiene(info.salida.texto, "Page size:       612 x 792 pts (letter)"));
+
+  const Lector texto = leer_con_avisos("pdftotext '" + pdf + "' -", trabajo);
+  ASSERT_TRUE(texto.salida.bien);
+  EXPECT_EQ(texto.avisos, "");
+  const nlohmann::json valores = nlohmann::json::parse(leer(json));
+  std::vector<std::string> esperados = {titulo, "Peltaron Topografía", "2024-06-13 10:00:00 UTC",
+                                        "2024-06-13 10:02:00 UTC", "46.8430000°", "-91.9900000°"};
+  for (const auto& foto : valores["fotos"]) {
+    esperados.push_back(foto["nombre"]);
+    if (!foto["estampada"]) {
+      esperados.push_back(foto["nombre"].get<std::string>() + ": " + foto["motivo"].get<std::string>());
+      continue;
+    }
+    esperados.push_back(foto["lat"]);
+    esperados.push_back(foto["lon"]);
+    for (const char* altitud : {"alt_msl", "rel_alt"}) {
+      const std::string a = foto[altitud];
+      esperados.push_back(a == "N/A" ? a : a + "m");
+    }
+  }
+  for (const std::string& e : esperados) {
+    EXPECT_TRUE(contiene(texto.salida.texto, e)) << e << " not in:\n" << texto.salida.texto;
+  }
+
+  const Lector imagenes = leer_con_avisos("pdfimages -list '" + pdf + "'", trabajo);
+  ASSERT_TRUE(imagenes.salida.bien);
+  EXPECT_EQ(imagenes.avisos, "");
+  std::istringstream lineas(imagenes.salida.texto);
+  std::string linea;
+  int jpeg = 0;
+  for (int i = 0; std::getline(lineas, linea); ++i) {
+    if (i < 2) continue;  // the heading and its rule
+    std::istringstream campos(linea);
+    std::string pagina, numero, tipo, color, componentes, bits, codificacion;
+    int ancho = 0, alto = 0;
+    campos >> pagina >> numero >> tipo >> ancho >> alto >> color >> componentes >> bits >> codificacion;
+    EXPECT_EQ(tipo, "image") << linea;
+    EXPECT_EQ(codificacion, "jpeg") << linea;
+    EXPECT_LE(std::max(ancho, alto), 800) << linea;
+    EXPECT_GT(std::max(ancho, alto), 0) << linea;
+    jpeg += codificacion == "jpeg";
+  }
+  EXPECT_EQ(jpeg, 4) << imagenes.salida.texto;
+
+  const Lector qpdf = leer_con_avisos("qpdf --check '" + pdf + "'", trabajo);
+  EXPECT_TRUE(qpdf.salida.bien) << qpdf.salida.texto << qpdf.avisos;
+  EXPECT_TRUE(contiene(qpdf.salida.texto, "No syntax or stream encoding errors found"));
+
+  // The overview at 72 dpi, so pixels are points: a red dot where each photo
+  // was taken, and its number just right of it.
+  const Lector imagen =
+      leer_con_avisos("pdftoppm -f 1 -l 1 -r 72 '" + pdf + "' '" + trabajo / "portada" + "'", trabajo);
+  ASSERT_TRUE(imagen.salida.bien);
+  EXPECT_EQ(imagen.avisos, "");
+  std::vector<std::pair<double, double>> puntos = puntos_rojos(leer(trabajo / "portada-1.ppm"));
+  ASSERT_EQ(puntos.size(), 3u);
+  std::sort(puntos.begin(), puntos.end());  // west to east: the first, the third, the second
+  const auto [a, c, b] = std::tuple(puntos[0], puntos[1], puntos[2]);
+  EXPECT_NEAR(a.second, b.second, 1.5);  // the same latitude
+  EXPECT_GT(c.second, a.second + 20);    // south is down
+  // East-west and north-south at the same scale: 0.004° of longitude at
+  // this latitude is 305 m, 0.003° of latitude 334 m.
+  EXPECT_NEAR((b.first - a.first) / (c.second - a.second), 305.0 / 334.0, 0.05);
+  const Lector cajas = leer_con_avisos("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -", trabajo);
+  ASSERT_TRUE(cajas.salida.bien);
+  EXPECT_EQ(cajas.avisos, "");
+  const auto numero_junto_a = [&](const std::pair<double, double>& punto, const std::string& n) {
+    double x0, y0, x1, y1;
+    char palabra[64];
+    for (std::size_t p = cajas.salida.texto.find("<word "); p != std::string::npos;
+         p = cajas.salida.texto.find("<word ", p + 1)) {
+      if (std::sscanf(cajas.salida.texto.c_str() + p,
+                      "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0,
+                      &x1, &y1, palabra) == 5 &&
+          palabra == n && x0 > punto.first && x0 < punto.first + 10 &&
+          std::abs((y0 + y1) / 2 - punto.second) < 6)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(numero_junto_a(a, "1")) << cajas.salida.texto;
+  EXPECT_TRUE(numero_junto_a(b, "2"));
+  EXPECT_TRUE(numero_junto_a(c, "3"));
+
+  // Resumed: every photo skipped as made, the same report.
+  const Salida otra = correr(argumentos);
+  EXPECT_EQ(otra.estado, 1) << otra.err;
+  EXPECT_EQ(nlohmann::json::parse(leer(json))["ya_hechas"], 4);
+  EXPECT_EQ(leer_orden("pdftotext '" + pdf + "' -").texto, texto.salida.texto);
+
+  // One that can't be written: said, the run fails, the copies stay.
+  fs::remove(pdf);
+  fs::create_directories(pdf + "/dentro");
+  const Salida sin = correr(argumentos);
+  EXPECT_EQ(sin.estado, 1);
+  EXPECT_TRUE(contiene(sin.err, "No se pudo guardar el informe: ")) << sin.err;
+  EXPECT_TRUE(fs::exists(destino / "overlay/c_overlay.jpg"));
+  EXPECT_TRUE(temporales_en(destino / "overlay").empty());
 }
 
 }  // namespace
