@@ -8,11 +8,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
-#include <numeric>
+#include <numbers>
 #include <stdexcept>
 #include <tuple>
 
@@ -224,7 +222,7 @@ void vista_del_vuelo(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
   cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
   for (const PuntoPagina& p : vista.puntos) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, p.x, p.y, kRadio, 0, 2 * M_PI);
+    cairo_arc(cr, p.x, p.y, kRadio, 0, 2 * std::numbers::pi);
   }
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
