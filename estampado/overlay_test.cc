@@ -611,7 +611,7 @@ TEST_F(EstampadoTest, LaFotoGiradaReservaSuImagenEntera) {
 // A worker's block (EsperaMemoria::bloque): photos to be turned work in it
 // one after another, each copy the very one made without it; it stays
 // counted in the allowance between them, and a photo that needs none gives
-// it back.
+// it back. (No copy is named "con": Windows takes CON for the console.)
 TEST_F(EstampadoTest, LasFotosGiradasTrabajanEnElBloqueDelTrabajador) {
   const Imagen im = cuadrantes(203, 97);
   PresupuestoMemoria p(64 * (uint64_t{1} << 20), 0);
@@ -620,10 +620,10 @@ TEST_F(EstampadoTest, LasFotosGiradasTrabajanEnElBloqueDelTrabajador) {
   for (const int o : {6, 8, 3, 1}) {
     SCOPED_TRACE(o);
     const std::string ruta = fuente("b.jpg", con_orientacion(im, o));
-    generar_overlay_como(ruta, "x", salida_.ruta(), "sin.jpg", prueba::fuentes_de_prueba());
-    generar_overlay_como(ruta, "x", salida_.ruta(), "con.jpg", prueba::fuentes_de_prueba(),
+    generar_overlay_como(ruta, "x", salida_.ruta(), "sin_bloque.jpg", prueba::fuentes_de_prueba());
+    generar_overlay_como(ruta, "x", salida_.ruta(), "en_bloque.jpg", prueba::fuentes_de_prueba(),
                          {.presupuesto = &p, .parar = nullptr, .bloque = &bloque});
-    EXPECT_TRUE(prueba::leer(salida_ / "con.jpg") == prueba::leer(salida_ / "sin.jpg"));
+    EXPECT_TRUE(prueba::leer(salida_ / "en_bloque.jpg") == prueba::leer(salida_ / "sin_bloque.jpg"));
     if (o == 1) {
       EXPECT_EQ(bloque.bytes(), 0u);
     } else {
