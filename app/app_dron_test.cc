@@ -727,7 +727,6 @@ class AppDronTest : public QObject {
     std::atomic<bool> soltar{false};
     const auto dejar_ir = [&] {
       soltar = true;
-      soltar.notify_all();
     };
     const auto al_salir = qScopeGuard(dejar_ir);  // even if the test fails first
     app_->al_tener_memoria = [&](std::size_t i, const std::atomic<bool>&) {

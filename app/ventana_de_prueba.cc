@@ -26,6 +26,7 @@
 #include "app/app_dron.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
+#include "lote/paralelo.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char* argv[]) {
     app_dron.al_tener_memoria = [](std::size_t indice, const std::atomic<bool>& parar) {
       if (indice != 1) return;
       std::cout << "en marcha" << std::endl;
-      parar.wait(false);  // every stop wakes it (lote::pedir_parada)
+      lote::esperar_bandera(parar);  // until the run is stopped
     };
     QTimer::singleShot(0, &app_dron, &app::AppDron::procesar);
   } else {

@@ -508,7 +508,7 @@ class Interrupcion : public ::testing::Test {
           const char byte = 1;
           if (write(avisar, &byte, 1) != 1) _exit(122);
           const std::atomic<bool> nunca{false};
-          (siempre ? nunca : parar).wait(false);
+          lote::esperar_bandera(siempre ? nunca : parar);
         });
     close(aviso[1]);
     std::size_t leidos = 0;

@@ -589,6 +589,7 @@ std::string DecodificadorJpeg::sin_coeficientes() const {
       return "tabla de cuantización con ceros";
     }
   }
+  if (!codificables_) return "coeficientes fuera del rango de JPEG de 8 bits";
   return {};
 }
 
@@ -614,6 +615,39 @@ void copiar_bloques(j_common_ptr info_origen, jvirt_barray_ptr* origen, int desd
       for (JDIMENSION r = 0; r < v; ++r) std::memcpy(a[r], de[r], ancho * sizeof(JBLOCK));
     }
   }
+}
+
+// Whether every coefficient of the real blocks (not the padding, which a
+// coder makes up itself) can be coded again with an 8-bit JPEG's Huffman
+// tables, in the photo's own order or beside the band's new blocks: an AC
+// value in 10 bits, and a DC value in [-1024, 1023], so that its
+// difference from any other DC an 8-bit encoder makes fits in 11. A
+// hostile file can define tables with longer codes, or let its DC values
+// drift by lawful steps; libjpeg-turbo's coder then writes codes its
+// tables lack, and the copy is corrupt.
+bool coeficientes_codificables(j_common_ptr info, jvirt_barray_ptr* arrays,
+                               const jpeg_component_info* componentes, int n_componentes,
+                               JDIMENSION filas_imcu) {
+  for (int c = 0; c < n_componentes; ++c) {
+    const jpeg_component_info& comp = componentes[c];
+    const auto v = static_cast<JDIMENSION>(comp.v_samp_factor);
+    for (JDIMENSION f = 0; f < filas_imcu; ++f) {
+      JBLOCKARRAY filas = (*info->mem->access_virt_barray)(info, arrays[c], f * v, v, FALSE);
+      for (JDIMENSION r = 0; r < v && f * v + r < comp.height_in_blocks; ++r) {
+        // One flag per row, no early exit: the loop stays a plain scan.
+        unsigned fuera = 0;
+        for (JDIMENSION b = 0; b < comp.width_in_blocks; ++b) {
+          const JCOEF* bloque = filas[r][b];
+          fuera |= static_cast<unsigned>(bloque[0] + 1024) > 2047u;
+          for (int k = 1; k < DCTSIZE2; ++k) {
+            fuera |= static_cast<unsigned>(bloque[k] + 1023) > 2046u;
+          }
+        }
+        if (fuera != 0) return false;
+      }
+    }
+  }
+  return true;
 }
 
 // How a progressive photo's kept data is written again: the DC of every
@@ -654,7 +688,12 @@ void DecodificadorJpeg::leer_coeficientes() {
   jvirt_barray_ptr* coeficientes = nullptr;
   progreso_.vigilar_tablas = true;
   const bool ok =
-      protegido(errores_, [&] { coeficientes = jpeg_read_coefficients(&cinfo_); });
+      protegido(errores_, [&] {
+        coeficientes = jpeg_read_coefficients(&cinfo_);
+        codificables_ = coeficientes_codificables(reinterpret_cast<j_common_ptr>(&cinfo_),
+                                                  coeficientes, cinfo_.comp_info,
+                                                  cinfo_.num_components, filas_imcu(&cinfo_));
+      });
   if (!ok) lanzar(errores_);
   coeficientes_ = coeficientes;
 }

@@ -175,7 +175,9 @@ class DecodificadorJpeg {
   // decoded, as they fail an ordinary copy. Asked again after
   // leer_coeficientes(), it judges the tables each component's scans were
   // quantized with, which a table defined again between scans makes other
-  // than the header's.
+  // than the header's, and whether every coefficient read can be coded
+  // again (values no 8-bit encoder makes, which a hostile file can hold,
+  // can't).
   std::string sin_coeficientes() const;
   int alto_fila_bloques() const { return cinfo_.max_v_samp_factor * DCTSIZE; }
   // Whether the file holds one component: a greyscale photo.
@@ -216,6 +218,7 @@ class DecodificadorJpeg {
  private:
   friend class CodificadorJpeg;
   jvirt_barray_ptr* coeficientes_ = nullptr;
+  bool codificables_ = true;  // judged by leer_coeficientes()
   jpeg_decompress_struct cinfo_{};
   GestorErroresJpeg errores_{};
   FuenteJpeg fuente_{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -611,7 +612,7 @@ TEST_F(EstampadoTest, LaFotoGiradaReservaSuImagenEntera) {
 // A worker's block (EsperaMemoria::bloque): photos to be turned work in it
 // one after another, each copy the very one made without it; it stays
 // counted in the allowance between them, and a photo that needs none gives
-// it back.
+// it back. (No copy is named "con": Windows takes CON for the console.)
 TEST_F(EstampadoTest, LasFotosGiradasTrabajanEnElBloqueDelTrabajador) {
   const Imagen im = cuadrantes(203, 97);
   PresupuestoMemoria p(64 * (uint64_t{1} << 20), 0);
@@ -620,10 +621,10 @@ TEST_F(EstampadoTest, LasFotosGiradasTrabajanEnElBloqueDelTrabajador) {
   for (const int o : {6, 8, 3, 1}) {
     SCOPED_TRACE(o);
     const std::string ruta = fuente("b.jpg", con_orientacion(im, o));
-    generar_overlay_como(ruta, "x", salida_.ruta(), "sin.jpg", prueba::fuentes_de_prueba());
-    generar_overlay_como(ruta, "x", salida_.ruta(), "con.jpg", prueba::fuentes_de_prueba(),
+    generar_overlay_como(ruta, "x", salida_.ruta(), "sin_bloque.jpg", prueba::fuentes_de_prueba());
+    generar_overlay_como(ruta, "x", salida_.ruta(), "en_bloque.jpg", prueba::fuentes_de_prueba(),
                          {.presupuesto = &p, .parar = nullptr, .bloque = &bloque});
-    EXPECT_TRUE(prueba::leer(salida_ / "con.jpg") == prueba::leer(salida_ / "sin.jpg"));
+    EXPECT_TRUE(prueba::leer(salida_ / "en_bloque.jpg") == prueba::leer(salida_ / "sin_bloque.jpg"));
     if (o == 1) {
       EXPECT_EQ(bloque.bytes(), 0u);
     } else {
@@ -1083,6 +1084,54 @@ std::string con_cero_antes_del_escaneo(const Imagen& im, int escaneo) {
   return jpeg;
 }
 
+// `jpeg` written again with `cambiar` applied to every block of its first
+// component, with AC tables that give every run and size a code of 8 bits:
+// a file no 8-bit encoder makes, which every decoder reads all the same.
+template <typename Cambiar>
+std::string con_bloques_cambiados(const std::string& jpeg, Cambiar cambiar) {
+  jpeg_error_mgr errores_d, errores_c;  // fixtures: exit on error is fine
+  jpeg_decompress_struct d{};
+  d.err = jpeg_std_error(&errores_d);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.data()),
+               static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&d, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
+  const jpeg_component_info& comp = d.comp_info[0];
+  for (JDIMENSION f = 0; f < comp.height_in_blocks; ++f) {
+    JBLOCKARRAY fila = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d),
+                                                    arrays[0], f, 1, TRUE);
+    for (JDIMENSION b = 0; b < comp.width_in_blocks; ++b) cambiar(fila[0][b]);
+  }
+  jpeg_compress_struct c{};
+  c.err = jpeg_std_error(&errores_c);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long tamano = 0;
+  jpeg_mem_dest(&c, &buffer, &tamano);
+  jpeg_copy_critical_parameters(&d, &c);
+  for (JHUFF_TBL*& ranura : c.ac_huff_tbl_ptrs) {
+    ranura = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&c));
+    std::fill(std::begin(ranura->bits), std::end(ranura->bits), UINT8{0});
+    int n = 0;
+    ranura->huffval[n++] = 0x00;  // end of block
+    ranura->huffval[n++] = 0xF0;  // sixteen zeros
+    for (int corrida = 0; corrida < 16; ++corrida) {
+      for (int bits = 1; bits < 16; ++bits) ranura->huffval[n++] = static_cast<UINT8>(corrida << 4 | bits);
+    }
+    ranura->bits[8] = static_cast<UINT8>(n);
+  }
+  c.optimize_coding = FALSE;
+  jpeg_write_coefficients(&c, arrays);
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::string salida(reinterpret_cast<char*>(buffer), tamano);
+  std::free(buffer);
+  return salida;
+}
+
 // What can't keep its coded data is stamped the ordinary way, byte for byte,
 // and says why, however late in the photo that shows; a damaged photo fails
 // as it fails an ordinary copy.
@@ -1104,6 +1153,16 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
        "tabla de cuantización con ceros"},
       {"tabla con un cero tras la cabecera", con_cero_antes_del_escaneo(im, 1),
        "tabla de cuantización con ceros"},
+      // Kept as they are, these would be written with codes the standard
+      // tables lack: a copy that no reader decodes.
+      {"AC de 11 bits",
+       con_bloques_cambiados(prueba::codificar_jpeg(im), [](JCOEF* b) { b[1] = 1500; }),
+       "coeficientes fuera del rango de JPEG de 8 bits"},
+      // Each step is lawful, but the band's blocks are more than 11 bits
+      // away.
+      {"DC a la deriva",
+       con_bloques_cambiados(prueba::codificar_jpeg(im), [](JCOEF* b) { b[0] = 2040; }),
+       "coeficientes fuera del rango de JPEG de 8 bits"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);

@@ -82,8 +82,11 @@ unsigned nucleos() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presupuesto) {
   parar.store(true);
-  parar.notify_all();
   presupuesto.despertar();
+}
+
+void esperar_bandera(const std::atomic<bool>& bandera) {
+  while (!bandera.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 namespace {

@@ -112,15 +112,21 @@ std::thread arrancar_hilo(std::function<void()> cuerpo);
 using ArrancadorHilos = std::thread (*)(std::function<void()> cuerpo);
 ArrancadorHilos poner_arrancador_de_hilos(ArrancadorHilos arrancador);
 
-// Stops the runs that watch `parar` (Seguimiento::parar): sets it, wakes
-// whoever waits on the flag itself (std::atomic::wait), and wakes their
-// photos waiting for memory in `presupuesto`, which give up at once rather
-// than being stamped one after another. From any thread but a signal
-// handler (it locks); the heartbeat of a run also wakes the photos, as a
-// safety net for a flag set by other means.
+// Stops the runs that watch `parar` (Seguimiento::parar): sets it, and
+// wakes their photos waiting for memory in `presupuesto`, which give up at
+// once rather than being stamped one after another. From any thread but a
+// signal handler (it locks); the heartbeat of a run also wakes the photos,
+// as a safety net for a flag set by other means.
 void pedir_parada(std::atomic<bool>& parar,
                   stamping::PresupuestoMemoria& presupuesto =
                       stamping::PresupuestoMemoria::del_proceso());
+
+// Returns once `bandera` is set, by whatever thread: for a test seam that
+// holds a photo in hand until its run is stopped. It looks at the flag
+// every millisecond rather than sleeping in std::atomic::wait, whose
+// notify MinGW's libstdc++ (GCC 12, which has no futex to wait on) can
+// lose: the photo then stayed in hand for good.
+void esperar_bandera(const std::atomic<bool>& bandera);
 
 // Stamps `lote` with up to `hilos` workers (at least 1, never more than
 // there are photos) and returns once every worker is done. The result of

@@ -142,7 +142,6 @@ TEST(EstamparEnParalelo, UnFalloTerminaLaEjecucionConSuMotivo) {
     seguimiento.latido = [&] {
       if (caso.fallo != Fallo::kLatido) return;
       latido_dado = true;
-      latido_dado.notify_all();
       throw std::runtime_error("latido roto");
     };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estampado/jpeg_io.h"
+#include "lote/paralelo.h"
 
 namespace lote::prueba {
 
@@ -72,7 +73,7 @@ void RetenerEnMano::en_mano(std::size_t indice, const std::atomic<bool>& hasta) 
     ++retenidas_;
   }
   aviso_.notify_all();
-  hasta.wait(false);
+  esperar_bandera(hasta);
 }
 
 bool RetenerEnMano::esperar(std::size_t n) {

@@ -68,8 +68,8 @@ class RetenerEnMano {
   explicit RetenerEnMano(std::function<bool(std::size_t indice)> retener = {});
 
   // On the worker of photo `indice`: when it is one to hold, counts it and
-  // waits until `hasta` is set and woken (notify_all): the run's stop flag,
-  // which pedir_parada() sets and wakes, or one of the test's own.
+  // waits until `hasta` is set (esperar_bandera): the run's stop flag,
+  // which pedir_parada() sets, or one of the test's own.
   void en_mano(std::size_t indice, const std::atomic<bool>& hasta);
   // Waits until `n` photos have been held (let go or not); false if two
   // minutes pass first, which only a run that never gets there takes.

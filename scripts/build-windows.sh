@@ -29,8 +29,10 @@ set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${GENERADOR_OVERLAY_CACHE:-/var/cache/generador-overlay-win}
 toolchain="$raiz/cmake/mingw-w64-x86_64.cmake"
-# Bumped when the way a library is built changes, so old builds are not reused.
+# Bumped when the way a library is built changes, so old builds are not reused;
+# qtbase, the longest by far, has its own.
 receta=1
+receta_qt=2
 hilos=${OVERLAY_WIN_HILOS:-2}
 
 modo=todo
@@ -230,6 +232,24 @@ copiar_cabeceras() {
   cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$obra/dest$final/share/cmake/"
 }
 
+# What the window never uses, left out of qtbase: it is most of the Windows
+# build's time (several times everything else), and each part left out is
+# files not compiled. The window's widgets, dialogs, style sheets, file
+# dialog, drag and drop, images and translations all stay.
+qt_sin_usar=()
+for f in graphicsview mdiarea dockwidget calendarwidget datetimeedit lcdnumber dial toolbox \
+    splashscreen keysequenceedit fontcombobox fontdialog colordialog wizard undoview \
+    columnview syntaxhighlighter pdf textodfwriter textmarkdownreader textmarkdownwriter movie \
+    imageformat_bmp imageformat_ppm imageformat_xbm sessionmanager systemtrayicon whatsthis \
+    undocommand undostack undogroup; do
+  qt_sin_usar+=("-DFEATURE_$f=OFF")
+done
+# Qt puts its own -O2 back into the release flags whatever they say; an -O1
+# after them, in the compile rule itself, is what GCC goes by. The window's
+# speed lies in our engine, built apart at full optimisation; Qt at -O1
+# draws the same and compiles in markedly less time.
+compilar_o1='<CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -O1 -o <OBJECT> -c <SOURCE>'
+
 # qtbase with only Core, Gui, Widgets and Test and the windows and offscreen
 # platform plugins, as DLLs. The build machine's Qt of the same version
 # supplies moc, rcc and uic. OpenGL is switched off at its input (the feature
@@ -250,7 +270,10 @@ compilar_qt() {
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_sqlite=OFF \
-    -DFEATURE_accessibility=ON >/dev/null
+    -DFEATURE_accessibility=ON \
+    "${qt_sin_usar[@]}" \
+    -DCMAKE_CXX_COMPILE_OBJECT="$compilar_o1" -DCMAKE_C_COMPILE_OBJECT="${compilar_o1/CXX/C}" \
+    >/dev/null
   ninja -C "$obra/b" -j"$hilos" >/dev/null
   DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
 }
@@ -306,7 +329,7 @@ bibliotecas() {
   n_harfbuzz=harfbuzz-$(nombre_seguro "$v_harfbuzz")-$n_freetype
   n_gtest=googletest-$(nombre_seguro "$v_gtest")-r$receta
   n_cabeceras=cli11-$(nombre_seguro "$v_cli11")-json-$(nombre_seguro "$v_json")
-  n_qt=qtbase-$(nombre_seguro "$v_qt")-r$receta
+  n_qt=qtbase-$(nombre_seguro "$v_qt")-r$receta_qt
   a_jpeg=avisos-libjpeg-turbo-$(nombre_seguro "$v_jpeg")
   a_freetype=avisos-freetype-$(nombre_seguro "$v_freetype")
   a_harfbuzz=avisos-harfbuzz-$(nombre_seguro "$v_harfbuzz")
