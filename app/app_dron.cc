@@ -229,8 +229,8 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_omitir = new QCheckBox("Omitir las ya hechas", opciones);
   chk_omitir->setObjectName("chk_omitir");
   chk_omitir->setToolTip(
-      "No vuelve a estampar las fotos cuya copia ya está completa, es más nueva y se hizo con "
-      "las mismas opciones: retoma una ejecución que terminó antes de tiempo.");
+      "No vuelve a estampar las fotos cuya copia ya está completa, hecha de esa misma foto "
+      "con las mismas opciones: retoma una ejecución que terminó antes de tiempo.");
   casillas->addWidget(chk_omitir, 1, 0);
   chk_calidad = new QCheckBox("Conservar la calidad original", opciones);
   chk_calidad->setObjectName("chk_calidad");
@@ -572,14 +572,14 @@ void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLo
           !nota.empty()) {
         detalles += texto_de_ruta(nota) + '\n';
       }
-      if (const std::string& motivo = resultados_[i]->calidad_no_conservada; !motivo.empty()) {
-        detalles += texto_de_ruta(archivos_[i]) + ": " + kCalidadNoConservada + " (" +
+      // What the copy left out of what was asked, and why.
+      const auto anotar = [&](const char* que, const std::string& motivo) {
+        if (motivo.empty()) return;
+        detalles += texto_de_ruta(archivos_[i]) + ": " + que + " (" +
                     QString::fromStdString(motivo) + ")\n";
-      }
-      if (const std::string& motivo = resultados_[i]->perfil_omitido; !motivo.empty()) {
-        detalles += texto_de_ruta(archivos_[i]) + ": " + kPerfilOmitido + " (" +
-                    QString::fromStdString(motivo) + ")\n";
-      }
+      };
+      anotar(kCalidadNoConservada, resultados_[i]->calidad_no_conservada);
+      anotar(kPerfilOmitido, resultados_[i]->perfil_omitido);
     }
   }
   if (const std::string sin_posicion = lote::texto_sin_posicion(mapa.sin_posicion);

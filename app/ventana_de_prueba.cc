@@ -26,7 +26,7 @@
 #include "app/app_dron.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
-#include "lote/paralelo.h"
+#include "lote/prueba_util.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     app_dron.al_tener_memoria = [](std::size_t indice, const std::atomic<bool>& parar) {
       if (indice != 1) return;
       std::cout << "en marcha" << std::endl;
-      lote::esperar_bandera(parar);  // until the run is stopped
+      lote::prueba::esperar_bandera(parar);  // until the run is stopped
     };
     QTimer::singleShot(0, &app_dron, &app::AppDron::procesar);
   } else {

@@ -73,11 +73,11 @@ using prueba::SalidaTest;
 // A huge file (a video renamed .jpg) is read with bounded memory: under an
 // address-space cap far below its size the reader still finds a value at
 // its very end, where a whole-file read would fail for lack of memory.
-// AddressSanitizer reserves terabytes of address space, so the cap can't
-// be set under it.
+// The sanitizers reserve terabytes of address space, so the cap can't be
+// set under them.
 TEST(ArchivoEnormeTest, LosMetadatosSeLeenConMemoriaAcotada) {
-  if (prueba::kConAddressSanitizer) {
-    GTEST_SKIP() << "address-space cap not possible under AddressSanitizer";
+  if (prueba::kConSanitizador) {
+    GTEST_SKIP() << "address-space cap not possible under a sanitizer";
   }
   CarpetaTemporal dir;
   const std::string ruta = dir / "video.jpg";

@@ -653,18 +653,21 @@ FILE* CarpetaAbierta::abrir_archivo(const std::string& nombre) const {
   return plataforma::abrir_sin_enlace(ruta_larga(unir_ruta(ruta_, nombre)));
 }
 
+// Asked for every photo of a run: the two classes of information that
+// hold the time and the size, not GetFileInformationByHandle, which also
+// wants the volume's serial number (see leer_regular).
 EstadoArchivo estado_de(FILE* f) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(plataforma::handle_de(f), &info)) {
+  const HANDLE h = plataforma::handle_de(f);
+  FILE_BASIC_INFO basica;
+  FILE_STANDARD_INFO estandar;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basica, sizeof basica) ||
+      !GetFileInformationByHandleEx(h, FileStandardInfo, &estandar, sizeof estandar)) {
     throw windows::error_de_windows("no se pudo leer la fecha", GetLastError());
   }
-  const auto doble = [](DWORD alto, DWORD bajo) { return uint64_t{alto} << 32 | bajo; };
   // 100 ns ticks since 1601-01-01, which is 11,644,473,600 s before 1970.
   constexpr int64_t kDe1601a1970 = 116'444'736'000'000'000;
-  const auto ticks = static_cast<int64_t>(
-      doble(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
-  return {doble(info.nFileSizeHigh, info.nFileSizeLow),
-          std::chrono::nanoseconds((ticks - kDe1601a1970) * 100)};
+  return {static_cast<uint64_t>(estandar.EndOfFile.QuadPart),
+          std::chrono::nanoseconds((basica.LastWriteTime.QuadPart - kDe1601a1970) * 100)};
 }
 
 }  // namespace stamping

@@ -508,13 +508,13 @@ class Interrupcion : public ::testing::Test {
           const char byte = 1;
           if (write(avisar, &byte, 1) != 1) _exit(122);
           const std::atomic<bool> nunca{false};
-          lote::esperar_bandera(siempre ? nunca : parar);
+          lote::prueba::esperar_bandera(siempre ? nunca : parar);
         });
     close(aviso[1]);
     std::size_t leidos = 0;
     char bytes[8];
     while (leidos < retenidas) {
-      const ssize_t n = read(aviso[0], bytes, retenidas - leidos);
+      const ssize_t n = read(aviso[0], bytes, std::min(sizeof bytes, retenidas - leidos));
       if (n <= 0) break;  // the child is gone
       leidos += static_cast<std::size_t>(n);
     }

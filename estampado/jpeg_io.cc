@@ -3,6 +3,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -628,22 +629,39 @@ void copiar_bloques(j_common_ptr info_origen, jvirt_barray_ptr* origen, int desd
 bool coeficientes_codificables(j_common_ptr info, jvirt_barray_ptr* arrays,
                                const jpeg_component_info* componentes, int n_componentes,
                                JDIMENSION filas_imcu) {
+  // A block within ±1023 is fine as it is; only a row holding a value
+  // past that is looked at block by block, where a DC of -1024 (a black
+  // block at quality 100) is still lawful. The fixed count of 64 lets the
+  // compiler take the common case with vector minimums and maximums.
+  const auto bloque_codificable = [](const JCOEF* b) {
+    if (b[0] < -1024 || b[0] > 1023) return false;
+    return std::all_of(b + 1, b + DCTSIZE2, [](JCOEF v) { return v >= -1023 && v <= 1023; });
+  };
   for (int c = 0; c < n_componentes; ++c) {
     const jpeg_component_info& comp = componentes[c];
     const auto v = static_cast<JDIMENSION>(comp.v_samp_factor);
     for (JDIMENSION f = 0; f < filas_imcu; ++f) {
       JBLOCKARRAY filas = (*info->mem->access_virt_barray)(info, arrays[c], f * v, v, FALSE);
       for (JDIMENSION r = 0; r < v && f * v + r < comp.height_in_blocks; ++r) {
-        // One flag per row, no early exit: the loop stays a plain scan.
-        unsigned fuera = 0;
+        const JBLOCKROW fila = filas[r];
+        // Eight lanes kept across the row: one vector each, no reduction
+        // a block.
+        std::array<JCOEF, 8> menor{}, mayor{};
         for (JDIMENSION b = 0; b < comp.width_in_blocks; ++b) {
-          const JCOEF* bloque = filas[r][b];
-          fuera |= static_cast<unsigned>(bloque[0] + 1024) > 2047u;
-          for (int k = 1; k < DCTSIZE2; ++k) {
-            fuera |= static_cast<unsigned>(bloque[k] + 1023) > 2046u;
+          for (int k = 0; k < DCTSIZE2; k += 8) {
+            for (int l = 0; l < 8; ++l) {
+              menor[l] = std::min(menor[l], fila[b][k + l]);
+              mayor[l] = std::max(mayor[l], fila[b][k + l]);
+            }
           }
         }
-        if (fuera != 0) return false;
+        if (*std::min_element(menor.begin(), menor.end()) >= -1023 &&
+            *std::max_element(mayor.begin(), mayor.end()) <= 1023) {
+          continue;
+        }
+        for (JDIMENSION b = 0; b < comp.width_in_blocks; ++b) {
+          if (!bloque_codificable(fila[b])) return false;
+        }
       }
     }
   }

@@ -13,11 +13,11 @@ namespace {
 // Once freed memory is kept, a photo's coefficients read again, as the
 // next photo of a batch reads them, land in memory the process already
 // holds: next to none of their pages is faulted in anew (they were all,
-// 3,456 of 4 KiB). Under AddressSanitizer its own allocator, which holds
-// freed blocks back on purpose, serves them instead.
+// 3,456 of 4 KiB). Under a sanitizer its own allocator serves them
+// instead (AddressSanitizer's holds freed blocks back on purpose).
 TEST(MemoriaSistemaTest, LosCoeficientesDeLaFotoSiguienteNoVuelvenAFallar) {
-  if (prueba::kConAddressSanitizer) {
-    GTEST_SKIP() << "AddressSanitizer's allocator takes the place of the system's";
+  if (prueba::kConSanitizador) {
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of the system's";
   }
   conservar_memoria_liberada();
   prueba::OpcionesJpeg opciones;

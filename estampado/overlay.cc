@@ -222,18 +222,6 @@ MetadatosCopia metadatos_de(const OpcionesCopia& copia, const Preparado& p, Cabe
   return metadatos_para_copia(cabecera(), static_cast<uint32_t>(p.w), static_cast<uint32_t>(p.h));
 }
 
-// The segments the copy carries before its pixels: the comment, the
-// source's EXIF and XMP as `metadatos` holds them (none unless asked), then
-// the ICC profile `icc`.
-void escribir_segmentos(CodificadorJpeg& codificador, const OpcionesCopia& copia,
-                        const MetadatosCopia& metadatos, std::span<const uint8_t> icc) {
-  if (!copia.comentario.empty()) codificador.escribir_marcador(JPEG_COM, copia.comentario);
-  for (const std::string& segmento : metadatos.segmentos) {
-    codificador.escribir_marcador(JPEG_APP0 + 1, segmento);
-  }
-  codificador.escribir_perfil_icc(icc);
-}
-
 // The ICC profile `icc` of the source, when the copy may carry it: a
 // profile describes one colour space (bytes 16..19 of its header), and a
 // colour-managed reader refuses a file whose pixels are in another (a grey
@@ -254,6 +242,23 @@ std::span<const uint8_t> perfil_para_copia(std::span<const uint8_t> icc, bool co
   omitido = "perfil de color para " + espacio + ", y la copia es " +
             std::string(copia_gris ? "en gris" : "RGB");
   return {};
+}
+
+// The segments the copy carries before its pixels: the comment, the
+// source's EXIF and XMP as `metadatos` holds them (none unless asked), then
+// the source's ICC profile `icc` where it fits the copy (grey when
+// `copia_gris`, RGB otherwise). Returns what the copy left out, and why.
+InformeCopia escribir_segmentos(CodificadorJpeg& codificador, const OpcionesCopia& copia,
+                                MetadatosCopia metadatos, std::span<const uint8_t> icc,
+                                bool copia_gris) {
+  InformeCopia informe;
+  informe.metadatos_omitidos = std::move(metadatos.omitidos);
+  if (!copia.comentario.empty()) codificador.escribir_marcador(JPEG_COM, copia.comentario);
+  for (const std::string& segmento : metadatos.segmentos) {
+    codificador.escribir_marcador(JPEG_APP0 + 1, segmento);
+  }
+  codificador.escribir_perfil_icc(perfil_para_copia(icc, copia_gris, informe.perfil_omitido));
+  return informe;
 }
 
 // Why the photo `decodificador` reads is stamped the ordinary way though
@@ -335,10 +340,8 @@ std::optional<InformeCopia> estampar_conservando(DecodificadorJpeg& d, const std
   if (hay_banda) recodificar_banda(d, p, fila);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), d);
-  InformeCopia informe;
-  informe.metadatos_omitidos = std::move(metadatos.omitidos);
-  escribir_segmentos(codificador, copia, metadatos,
-                     perfil_para_copia(d.perfil_icc(), d.gris(), informe.perfil_omitido));
+  InformeCopia informe =
+      escribir_segmentos(codificador, copia, std::move(metadatos), d.perfil_icc(), d.gris());
   codificador.terminar();
   d.terminar();
   return informe;
@@ -370,11 +373,9 @@ InformeCopia estampar_con(Abrir&& abrir, const std::string& texto, CatalogoFuent
   const Preparado p = preparar(d, texto, fuentes, espera);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), p.w, p.h, kCalidadJpeg);
-  InformeCopia informe;
-  informe.metadatos_omitidos = std::move(metadatos.omitidos);
+  InformeCopia informe =
+      escribir_segmentos(codificador, copia, std::move(metadatos), d.perfil_icc(), false);
   informe.calidad_no_conservada = std::move(no_conservada);
-  escribir_segmentos(codificador, copia, metadatos,
-                     perfil_para_copia(d.perfil_icc(), false, informe.perfil_omitido));
   pasar_filas(d, p, codificador);
   return informe;
 }

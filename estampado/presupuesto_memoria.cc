@@ -108,27 +108,11 @@ void BloqueGuardado::Liberar::operator()(uint8_t* p) const {
   plataforma::devolver_bloque(p, bytes);
 }
 
-BloqueGuardado::BloqueGuardado(BloqueGuardado&& otro) noexcept
-    : datos_(std::move(otro.datos_)),
-      bytes_(std::exchange(otro.bytes_, 0)),
-      reserva_(std::move(otro.reserva_)),
-      presupuesto_(std::exchange(otro.presupuesto_, nullptr)) {}
-
-BloqueGuardado& BloqueGuardado::operator=(BloqueGuardado&& otro) noexcept {
-  if (this != &otro) {
-    datos_ = std::move(otro.datos_);
-    bytes_ = std::exchange(otro.bytes_, 0);
-    reserva_ = std::move(otro.reserva_);
-    presupuesto_ = std::exchange(otro.presupuesto_, nullptr);
-  }
-  return *this;
-}
-
 PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuesto, uint64_t bloque,
                                                   uint64_t resto, const std::atomic<bool>* parar) {
   // Twice at most: a block kept from a much larger photo is not held for
   // smaller ones.
-  if (presupuesto_ == &presupuesto && bytes_ >= bloque && bytes_ - bloque <= bloque) {
+  if (reserva_.presupuesto() == &presupuesto && bytes() >= bloque && bytes() - bloque <= bloque) {
     if (std::optional<PresupuestoMemoria::Reserva> r = presupuesto.intentar_reservar(resto)) {
       return *std::move(r);
     }
@@ -141,17 +125,13 @@ PresupuestoMemoria::Reserva BloqueGuardado::tomar(PresupuestoMemoria& presupuest
   static_assert(kAlineacionBloque <= 4096);  // a page
   const auto tamano = static_cast<std::size_t>(bloque);
   datos_ = std::unique_ptr<uint8_t, Liberar>(plataforma::pedir_bloque(tamano), Liberar{tamano});
-  bytes_ = bloque;
   reserva_ = reserva.separar(bloque);
-  presupuesto_ = &presupuesto;
   return reserva;
 }
 
 void BloqueGuardado::soltar() {
   datos_.reset();
-  bytes_ = 0;
   reserva_ = {};
-  presupuesto_ = nullptr;
 }
 
 PresupuestoMemoria::Reserva EsperaMemoria::reservar(uint64_t bytes) const {

@@ -72,6 +72,7 @@ class PresupuestoMemoria {
     Reserva& operator=(Reserva&& otra) noexcept;
     ~Reserva();
     uint64_t bytes() const { return bytes_; }  // as asked for, even past the allowance
+    PresupuestoMemoria* presupuesto() const { return presupuesto_; }  // null when empty
 
     // `bytes` (at most bytes()) of this reservation moved into one of their
     // own, to be held and given back apart: this one keeps the rest. Of a
@@ -139,8 +140,8 @@ class BloqueGuardado {
 
   BloqueGuardado() = default;
   // The block and its share pass whole; the one moved from keeps none.
-  BloqueGuardado(BloqueGuardado&& otro) noexcept;
-  BloqueGuardado& operator=(BloqueGuardado&& otro) noexcept;
+  BloqueGuardado(BloqueGuardado&& otro) noexcept = default;
+  BloqueGuardado& operator=(BloqueGuardado&& otro) noexcept = default;
 
   // For a photo that works in a block of `bloque` bytes and needs `resto`
   // more: the reservation of `resto`, datos() then holding at least
@@ -154,7 +155,7 @@ class BloqueGuardado {
                                     uint64_t resto, const std::atomic<bool>* parar);
 
   uint8_t* datos() const { return datos_.get(); }
-  uint64_t bytes() const { return bytes_; }  // 0 when none is kept
+  uint64_t bytes() const { return reserva_.bytes(); }  // 0 when none is kept
 
   // Gives the block and its share back: one a photo doesn't need is not
   // held through it.
@@ -167,9 +168,7 @@ class BloqueGuardado {
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, Liberar> datos_;
-  uint64_t bytes_ = 0;
-  PresupuestoMemoria::Reserva reserva_;
-  PresupuestoMemoria* presupuesto_ = nullptr;
+  PresupuestoMemoria::Reserva reserva_;  // the block's share: as many bytes as the block
 };
 
 // How one photo takes its share of memory: from `presupuesto`, giving up

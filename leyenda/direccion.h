@@ -17,17 +17,11 @@
 #define LEYENDA_DIRECCION_H_
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace stamping {
 
 // Whether `cp`'s bidirectional class is R, AL, RLE, RLO or RLI.
 bool de_derecha_a_izquierda(uint32_t cp) noexcept;
-
-// The first code point of `texto` that is written right to left, or nullopt.
-// Bytes that are not UTF-8 are skipped one at a time.
-std::optional<uint32_t> primer_caracter_de_derecha_a_izquierda(std::string_view texto) noexcept;
 
 }  // namespace stamping
 

@@ -1,7 +1,6 @@
 #include "leyenda/direccion.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,17 +42,6 @@ TEST(DireccionTest, LetrasDeDerechaAIzquierda) {
   for (const auto& c : casos) {
     EXPECT_EQ(de_derecha_a_izquierda(c.cp), c.rtl) << c.que;
   }
-}
-
-TEST(DireccionTest, PrimerCaracterDeUnTexto) {
-  EXPECT_EQ(primer_caracter_de_derecha_a_izquierda("Inspección Torre 7 — 46°N"), std::nullopt);
-  EXPECT_EQ(primer_caracter_de_derecha_a_izquierda(""), std::nullopt);
-  EXPECT_EQ(primer_caracter_de_derecha_a_izquierda("שם"), std::optional<uint32_t>(0x05E9));
-  EXPECT_EQ(primer_caracter_de_derecha_a_izquierda("Torre מגדל 7"), std::optional<uint32_t>(0x05DE));
-  EXPECT_EQ(primer_caracter_de_derecha_a_izquierda("برج"), std::optional<uint32_t>(0x0628));
-  // Invalid bytes are passed over, not taken for letters.
-  EXPECT_EQ(primer_caracter_de_derecha_a_izquierda(std::string("\xD7\xFF" "a\xD7\x90", 5)),
-            std::optional<uint32_t>(0x05D0));
 }
 
 }  // namespace

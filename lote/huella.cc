@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <initializer_list>
 #include <system_error>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,6 +101,20 @@ std::optional<T> numero(std::string_view texto, int base = 10) {
   return v;
 }
 
+// The caption's four values as a fingerprint carries them, in its order:
+// each under its key, with the word for where it was found.
+struct CampoValor {
+  const char* clave;
+  std::string stamping::MetadatosDji::*valor;
+  stamping::Procedencia stamping::Procedencias::*procedencia;
+};
+constexpr CampoValor kCampos[] = {
+    {"lat", &stamping::MetadatosDji::lat, &stamping::Procedencias::lat},
+    {"lon", &stamping::MetadatosDji::lon, &stamping::Procedencias::lon},
+    {"alt_msl", &stamping::MetadatosDji::alt_msl, &stamping::Procedencias::alt_msl},
+    {"rel_alt", &stamping::MetadatosDji::rel_alt, &stamping::Procedencias::rel_alt},
+};
+
 // The photo's lines of a fingerprint, read as huella_foto() writes them;
 // whether they are written exactly so is checked by writing them again.
 std::optional<HuellaFoto> leer_lineas(const std::vector<std::string_view>& lineas) {
@@ -128,11 +141,10 @@ std::optional<HuellaFoto> leer_lineas(const std::vector<std::string_view>& linea
 
   stamping::MetadatosDji& d = h.valores.metadatos.datos;
   stamping::Procedencias& p = h.valores.metadatos.procedencia;
-  for (const auto& [clave, valor, procedencia] :
-       {std::tuple{"lat", &d.lat, &p.lat}, std::tuple{"lon", &d.lon, &p.lon},
-        std::tuple{"alt_msl", &d.alt_msl, &p.alt_msl},
-        std::tuple{"rel_alt", &d.rel_alt, &p.rel_alt}}) {
-    const auto texto = linea(clave);
+  for (const CampoValor& campo : kCampos) {
+    std::string* valor = &(d.*campo.valor);
+    stamping::Procedencia* procedencia = &(p.*campo.procedencia);
+    const auto texto = linea(campo.clave);
     const auto partes = texto ? partir(*texto) : std::nullopt;
     if (!partes) return std::nullopt;
     bool conocida = false;
@@ -295,16 +307,13 @@ std::string huella_foto(std::string_view huella_lote, const IdentidadOrigen& ori
   h += linea;
   const stamping::MetadatosDji& d = valores.metadatos.datos;
   const stamping::Procedencias& p = valores.metadatos.procedencia;
-  for (const auto& [clave, valor, procedencia] :
-       {std::tuple{"lat", &d.lat, p.lat}, std::tuple{"lon", &d.lon, p.lon},
-        std::tuple{"alt_msl", &d.alt_msl, p.alt_msl},
-        std::tuple{"rel_alt", &d.rel_alt, p.rel_alt}}) {
+  for (const CampoValor& campo : kCampos) {
     h += '\n';
-    h += clave;
+    h += campo.clave;
     h += '=';
-    h += palabra_procedencia(procedencia);
+    h += palabra_procedencia(p.*campo.procedencia);
     h += ' ';
-    escapar(*valor, h);
+    escapar(d.*campo.valor, h);
   }
   const stamping::FechaRumbo& fr = valores.fecha_rumbo;
   if (fr.fecha) {

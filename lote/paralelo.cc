@@ -85,10 +85,6 @@ void pedir_parada(std::atomic<bool>& parar, stamping::PresupuestoMemoria& presup
   presupuesto.despertar();
 }
 
-void esperar_bandera(const std::atomic<bool>& bandera) {
-  while (!bandera.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 namespace {
 
 // Photo `i`'s result when its copy is already the one `lote` would write,

@@ -121,12 +121,6 @@ void pedir_parada(std::atomic<bool>& parar,
                   stamping::PresupuestoMemoria& presupuesto =
                       stamping::PresupuestoMemoria::del_proceso());
 
-// Returns once `bandera` is set, by whatever thread: for a test seam that
-// holds a photo in hand until its run is stopped. It looks at the flag
-// every millisecond rather than sleeping in std::atomic::wait, whose
-// notify MinGW's libstdc++ (GCC 12, which has no futex to wait on) can
-// lose: the photo then stayed in hand for good.
-void esperar_bandera(const std::atomic<bool>& bandera);
 
 // Stamps `lote` with up to `hilos` workers (at least 1, never more than
 // there are photos) and returns once every worker is done. The result of

@@ -179,20 +179,17 @@ TEST(EstamparEnParalelo, ConMenosHilosDeLosPedidosSigue) {
 TEST(EstamparEnParalelo, LasFotosGiradasDevuelvenSuBloqueAlAcabar) {
   constexpr uint64_t kCapacidad = uint64_t{64} << 20;
   CarpetaTemporal origen, salida, solas;
-  Lote lote{.carpeta_origen = origen.ruta(), .archivos = {}, .carpeta_salida = salida.ruta(),
-            .salidas = {}, .carpetas_fallidas = {}, .enlaces_omitidos = {},
-            .copyright = kCopyright, .leyenda = {}, .copia = {}};
   const int orientaciones[] = {6, 6, 1, 8, 3, 6, 1, 5};
   const int anchos[] = {160, 161, 200, 300, 90, 161, 120, 160};
   for (int i = 0; i < 8; ++i) {
-    const std::string nombre = "g" + std::to_string(i) + ".jpg";
     stamping::prueba::OpcionesJpeg opciones;
     opciones.app1 = stamping::prueba::Exif().orientacion(orientaciones[i]).app1();
-    escribir(origen / nombre, stamping::prueba::codificar_jpeg(
-                                  stamping::prueba::imagen_de_prueba(anchos[i], 120), opciones));
-    lote.archivos.push_back(nombre);
+    escribir(origen / ("g" + std::to_string(i) + ".jpg"),
+             stamping::prueba::codificar_jpeg(stamping::prueba::imagen_de_prueba(anchos[i], 120),
+                                              opciones));
   }
-  lote.salidas = nombres_de_salida(lote.archivos, std::nullopt);
+  const Lote lote = preparar_lote(origen.ruta(), salida.ruta(), false);
+  ASSERT_EQ(lote.archivos.size(), 8u);
   const auto fuentes = stamping::CatalogoFuentes::nuevo_del_sistema();
   for (std::size_t i = 0; i < lote.archivos.size(); ++i) {
     ASSERT_TRUE(estampar_foto(origen.ruta(), lote.archivos[i], lote.copyright, solas.ruta(),
@@ -208,7 +205,7 @@ TEST(EstamparEnParalelo, LasFotosGiradasDevuelvenSuBloqueAlAcabar) {
       EXPECT_TRUE(r && r->hecho);
     }
     EXPECT_EQ(presupuesto.libre(), kCapacidad);
-    EXPECT_EQ(prueba::contenido(salida.ruta()), prueba::contenido(solas.ruta()));
+    EXPECT_EQ(prueba::contenido(lote.carpeta_salida), prueba::contenido(solas.ruta()));
   }
 }
 

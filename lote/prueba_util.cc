@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "estampado/jpeg_io.h"
-#include "lote/paralelo.h"
 
 namespace lote::prueba {
 
@@ -61,6 +61,10 @@ void escribir_foto_grande(const std::string& ruta, int ancho, int alto) {
     codificador.terminar();
   }
   std::fclose(f);
+}
+
+void esperar_bandera(const std::atomic<bool>& bandera) {
+  while (!bandera.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 RetenerEnMano::RetenerEnMano(std::function<bool(std::size_t indice)> retener)

@@ -61,6 +61,13 @@ class HilosLimitados {
 // held is past its wait for memory, so a stop lets it finish, and its worker
 // takes no other photo meanwhile. en_mano() does the work of a run's
 // Seguimiento::al_tener_memoria (or AppDron's). Thread-safe.
+// Returns once `bandera` is set, by whatever thread: a test seam holds a
+// photo in hand until its run is stopped (pedir_parada). It looks at the
+// flag every millisecond rather than sleeping in std::atomic::wait, whose
+// notify MinGW's libstdc++ (GCC 12, which has no futex to wait on) can
+// lose: the photo then stayed in hand for good.
+void esperar_bandera(const std::atomic<bool>& bandera);
+
 class RetenerEnMano {
  public:
   // Holds the photos for which `retener(indice)` is true; all of them when

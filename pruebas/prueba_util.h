@@ -17,20 +17,20 @@ class CatalogoFuentes;
 
 namespace stamping::prueba {
 
-// Whether this build runs under AddressSanitizer, whose allocator stands in
-// for the system's (it keeps freed blocks in quarantine, maps its own) and
-// which reserves terabytes of address space: tests of what the process
-// holds or may map don't hold under it.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kConAddressSanitizer = true;
+// Whether this build runs under AddressSanitizer or ThreadSanitizer, whose
+// allocators stand in for the system's (ASan keeps freed blocks in
+// quarantine; both map their own) and which reserve terabytes of address
+// space: tests of what the process holds or may map don't hold under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kConSanitizador = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kConAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kConSanitizador = true;
 #else
-inline constexpr bool kConAddressSanitizer = false;
+inline constexpr bool kConSanitizador = false;
 #endif
 #else
-inline constexpr bool kConAddressSanitizer = false;
+inline constexpr bool kConSanitizador = false;
 #endif
 
 struct Imagen {
