@@ -82,6 +82,7 @@ struct Preparado {
   Mascara mascara;
   BloqueGuardado bloque_propio;
   uint8_t* cuadro = nullptr;
+  std::optional<ReductorFilas> reductor;  // when a reduced picture is asked for
 };
 
 // The caption's mask as `colocacion` places it on the picture p.w x p.h.
@@ -97,7 +98,7 @@ uint64_t memoria_de_filas(uint64_t w, uint64_t banner_h) {
 }
 
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
-                   CatalogoFuentes& fuentes, const EsperaMemoria& espera) {
+                   CatalogoFuentes& fuentes, const EsperaMemoria& espera, int lado_reducida) {
   Preparado p;
   p.giro = Giro(orientacion_exif({decodificador.carga_exif()}), decodificador.ancho(),
                 decodificador.alto());
@@ -111,7 +112,8 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   // run is stopped while it waits gives up before anything is written.
   const uint64_t para_filas =
       decodificador.memoria_necesaria() +
-      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h));
+      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(banner_h)) +
+      (lado_reducida > 0 ? ReductorFilas::memoria(p.w, p.h, lado_reducida) : 0);
   if (p.giro.ninguno()) {
     p.reserva = espera.reservar(para_filas);
   } else {
@@ -125,6 +127,7 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
   }
   decodificador.empezar();
   dibujar(p, colocar(p.w, p.h, texto, fuentes));
+  if (lado_reducida > 0) p.reductor.emplace(p.w, p.h, lado_reducida);
   return p;
 }
 
@@ -182,7 +185,7 @@ void decodificar_cuadro(DecodificadorJpeg& decodificador, const Giro& giro, uint
 
 // A photo turned upright: every stored row decoded into its cuadro, and
 // then each batch of seen rows gathered from it, stamped and encoded.
-void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
+void pasar_filas_giradas(DecodificadorJpeg& decodificador, Preparado& p,
                          CodificadorJpeg& codificador) {
   decodificar_cuadro(decodificador, p.giro, p.cuadro);
   Lote<kFilasPorLoteGiro> lote(static_cast<size_t>(p.w) * 3);
@@ -191,13 +194,15 @@ void pasar_filas_giradas(DecodificadorJpeg& decodificador, const Preparado& p,
     p.giro.copiar_filas(p.cuadro, lote.filas.data(), y0, n);
     for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
     codificador.escribir(lote.filas.data(), n);
+    if (p.reductor) p.reductor->anadir(lote.filas.data(), n);
   }
 }
 
 // Every row from the decoder to the encoder, band and caption drawn on the
-// way; both are finished after the last. Rows of a photo not to be turned
-// pass as they are decoded, a batch at a time.
-void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
+// way, and on to the reducer when there is one; both coders are finished
+// after the last. Rows of a photo not to be turned pass as they are
+// decoded, a batch at a time.
+void pasar_filas(DecodificadorJpeg& decodificador, Preparado& p,
                  CodificadorJpeg& codificador) {
   if (!p.giro.ninguno()) {
     pasar_filas_giradas(decodificador, p, codificador);
@@ -208,6 +213,7 @@ void pasar_filas(DecodificadorJpeg& decodificador, const Preparado& p,
       const int n = decodificador.leer(lote.filas.data(), kFilasPorLote);
       for (int i = 0; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
       codificador.escribir(lote.filas.data(), n);
+      if (p.reductor) p.reductor->anadir(lote.filas.data(), n);
     }
     decodificador.terminar();
   }
@@ -370,13 +376,14 @@ InformeCopia estampar_con(Abrir&& abrir, const std::string& texto, CatalogoFuent
     }
   }
   DecodificadorJpeg& d = *decodificador;
-  const Preparado p = preparar(d, texto, fuentes, espera);
+  Preparado p = preparar(d, texto, fuentes, espera, copia.lado_reducida);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), p.w, p.h, kCalidadJpeg);
   InformeCopia informe =
       escribir_segmentos(codificador, copia, std::move(metadatos), d.perfil_icc(), false);
   informe.calidad_no_conservada = std::move(no_conservada);
   pasar_filas(d, p, codificador);
+  if (p.reductor) informe.reducida = codificar_reducida(p.reductor->terminar());
   return informe;
 }
 
@@ -443,8 +450,9 @@ std::string palabras_de_copia(const OpcionesCopia& copia) {
   // Naming every field: one added later fails to compile here until its
   // word is written, so no choice that changes a copy escapes its
   // fingerprint.
-  const auto& [conservar_metadatos, comentario, calidad_original] = copia;
-  static_cast<void>(comentario);  // records the words, is none of them
+  const auto& [conservar_metadatos, comentario, calidad_original, lado_reducida] = copia;
+  static_cast<void>(comentario);     // records the words, is none of them
+  static_cast<void>(lado_reducida);  // changes no byte of the copy
   std::string palabras = std::string("metadatos=") + (conservar_metadatos ? "1" : "0");
   if (calidad_original) palabras += "; calidad=original";
   return palabras;

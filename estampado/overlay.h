@@ -63,6 +63,7 @@
 #include "archivos/archivo.h"
 #include "archivos/motivos.h"
 #include "estampado/presupuesto_memoria.h"
+#include "estampado/reductor.h"
 #include "leyenda/texto.h"
 
 namespace stamping {
@@ -89,6 +90,13 @@ struct OpcionesCopia {
   // turned upright first) is stamped the ordinary way, and InformeCopia
   // says why.
   bool calidad_original = false;
+  // When above 0, the copy's picture is also made smaller as its rows are
+  // written (estampado/reductor.h), its longer side at most this many
+  // pixels, and InformeCopia::reducida carries it as JPEG: a document's
+  // picture of the copy at no second decode. A copy that keeps the photo's
+  // coded data gives none (its rows above the band are never decoded).
+  // Changes no byte of the copy.
+  int lado_reducida = 0;
   bool operator==(const OpcionesCopia&) const = default;
 };
 
@@ -113,6 +121,9 @@ struct InformeCopia {
   // "perfil de color para GRAY, y la copia es RGB"); empty when it was
   // carried, or there was none.
   std::string perfil_omitido;
+  // With OpcionesCopia::lado_reducida, the copy's picture made smaller;
+  // its JPEG is empty when none was made.
+  ImagenReducida reducida;
 };
 inline constexpr const char* kSufijoSalida = "_overlay.jpg";
 
@@ -203,12 +214,6 @@ InformeCopia generar_overlay_como(const ArchivoOrigen& origen, const std::string
 InformeCopia estampar_en_memoria(std::string_view jpeg, const std::string& texto,
                                 CatalogoFuentes& fuentes, std::string& salida,
                                 const OpcionesCopia& copia = {});
-
-// An RGB picture in memory, rows top to bottom, 3 bytes a pixel.
-struct ImagenRgb {
-  int ancho = 0, alto = 0;
-  std::vector<uint8_t> pixeles;
-};
 
 // The photo `origen` decoded for a preview, no file written: at
 // the smallest reduced scale that still fills a box `ancho` x `alto`

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
+#include "estampado/reductor.h"
 #include "leyenda/leyenda.h"
 #include "pruebas/exif_prueba.h"
 #include "pruebas/prueba_util.h"
@@ -1201,6 +1203,56 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
       EXPECT_EQ(e.causa(), Causa::kCortada) << e.what();
     }
     EXPECT_EQ(archivos_salida(), std::vector<std::string>{"f_overlay.jpg"});
+  }
+}
+
+// Asked for, a copy stamped the ordinary way brings its picture made
+// smaller as its rows were written: the copy as seen (turned upright
+// first), reduced as the reducer reduces the copy's own decode, give or
+// take its JPEG coding; the copy's bytes are those it has without it. A
+// copy that keeps the photo's coded data brings none.
+TEST_F(EstampadoTest, LaImagenReducidaSaleDeLasFilasDeLaCopia) {
+  const Imagen im = prueba::imagen_de_prueba(1000, 600);
+  const struct {
+    const char* que;
+    std::string jpeg;
+    OpcionesCopia copia;
+    int ancho, alto;  // of the reduced picture; 0 when none
+  } casos[] = {
+      {"derecha", prueba::codificar_jpeg(im), {}, 300, 180},
+      {"girada", con_orientacion(im, 6), {}, 180, 300},
+      {"calidad original", prueba::codificar_jpeg(im), calidad_original(), 0, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    OpcionesCopia con_reducida = c.copia;
+    con_reducida.lado_reducida = 300;
+    std::string sin, con;
+    estampar_en_memoria(c.jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), sin, c.copia);
+    const InformeCopia informe =
+        estampar_en_memoria(c.jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), con, con_reducida);
+    EXPECT_TRUE(con == sin);
+    if (c.ancho == 0) {
+      EXPECT_TRUE(informe.reducida.jpeg.empty());
+      continue;
+    }
+    EXPECT_EQ(informe.reducida.ancho, c.ancho);
+    EXPECT_EQ(informe.reducida.alto, c.alto);
+    const Imagen copia = prueba::decodificar_jpeg(con);
+    ReductorFilas reductor(copia.ancho, copia.alto, 300);
+    for (int y = 0; y < copia.alto; ++y) {
+      const uint8_t* fila = copia.pixeles.data() + static_cast<size_t>(y) * copia.ancho * 3;
+      reductor.anadir(&fila, 1);
+    }
+    const ImagenRgb esperada = reductor.terminar();
+    const Imagen hecha = prueba::decodificar_jpeg(informe.reducida.jpeg);
+    ASSERT_EQ(hecha.ancho, esperada.ancho);
+    ASSERT_EQ(hecha.alto, esperada.alto);
+    double diferencia = 0;
+    for (size_t i = 0; i < hecha.pixeles.size(); ++i) {
+      diferencia += std::abs(hecha.pixeles[i] - esperada.pixeles[i]);
+    }
+    EXPECT_LT(diferencia / static_cast<double>(hecha.pixeles.size()), 2.0);
   }
 }
 

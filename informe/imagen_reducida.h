@@ -1,8 +1,11 @@
 // A photo's picture for the report: its stamped copy reduced to the size it
 // is printed at, coded as JPEG so that the document carries it as it is.
 //
-// The one place the report's pictures are made: made here from the copy on
-// disk, after the run, whatever made the copy.
+// A copy stamped the ordinary way brings its picture already reduced, made
+// as its rows were written (stamping::OpcionesCopia::lado_reducida); one
+// that kept the photo's coded data, or was skipped as already made, is
+// reduced here from the copy on disk. Both reduce with
+// stamping::ReductorFilas.
 #ifndef INFORME_IMAGEN_REDUCIDA_H_
 #define INFORME_IMAGEN_REDUCIDA_H_
 
@@ -10,20 +13,15 @@
 
 #include "archivos/archivo.h"
 #include "estampado/overlay.h"
+#include "estampado/reductor.h"
 
 namespace informe {
 
-// The JPEG quality of a reduced picture: no visible loss on paper.
-inline constexpr int kCalidadReducida = 85;
+using stamping::ImagenReducida;
+using stamping::kCalidadReducida;
 
-struct ImagenReducida {
-  std::string jpeg;
-  int ancho = 0, alto = 0;
-};
-
-// `imagen` scaled down, by averaging the pixels each new one covers, so
-// that its longer side is at most `lado_max` (at least 1), its shape kept
-// (each side rounded, at least 1 pixel); as it is when it is no larger.
+// `imagen` made smaller as stamping::ReductorFilas does (each new pixel
+// the average of those it covers), its longer side at most `lado_max`.
 stamping::ImagenRgb reducir_imagen(const stamping::ImagenRgb& imagen, int lado_max);
 
 // The picture of the JPEG `copia` with its longer side at most `lado_max`

@@ -328,7 +328,7 @@ Rectangulo dibujar_imagen(Lienzo& lienzo, const FotoInforme& foto, const Rectang
       imagen = reducir_copia(stamping::ArchivoOrigen(foto.copia), lado_max);
     } else {
       const stamping::DecodificadorJpeg jpeg(foto.jpeg_reducido);
-      imagen = {foto.jpeg_reducido, jpeg.ancho(), jpeg.alto()};
+      imagen = {std::string(foto.jpeg_reducido), jpeg.ancho(), jpeg.alto()};
     }
   } catch (const stamping::ErrorOverlay& e) {
     problema = e.motivo();

@@ -49,7 +49,9 @@ struct FotoInforme {
   std::string ruta;  // relative to the source, '/' between folders
   // Its stamped copy, read for its picture unless `jpeg_reducido` is given.
   std::string copia;
-  std::string jpeg_reducido;  // its picture already reduced, JPEG; or empty
+  // Its picture already reduced, JPEG, or empty; it is not copied: the
+  // bytes it views must outlive the writing of the report.
+  std::string_view jpeg_reducido;
   std::optional<stamping::FechaCaptura> fecha;  // for the order
   std::string fecha_texto;  // "2024-06-13 15:12:08 UTC+02:00", or "N/A"
   std::string latitud, longitud;  // as the caption writes them

@@ -51,6 +51,7 @@ std::vector<informe::FotoInforme> fotos_del_informe(
       continue;
     }
     f.copia = r->salida;
+    f.jpeg_reducido = r->jpeg_reducido;
     // What the caption did not ask for is read now; a copy skipped as made
     // recorded only what its caption showed.
     stamping::FechaRumbo fr = r->fecha_rumbo;

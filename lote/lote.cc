@@ -324,6 +324,7 @@ Resultado estampar_foto(const std::string& carpeta_origen, const std::string& no
     resultado.metadatos_omitidos = std::move(informe.metadatos_omitidos);
     resultado.calidad_no_conservada = std::move(informe.calidad_no_conservada);
     resultado.perfil_omitido = std::move(informe.perfil_omitido);
+    resultado.jpeg_reducido = std::move(informe.reducida.jpeg);
     resultado.salida = std::move(salida);
     resultado.hecho = true;
   } catch (const stamping::EsperaAbandonada&) {

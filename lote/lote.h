@@ -158,6 +158,12 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
 // caption composed for it, and `fecha_rumbo` its capture date and heading
 // with their sources, when the caption asks for them (empty otherwise, and
 // when the photo could not be read).
+//
+// kMemoriaReducidas: the room a run gives its photos' reduced pictures
+// (Resultado::jpeg_reducido) while it goes on: about 500 pictures at two a
+// page. Past it the report reduces the rest from their copies at the end,
+// so that a run of thousands of photos holds no more than this.
+inline constexpr std::size_t kMemoriaReducidas = std::size_t{64} << 20;
 struct Resultado {
   bool hecho = false;
   // Done without stamping: the copy was already the one this run would
@@ -181,6 +187,12 @@ struct Resultado {
   // Why the source's colour profile was left out of the copy
   // (stamping::InformeCopia); empty otherwise, and for a copy already made.
   std::string perfil_omitido;
+  // The copy's picture made smaller for the run's report, JPEG, made as the
+  // copy was written (stamping::OpcionesCopia::lado_reducida): only when a
+  // report is asked for, the copy was stamped the ordinary way and the
+  // run's room for such pictures was not full (kMemoriaReducidas). Empty
+  // otherwise: the report then reduces the copy itself.
+  std::string jpeg_reducido;
 };
 
 // Puts `metadatos` and `fecha_rumbo` into `resultado` and composes its

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "informe/pagina_informe.h"
 #include "leyenda/texto.h"
 #include "lote/huella.h"
 
@@ -114,6 +115,12 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
   const std::size_t total = lote.archivos.size();
   std::vector<std::optional<Resultado>> resultados(total);
   const std::string huella = lote.omitir_hechas ? huella_copia(lote.leyenda, lote.copia) : "";
+  // A report's pictures are made as the copies are written.
+  stamping::OpcionesCopia copia = lote.copia;
+  if (lote.informe_pdf) {
+    copia.lado_reducida = informe::lado_maximo_px(lote.informe_pdf->fotos_por_pagina);
+  }
+  std::size_t reducidas = 0;  // bytes of the results' reduced pictures; guarded by `cerrojo`
   std::atomic<std::size_t> siguiente{0};
   std::mutex cerrojo;  // guards `activos`, `error`, the callbacks and the results
   std::condition_variable fin;
@@ -166,12 +173,16 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
         try {
           r = estampar_foto(lote.carpeta_origen, lote.archivos[i], lote.copyright,
                             lote.carpeta_salida, *fuentes, lote.salidas[i], espera, lote.leyenda,
-                            lote.copia);
+                            copia);
         } catch (const stamping::EsperaAbandonada&) {
           return;  // stopped while waiting for memory: not begun, its result stays empty
         }
       }
       const bool dicho = en_exclusiva([&] {
+        if (r->jpeg_reducido.size() > kMemoriaReducidas - std::min(reducidas, kMemoriaReducidas)) {
+          r->jpeg_reducido = std::string();  // the report reduces its copy instead
+        }
+        reducidas += r->jpeg_reducido.size();
         if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, *r);
         resultados[i] = std::move(r);
       });
