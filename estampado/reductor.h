@@ -51,19 +51,33 @@ class ReductorFilas {
   static uint64_t memoria(int ancho, int alto, int lado_max);
 
  private:
+  // A result column's share of the blocks: from `desde`, at most three
+  // (the blocks are less than twice the result's size), zero past its own.
   struct Peso {
     int desde = 0;
-    std::vector<float> pesos;
+    float pesos[3] = {0, 0, 0};
   };
   static std::vector<Peso> pesos_de_eje(int origen, int destino);
+  void pasar_fila_de_cajas();
   void cerrar_fila();
 
+  // First, blocks of kx_ x ky_ pixels are summed in integers: each source
+  // row added to a row of column sums (one vector addition a few bytes,
+  // the bulk of the work), and every ky_ rows those summed kx_ at a time.
+  // Then the blocks' averages, at most about twice the result's size, are
+  // area-averaged to it.
   int ancho_origen_, alto_origen_;
-  double paso_y_;                // source rows a result row covers
-  std::vector<Peso> en_x_;       // each result column's source columns
-  std::vector<float> cruzada_;   // the current source row, reduced across
+  int kx_, ky_;                  // the blocks' size; the last ones may be smaller
+  int ancho_cajas_, alto_cajas_;
+  std::vector<uint32_t> columnas_;  // the current rows' sums, a value a byte of a row
+  std::vector<float> cajas_;     // the current row of blocks' averages, and 2 of 0 after
+  int filas_en_cajas_ = 0;       // source rows summed into columnas_
+  int fila_caja_ = 0;            // rows of blocks finished
+  double paso_y_;                // rows of blocks a result row covers
+  std::vector<Peso> en_x_;       // each result column's blocks
+  std::vector<float> cruzada_;   // the current row of blocks, reduced across
   std::vector<float> suma_;      // the result row being summed
-  int fila_origen_ = 0;          // rows given so far
+  int fila_origen_ = 0;          // source rows given so far
   int fila_salida_ = 0;          // result rows finished
   ImagenRgb salida_;
 };
