@@ -16,6 +16,12 @@ constexpr char kAjusteMetadatos[] = "conservar_metadatos";
 constexpr char kAjusteOmitir[] = "omitir_hechas";
 constexpr char kAjusteCalidad[] = "calidad_original";
 constexpr char kAjusteMapa[] = "guardar_mapa";
+constexpr char kAjusteInformePdf[] = "informe_pdf";
+// The report's settings, the paper in the command's words.
+constexpr char kAjusteTitulo[] = "informe/titulo";
+constexpr char kAjusteAutor[] = "informe/autor";
+constexpr char kAjustePapel[] = "informe/papel";
+constexpr char kAjusteFotosPorPagina[] = "informe/fotos_por_pagina";
 // The caption's choices, in the command's words (leyenda/opciones_leyenda.h).
 constexpr char kAjustePiezas[] = "leyenda/piezas";
 constexpr char kAjusteTexto[] = "leyenda/texto";
@@ -47,6 +53,17 @@ stamping::OpcionesLeyenda leer_leyenda(const QSettings& ajustes) {
   return o;
 }
 
+informe::OpcionesInforme leer_informe(const QSettings& ajustes) {
+  informe::OpcionesInforme o;
+  o.titulo = texto(ajustes, kAjusteTitulo);
+  o.autor = texto(ajustes, kAjusteAutor);
+  o.papel = informe::papel_de_nombre(texto(ajustes, kAjustePapel)).value_or(o.papel);
+  bool numero = false;
+  const int fotos = ajustes.value(kAjusteFotosPorPagina).toInt(&numero);
+  if (numero && informe::fotos_por_pagina_valido(fotos)) o.fotos_por_pagina = fotos;
+  return o;
+}
+
 QString palabra(std::string_view p) { return QString::fromUtf8(p.data(), static_cast<int>(p.size())); }
 
 }  // namespace
@@ -60,6 +77,8 @@ AjustesVentana leer_ajustes() {
           .omitir_hechas = ajustes.value(kAjusteOmitir, false).toBool(),
           .calidad_original = ajustes.value(kAjusteCalidad, false).toBool(),
           .guardar_mapa = ajustes.value(kAjusteMapa, false).toBool(),
+          .informe_pdf = ajustes.value(kAjusteInformePdf, false).toBool(),
+          .pdf = leer_informe(ajustes),
           .leyenda = leer_leyenda(ajustes)};
 }
 
@@ -72,6 +91,11 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteOmitir, a.omitir_hechas);
   ajustes.setValue(kAjusteCalidad, a.calidad_original);
   ajustes.setValue(kAjusteMapa, a.guardar_mapa);
+  ajustes.setValue(kAjusteInformePdf, a.informe_pdf);
+  ajustes.setValue(kAjusteTitulo, QString::fromStdString(a.pdf.titulo));
+  ajustes.setValue(kAjusteAutor, QString::fromStdString(a.pdf.autor));
+  ajustes.setValue(kAjustePapel, palabra(informe::nombre_papel(a.pdf.papel)));
+  ajustes.setValue(kAjusteFotosPorPagina, a.pdf.fotos_por_pagina);
   QStringList piezas;
   for (const std::string& p : stamping::piezas_de_leyenda(a.leyenda)) piezas << palabra(p);
   ajustes.setValue(kAjustePiezas, piezas.join(','));

@@ -5,12 +5,14 @@
 // folders, options off, today's caption); a folder gone since is given back
 // as it was saved, for the window to show. A caption saved with words this
 // version does not know, or an own text that can't be the caption's, reads
-// as the default caption, whole or in that part.
+// as the default caption, whole or in that part; so does a report's paper
+// or number of photos a page this version does not offer, as its default.
 #ifndef APP_AJUSTES_H_
 #define APP_AJUSTES_H_
 
 #include <QString>
 
+#include "informe/informe_pdf.h"
 #include "leyenda/opciones_leyenda.h"
 
 namespace app {
@@ -23,6 +25,10 @@ struct AjustesVentana {
   bool omitir_hechas = false;
   bool calidad_original = false;
   bool guardar_mapa = false;
+  bool informe_pdf = false;  // "Generar informe PDF"
+  // The report's title, author line, paper and photos a page (its scale's
+  // units follow the caption's, so `pies` is not kept).
+  informe::OpcionesInforme pdf;
   stamping::OpcionesLeyenda leyenda;
 };
 

@@ -29,6 +29,7 @@
 
 #include "app/acerca_de.h"
 #include "app/ajustes.h"
+#include "app/dialogo_informe.h"
 #include "app/dialogo_leyenda.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
@@ -71,11 +72,11 @@ QPushButton#btn_inicio:disabled { color: #bdc3c7; background: #ecf0f1; }
 QLabel#credito { font: 8pt "Segoe UI"; color: #bdc3c7; background: #ffffff; }
 QWidget#opciones { background: #ffffff; }
 QLabel#lbl_leyenda { font: 9pt "Segoe UI"; color: #34495e; background: #ffffff; }
-QPushButton#btn_leyenda {
+QPushButton#btn_leyenda, QPushButton#btn_informe {
   font: bold 8pt "Segoe UI"; color: #34495e; background: #ecf0f1;
   border: none; padding: 4px 10px;
 }
-QPushButton#btn_leyenda:hover { background: #dfe4ea; }
+QPushButton#btn_leyenda:hover, QPushButton#btn_informe:hover { background: #dfe4ea; }
 )";
 
 constexpr int kAnchoProgreso = 500;
@@ -98,6 +99,8 @@ constexpr char kSinEmpezar[] = "no se empezó (ejecución detenida)";
 constexpr char kYaHecha[] = "ya hecha";
 constexpr char kCalidadNoConservada[] = "estampada sin conservar la calidad original";
 constexpr char kPerfilOmitido[] = "estampada sin su perfil de color";
+// How the closing box's text says where the run's report went.
+constexpr char kInformeGuardado[] = "Informe PDF guardado en ";
 
 QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   auto* label = new QLabel(texto, padre);
@@ -244,6 +247,20 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
       "Al terminar, escribe overlay/mapa.kml con un punto por foto con posición, con su leyenda "
       "y su copia, para Google Earth o un SIG.");
   casillas->addWidget(chk_mapa, 2, 0);
+  chk_informe = new QCheckBox("Generar informe PDF", opciones);
+  chk_informe->setObjectName("chk_informe");
+  chk_informe->setToolTip(
+      "Al terminar, escribe overlay/informe.pdf: portada con la vista del vuelo, cada foto "
+      "con sus valores y un índice, para imprimir o enviar.");
+  btn_informe = new QPushButton("Personalizar informe…", opciones);
+  btn_informe->setObjectName("btn_informe");
+  btn_informe->setFocusPolicy(Qt::TabFocus);
+  connect(btn_informe, &QPushButton::clicked, this, &AppDron::personalizar_informe);
+  auto* fila_informe = new QHBoxLayout;
+  fila_informe->addWidget(chk_informe);
+  fila_informe->addStretch(1);
+  fila_informe->addWidget(btn_informe);
+  casillas->addLayout(fila_informe, 2, 1);
   casillas->setColumnStretch(1, 1);
 
   auto* linea = new QHBoxLayout;
@@ -270,6 +287,8 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_omitir->setChecked(ajustes.omitir_hechas);
   chk_calidad->setChecked(ajustes.calidad_original);
   chk_mapa->setChecked(ajustes.guardar_mapa);
+  chk_informe->setChecked(ajustes.informe_pdf);
+  informe_ = ajustes.pdf;
   poner_leyenda(ajustes.leyenda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
@@ -305,6 +324,19 @@ void AppDron::personalizar_leyenda() {
   dialogo->open();
 }
 
+void AppDron::personalizar_informe() {
+  if (en_marcha()) return;
+  const std::string origen = bytes_de_ruta(ruta_origen.get());
+  auto* dialogo = new DialogoInforme(
+      informe_, origen.empty() ? QString() : texto_de_ruta(lote::nombre_de_origen(origen)), root);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialogo, &QDialog::accepted, this, [this, dialogo] {
+    informe_ = dialogo->opciones();
+    recordar_rutas();
+  });
+  dialogo->open();
+}
+
 void AppDron::recordar_rutas() const {
   guardar_ajustes({.origen = ruta_origen.get(),
                    .destino = ruta_destino.get(),
@@ -313,6 +345,8 @@ void AppDron::recordar_rutas() const {
                    .omitir_hechas = chk_omitir->isChecked(),
                    .calidad_original = chk_calidad->isChecked(),
                    .guardar_mapa = chk_mapa->isChecked(),
+                   .informe_pdf = chk_informe->isChecked(),
+                   .pdf = informe_,
                    .leyenda = leyenda_});
 }
 
@@ -386,6 +420,7 @@ void AppDron::procesar() {
     trabajo.copia.calidad_original = chk_calidad->isChecked();
     trabajo.omitir_hechas = chk_omitir->isChecked();
     trabajo.mapa = chk_mapa->isChecked();
+    if (chk_informe->isChecked()) trabajo.informe_pdf = informe_;
   } catch (const lote::ErrorCarpeta& e) {
     return informar_fallo_carpeta(QString::fromUtf8(e.paso().data(), static_cast<int>(e.paso().size())), e);
   }
@@ -437,14 +472,18 @@ void AppDron::procesar() {
     seguimiento.parar = &parar_;
     std::string error;
     lote::MapaDelLote mapa;
+    lote::InformePdfDelLote informe;
     try {
-      // The map is written here, off the GUI thread, before the run is
-      // said to be over: a window closed meanwhile still gets it.
-      mapa = lote::guardar_mapa(trabajo, lote::estampar_en_paralelo(trabajo, n, seguimiento));
+      // The map and the report are written here, off the GUI thread,
+      // before the run is said to be over: a window closed meanwhile still
+      // gets them.
+      const auto resultados = lote::estampar_en_paralelo(trabajo, n, seguimiento);
+      mapa = lote::guardar_mapa(trabajo, resultados);
+      informe = lote::guardar_informe_pdf(trabajo, resultados);
     } catch (const lote::ErrorEjecucion& e) {
       error = e.what();
     }
-    avisar({0, std::nullopt, true, std::move(error), std::move(mapa)});
+    avisar({0, std::nullopt, true, std::move(error), std::move(mapa), std::move(informe)});
   };
   try {
     hilo_ = lote::arrancar_hilo(std::move(correr));
@@ -474,7 +513,7 @@ void AppDron::vaciar_buzon() {
   }
   for (Aviso& aviso : avisos) {
     if (aviso.fin) {
-      terminar_ejecucion(aviso.error, aviso.mapa);
+      terminar_ejecucion(aviso.error, aviso.mapa, aviso.informe);
     } else if (aviso.resultado) {
       foto_terminada(aviso.indice, *aviso.resultado);
     } else {
@@ -492,6 +531,8 @@ void AppDron::habilitar_formulario(bool habilitado) {
                      static_cast<QWidget*>(chk_omitir),
                      static_cast<QWidget*>(chk_calidad),
                      static_cast<QWidget*>(chk_mapa),
+                     static_cast<QWidget*>(chk_informe),
+                     static_cast<QWidget*>(btn_informe),
                      static_cast<QWidget*>(btn_leyenda),
                      static_cast<QWidget*>(btn_buscar_origen_),
                      static_cast<QWidget*>(btn_buscar_destino_)}) {
@@ -543,7 +584,8 @@ void AppDron::actualizar_restante() {
   if (!nombre_en_curso_.isEmpty()) lbl_estado->setText(texto_procesando());
 }
 
-void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa) {
+void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa,
+                                 const lote::InformePdfDelLote& informe) {
   if (hilo_.joinable()) hilo_.join();  // not if the session's end joined it
   // Failures and renamed copies in the listing's order, whichever worker
   // finished first: one line each in the closing box's details.
@@ -589,10 +631,12 @@ void AppDron::terminar_ejecucion(const std::string& error, const lote::MapaDelLo
   QString cierre = QString::fromStdString(
       lote::texto_cierre(estampadas, archivos_.size(), fallidas, carpetas,
                          enlaces_omitidos_));
-  if (!mapa.error.empty()) {
-    std::cerr << mapa.error << '\n';
-    cierre += '\n' + QString::fromStdString(mapa.error);
+  for (const std::string* fallo : {&mapa.error, &informe.error}) {
+    if (fallo->empty()) continue;
+    std::cerr << *fallo << '\n';
+    cierre += '\n' + QString::fromStdString(*fallo);
   }
+  if (informe.ruta) cierre += '\n' + QString::fromUtf8(kInformeGuardado) + texto_de_ruta(*informe.ruta);
   habilitar_formulario(true);
   if (cerrar_al_terminar_) {
     // Closed mid-run: the photos in hand are done, the program is ending;

@@ -49,10 +49,18 @@
 //    when stopped; the closing box's details say how many photos done have
 //    none ("3 fotos sin posición no están en el mapa"), and its text why
 //    the map could not be written, if so;
+//  - "Generar informe PDF" on: the run ends by writing
+//    "overlay/informe.pdf" with the settings of the "Informe PDF" dialog
+//    (dialogo_informe.h), which "Personalizar informe…" beside it opens,
+//    by the rule the command's --pdf follows (lote/informe_pdf.h), also
+//    when stopped; the closing box's text says where it went, or why it
+//    could not be written;
 //  - the run's options sit in one area under the folder fields: the
-//    checkboxes two to a row, then the caption's pieces in one line with
-//    "Personalizar leyenda…", which opens the "Leyenda" dialog;
-//  - the last source, destination, options and caption are remembered per user
+//    checkboxes two to a row, the report's with its button, then the
+//    caption's pieces in one line with "Personalizar leyenda…", which
+//    opens the "Leyenda" dialog;
+//  - the last source, destination, options, caption and report settings
+//    are remembered per user
 //    (QSettings) and filled in at the next start, even a folder gone since;
 //  - a folder dropped from the file manager onto a field fills it, dropped
 //    anywhere else it fills the source; a dropped file stands for its
@@ -86,6 +94,8 @@
 #include <QObject>
 
 #include "app/variable_texto.h"
+#include "informe/informe_pdf.h"
+#include "lote/informe_pdf.h"
 #include "lote/lote.h"
 #include "lote/mapa.h"
 #include "lote/ritmo.h"
@@ -128,6 +138,11 @@ class AppDron : public QObject {
   // choices apply to the next run and are remembered once accepted.
   void personalizar_leyenda();
   const stamping::OpcionesLeyenda& leyenda() const { return leyenda_; }
+  // Opens the "Informe PDF" dialog (dialogo_informe.h) over the window;
+  // its settings apply to the next run's report and are remembered once
+  // accepted.
+  void personalizar_informe();
+  const informe::OpcionesInforme& opciones_informe() const { return informe_; }
 
   QWidget* const root;
   VariableTexto ruta_origen;
@@ -139,6 +154,8 @@ class AppDron : public QObject {
   QCheckBox* chk_omitir = nullptr;     // "Omitir las ya hechas"
   QCheckBox* chk_calidad = nullptr;    // "Conservar la calidad original"
   QCheckBox* chk_mapa = nullptr;       // "Guardar mapa (KML)"
+  QCheckBox* chk_informe = nullptr;    // "Generar informe PDF"
+  QPushButton* btn_informe = nullptr;  // "Personalizar informe…"
   QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;
@@ -193,18 +210,20 @@ class AppDron : public QObject {
   void foto_terminada(std::size_t indice, const lote::Resultado& resultado);
   void actualizar_restante();
   // `error`: why the run could not go on (lote::ErrorEjecucion), or empty;
-  // `mapa`: what became of its map.
-  void terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa);
+  // `mapa` and `informe`: what became of its map and its report.
+  void terminar_ejecucion(const std::string& error, const lote::MapaDelLote& mapa,
+                          const lote::InformePdfDelLote& informe);
   void informar_fallo_ejecucion(const QString& texto);
   // What a worker tells the GUI thread: photo `indice` taken (no result) or
-  // done (its result), or the run over (`fin`), with its error if it failed
-  // and its map.
+  // done (its result), or the run over (`fin`), with its error if it failed,
+  // its map and its report.
   struct Aviso {
     std::size_t indice;
     std::optional<lote::Resultado> resultado;
     bool fin;
     std::string error = {};
     lote::MapaDelLote mapa = {};
+    lote::InformePdfDelLote informe = {};
   };
   void avisar(Aviso aviso);
 
@@ -217,6 +236,7 @@ class AppDron : public QObject {
   std::optional<lote::Ritmo> ritmo_;
   std::chrono::steady_clock::time_point restante_puesto_;  // when restante_ was set
   stamping::OpcionesLeyenda leyenda_;  // what the next run's captions say
+  informe::OpcionesInforme informe_;   // the next run's report, if it asks for one
 
   // The run in progress, if any: its thread, its stop request, and what the
   // GUI thread keeps of it (touched by the GUI thread only).

@@ -7,8 +7,10 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -40,6 +42,7 @@
 #include "app/ajustes.h"
 #include "app/dialogos.h"
 #include "app/senales.h"
+#include "archivos/archivo.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
@@ -153,6 +156,40 @@ bool con_carpeta_ilegible(const std::string& raiz) {
   cadena_ilegible(raiz, "zona_larga");
   return true;
 #endif
+}
+
+// What a run's report says of itself, read from its bytes as cairo writes
+// them (plain dictionaries; a title or author in ASCII as a literal
+// string), the same on every system the window runs on: its title and
+// author, its pages, and its first page's size in whole points.
+struct DatosPdf {
+  std::string titulo, autor;
+  int paginas = 0, ancho = 0, alto = 0;
+  bool operator==(const DatosPdf&) const = default;
+};
+DatosPdf datos_pdf(const std::string& ruta) {
+  const std::string pdf = stamping::prueba::leer(ruta);
+  DatosPdf d;
+  std::smatch m;
+  if (std::regex_search(pdf, m, std::regex(R"(/Title \(([^)]*)\))"))) d.titulo = m[1];
+  if (std::regex_search(pdf, m, std::regex(R"(/Author \(([^)]*)\))"))) d.autor = m[1];
+  if (std::regex_search(pdf, m, std::regex(R"(/Type /Pages\s[^>]*/Count (\d+))"))) {
+    d.paginas = std::stoi(m[1]);
+  }
+  if (std::regex_search(pdf, m, std::regex(R"(/MediaBox \[ 0 0 (\d+)[.\d]* (\d+)[.\d]* \])"))) {
+    d.ancho = std::stoi(m[1]);
+    d.alto = std::stoi(m[2]);
+  }
+  return d;
+}
+
+// Presses `boton` and gives the dialog named `nombre` it opens over
+// `ventana` once it shows; null when none opened.
+QDialog* abrir_dialogo(QPushButton* boton, QWidget* ventana, const char* nombre) {
+  QTest::mouseClick(boton, Qt::LeftButton);
+  auto* dialogo = ventana->findChild<QDialog*>(nombre);
+  if (dialogo == nullptr || !QTest::qWaitFor([&] { return dialogo->isVisible(); })) return nullptr;
+  return dialogo;
 }
 
 // Presses start and waits for the run to end, as the user waits for the
@@ -309,13 +346,9 @@ class AppDronTest : public QObject {
     app_->ruta_destino.set(ruta(destino.ruta()));
     QCOMPARE(app_->lbl_leyenda->text(),
              QString::fromUtf8("Leyenda: posición, altitud, altitud relativa, crédito"));
-    const auto abrir = [&] {
-      QTest::mouseClick(app_->btn_leyenda, Qt::LeftButton);
-      return root_->findChild<QDialog*>("dlg_leyenda");
-    };
+    const auto abrir = [&] { return abrir_dialogo(app_->btn_leyenda, root_.get(), "dlg_leyenda"); };
     QDialog* d = abrir();
     QVERIFY(d);
-    QTRY_VERIFY(d->isVisible());
     d->findChild<QCheckBox*>("chk_fecha")->setChecked(true);
     d->reject();
     QTRY_VERIFY(!root_->findChild<QDialog*>("dlg_leyenda"));
@@ -323,7 +356,6 @@ class AppDronTest : public QObject {
 
     d = abrir();
     QVERIFY(d);
-    QTRY_VERIFY(d->isVisible());
     d->findChild<QCheckBox*>("chk_rumbo")->setChecked(true);
     d->findChild<QCheckBox*>("chk_posicion")->setChecked(false);
     d->findChild<QCheckBox*>("chk_texto")->setChecked(true);
@@ -535,6 +567,133 @@ class AppDronTest : public QObject {
     root_ = std::make_unique<QWidget>();
     app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
     QVERIFY(app_->chk_mapa->isChecked());
+  }
+
+  // "Generar informe PDF": off by default, beside "Guardar mapa (KML)",
+  // with "Personalizar informe…" ending under the caption's button; a run
+  // without it writes no report. The dialog offers the source folder's
+  // name for an empty title; what it accepts, with the box ticked, is the
+  // next run's report (its title, author, paper and pages in the file),
+  // the closing box says where it went, and both come back at the next
+  // start. A cancel changes nothing.
+  void InformePdfDesdeLaVentana() {
+    QVERIFY(!app_->chk_informe->isChecked());
+    QCOMPARE(app_->chk_informe->text(), QString("Generar informe PDF"));
+    QCOMPARE(app_->btn_informe->text(), QString::fromUtf8("Personalizar informe…"));
+    const auto en_ventana = [&](QWidget* w) {
+      return QRect(w->mapTo(root_.get(), QPoint(0, 0)), w->size());
+    };
+    const QRect casilla = en_ventana(app_->chk_informe), boton = en_ventana(app_->btn_informe);
+    QCOMPARE(casilla.center().y(), en_ventana(app_->chk_mapa).center().y());
+    QCOMPARE(casilla.left(), en_ventana(app_->chk_calidad).left());
+    QVERIFY(casilla.right() < boton.left());
+    QCOMPARE(boton.right(), en_ventana(app_->btn_leyenda).right());
+    QVERIFY(boton.bottom() < en_ventana(app_->btn_leyenda).top());
+    QVERIFY(casilla.width() >= app_->chk_informe->sizeHint().width());
+
+    CarpetaTemporal tmp, destino;
+    fs::create_directory(stamping::prueba::ruta_fs(tmp / "Vuelo Norte"));
+    escribir(tmp / "Vuelo Norte/a.jpg", foto_con_xmp(64, 48, "+46.8427776", "-91.9942994"));
+    escribir_foto(tmp / "Vuelo Norte/b.jpg");
+    app_->ruta_origen.set(ruta(tmp / "Vuelo Norte"));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    // As the run names it, with the system's separators.
+    const std::string informe_pdf = stamping::unir_ruta(destino / "overlay", "informe.pdf");
+    procesar(*app_);
+    QVERIFY(!fs::exists(stamping::prueba::ruta_fs(informe_pdf)));
+    QCOMPARE(dialogos_.cajas.back().texto, QString::fromUtf8("Se han procesado 2 imágenes."));
+
+    const auto abrir = [&] { return abrir_dialogo(app_->btn_informe, root_.get(), "dlg_informe"); };
+    QDialog* d = abrir();
+    QVERIFY(d);
+    QCOMPARE(d->findChild<QLineEdit*>("ent_titulo")->text(), QString());
+    QCOMPARE(d->findChild<QLineEdit*>("ent_titulo")->placeholderText(), QString("Vuelo Norte"));
+    d->findChild<QLineEdit*>("ent_titulo")->setText("Descartado");
+    d->reject();
+    QTRY_VERIFY(!root_->findChild<QDialog*>("dlg_informe"));
+    QCOMPARE(app_->opciones_informe().titulo, std::string());
+
+    d = abrir();
+    QVERIFY(d);
+    auto* papel = d->findChild<QComboBox*>("cmb_papel");
+    auto* fotos = d->findChild<QComboBox*>("cmb_fotos_por_pagina");
+    QCOMPARE(papel->currentText(), QString::fromUtf8("A4 (210 × 297 mm)"));
+    QCOMPARE(fotos->currentText(), QString("2"));
+    QVERIFY(!papel->isEditable() && !fotos->isEditable());
+    d->findChild<QLineEdit*>("ent_titulo")->setText("Torre 7");
+    d->findChild<QLineEdit*>("ent_autor")->setText("Peltaron");
+    papel->setCurrentIndex(papel->findText(QString::fromUtf8("Carta (216 × 279 mm)")));
+    fotos->setCurrentIndex(fotos->findText("1"));
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>("botones")->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!root_->findChild<QDialog*>("dlg_informe"));
+    app_->chk_informe->setChecked(true);
+    procesar(*app_);
+    // Cover, a page for each photo, index.
+    QCOMPARE(datos_pdf(informe_pdf), (DatosPdf{"Torre 7", "Peltaron", 4, 612, 792}));
+    QCOMPARE(dialogos_.cajas.back().texto,
+             QString::fromUtf8("Se han procesado 2 imágenes.\nInforme PDF guardado en ") +
+                 ruta(informe_pdf));
+
+    root_->close();
+    app_.reset();
+    root_ = std::make_unique<QWidget>();
+    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    QVERIFY(app_->chk_informe->isChecked());
+    const informe::OpcionesInforme& o = app_->opciones_informe();
+    QCOMPARE(std::tie(o.titulo, o.autor, o.papel, o.fotos_por_pagina),
+             std::make_tuple(std::string("Torre 7"), std::string("Peltaron"),
+                             informe::Papel::kCarta, 1));
+    d = abrir();
+    QVERIFY(d);
+    QCOMPARE(d->findChild<QLineEdit*>("ent_titulo")->text(), QString("Torre 7"));
+    QCOMPARE(d->findChild<QComboBox*>("cmb_papel")->currentIndex(), 1);
+    QCOMPARE(d->findChild<QComboBox*>("cmb_fotos_por_pagina")->currentText(), QString("1"));
+    d->reject();
+  }
+
+  // A report that can't be written (a folder holds its name): the closing
+  // box and stderr say why, as the command does; the copies stay.
+  void UnInformeQueNoSePuedeGuardarSeDice() {
+    CarpetaTemporal origen, destino;
+    escribir_foto(origen / "a.jpg");
+    fs::create_directories(stamping::prueba::ruta_fs(destino / "overlay/informe.pdf/dentro"));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    app_->chk_informe->setChecked(true);
+    CapturaCerr errores;
+    procesar(*app_);
+    QCOMPARE(nombres_en(destino / "overlay"),
+             (std::vector<std::string>{"a_overlay.jpg", "informe.pdf"}));
+    const QString texto = dialogos_.cajas.back().texto;
+    QVERIFY2(texto.contains("\nNo se pudo guardar el informe: ") && !texto.contains("guardado en"),
+             qPrintable(texto));
+    QVERIFY2(errores.texto().starts_with("No se pudo guardar el informe: "), errores.texto().c_str());
+  }
+
+  // Report settings saved by another version, or edited by hand, read as
+  // what the dialog could have chosen: an unknown paper or number of photos
+  // a page is its default.
+  void UnInformeGuardadoRaroSeLeeConSentido() {
+    struct {
+      QVariant papel, fotos;
+      informe::Papel papel_leido;
+      int fotos_leidas;
+    } casos[] = {
+        {"carta", 4, informe::Papel::kCarta, 4},
+        {"Carta", 3, informe::Papel::kA4, 2},
+        {"letter", "uno", informe::Papel::kA4, 2},
+        {QVariant(), QVariant(), informe::Papel::kA4, 2},
+    };
+    for (const auto& c : casos) {
+      QSettings ajustes;
+      ajustes.setValue("informe/papel", c.papel);
+      ajustes.setValue("informe/fotos_por_pagina", c.fotos);
+      ajustes.sync();
+      const informe::OpcionesInforme o = leer_ajustes().pdf;
+      QCOMPARE(o.papel, c.papel_leido);
+      QCOMPARE(o.fotos_por_pagina, c.fotos_leidas);
+    }
   }
 
   void ChosenFolderIsStoredAndShownCancelChangesNothing() {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "app/dialogos.h"
 #include "leyenda/texto.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
@@ -175,12 +176,7 @@ void DialogoLeyenda::crear_botones(QBoxLayout* pila) {
   restablecer->setObjectName("btn_restablecer");
   restablecer->setAutoDefault(false);
   connect(restablecer, &QPushButton::clicked, this, &DialogoLeyenda::restablecer);
-  botones_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  botones_->setObjectName("botones");
-  botones_->button(QDialogButtonBox::Ok)->setText("Aceptar");
-  botones_->button(QDialogButtonBox::Cancel)->setText("Cancelar");
-  connect(botones_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(botones_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  botones_ = botones_aceptar_cancelar(this);
   fila->addWidget(restablecer);
   fila->addStretch(1);
   fila->addWidget(botones_);

@@ -1,5 +1,7 @@
 #include "app/dialogos.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +42,17 @@ QString partir_palabras_largas(const QString& texto) {
     }
   }
   return partible;
+}
+
+QDialogButtonBox* botones_aceptar_cancelar(QDialog* dialogo) {
+  auto* botones =
+      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialogo);
+  botones->setObjectName("botones");
+  botones->button(QDialogButtonBox::Ok)->setText("Aceptar");
+  botones->button(QDialogButtonBox::Cancel)->setText("Cancelar");
+  QObject::connect(botones, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
+  QObject::connect(botones, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
+  return botones;
 }
 
 QString DialogosQt::elegir_carpeta() { return QFileDialog::getExistingDirectory(padre_); }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 namespace app {
@@ -43,6 +45,11 @@ class DialogosQt : public Dialogos {
  private:
   QWidget* padre_;
 };
+
+// The "Aceptar" and "Cancelar" buttons of the window's own dialogs, made
+// in `dialogo`, accepting and rejecting it; named "botones" for tests. The
+// caller places them.
+QDialogButtonBox* botones_aceptar_cancelar(QDialog* dialogo);
 
 // `texto` with a zero-width space after every 40 characters that run
 // without white space, so that a long file name can wrap in a box or a

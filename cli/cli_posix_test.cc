@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -1116,6 +1117,71 @@ TEST(LectoresExternos, InformePdf) {
   EXPECT_TRUE(contiene(sin.err, "No se pudo guardar el informe: ")) << sin.err;
   EXPECT_TRUE(fs::exists(destino / "overlay/c_overlay.jpg"));
   EXPECT_TRUE(temporales_en(destino / "overlay").empty());
+}
+
+// The report's links through the real program, as poppler reads them: each
+// photo's place is a named destination on its page, and the index's rows
+// and the overview's numbered points link to it.
+TEST(LectoresExternos, InformePdfEnlazaCadaFotoConSuPagina) {
+  for (const char* herramienta : {"pdfinfo -v", "pdftohtml -v"}) {
+    ASSERT_TRUE(leer_orden(std::string("{ ") + herramienta + " 2>&1; }").bien)
+        << "falta " << herramienta << " (poppler-utils)";
+  }
+  CarpetaTemporal origen, destino, trabajo;
+  // Five photos along a line 200 m apart, in capture order: two a page, so
+  // pages 2, 2, 3, 3 and 4, and the index on page 5.
+  const std::map<std::string, int> pagina_de = {
+      {"1", 2}, {"2", 2}, {"3", 3}, {"4", 3}, {"5", 4}};
+  for (const auto& [n, pagina] : pagina_de) {
+    const double lon = -91.99 + 0.0025 * std::stoi(n);
+    escribir(origen / ("f" + n + ".jpg"),
+             foto_con_xmp(300, 200, "+46.8400000", std::to_string(lon),
+                          "xmp:CreateDate=\"2024-06-13T10:0" + n + ":00Z\""));
+  }
+  const std::string pdf = destino / "overlay/informe.pdf";
+  const Salida s = correr({"--pdf", origen.ruta(), destino.ruta()});
+  ASSERT_EQ(s.estado, 0) << s.err;
+
+  // "   2 [ XYZ   36  742 null      ] "foto-1"" for each destination.
+  const Lector destinos = leer_con_avisos("pdfinfo -dests '" + pdf + "'", trabajo);
+  ASSERT_TRUE(destinos.salida.bien) << destinos.avisos;
+  EXPECT_EQ(destinos.avisos, "");
+  std::map<std::string, int> destino_en;
+  const std::regex linea_destino(R"re(\n\s*(\d+) \[[^\]]*\] "foto-(\d+)")re");
+  for (std::sregex_iterator m(destinos.salida.texto.begin(), destinos.salida.texto.end(),
+                              linea_destino), fin;
+       m != fin; ++m) {
+    destino_en[(*m)[2]] = std::stoi((*m)[1]);
+  }
+  EXPECT_EQ(destino_en, pagina_de) << destinos.salida.texto;
+
+  // Each link's text and the page it leads to, by the page it is on.
+  const Lector html = leer_con_avisos("pdftohtml -xml -i -q -stdout '" + pdf + "'", trabajo);
+  ASSERT_TRUE(html.salida.bien) << html.avisos;
+  EXPECT_EQ(html.avisos, "");
+  std::map<int, std::map<std::string, int>> enlaces;
+  const std::regex pagina_o_enlace(
+      R"re(<page number="(\d+)"|<a href="[^"#]*#(\d+)">(?:<[^>]*>)*([^<]*))re");
+  int pagina = 0;
+  for (std::sregex_iterator m(html.salida.texto.begin(), html.salida.texto.end(), pagina_o_enlace),
+       fin;
+       m != fin; ++m) {
+    if ((*m)[1].matched) {
+      pagina = std::stoi((*m)[1]);
+    } else {
+      enlaces[pagina][(*m)[3]] = std::stoi((*m)[2]);
+    }
+  }
+  for (const auto& [n, p] : pagina_de) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(enlaces[1][n], p) << "overview";
+    // A row's path, which no other cell repeats.
+    EXPECT_EQ(enlaces[5]["f" + n + ".jpg"], p) << "index";
+  }
+  EXPECT_EQ(enlaces.size(), 2u) << html.salida.texto;  // no link on a photo page
+
+  const Lector qpdf = leer_con_avisos("qpdf --check '" + pdf + "'", trabajo);
+  EXPECT_TRUE(qpdf.salida.bien) << qpdf.salida.texto << qpdf.avisos;
 }
 
 }  // namespace

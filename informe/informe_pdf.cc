@@ -156,6 +156,41 @@ class Lienzo {
   std::vector<cairo_text_cluster_t> grupos_;
 };
 
+// Each photo's place in the document is a named destination, "foto-N" by
+// its number, which the index's rows and the overview's points link to:
+// a name, unlike a page number, can be linked to before its page is drawn.
+std::string destino_de_foto(std::size_t numero) { return "foto-" + std::to_string(numero); }
+
+// A point of this page as a tag's attribute: a point before the decimals,
+// whatever the process's locale.
+std::string numero_tag(double v) { return fijo(v, 2); }
+
+// Marks (x, y) of this page as photo `numero`'s place.
+void marcar_destino(cairo_t* cr, std::size_t numero, double x, double y) {
+  const std::string atributos = "name='" + destino_de_foto(numero) + "' x=" + numero_tag(x) +
+                                " y=" + numero_tag(y);
+  cairo_tag_begin(cr, CAIRO_TAG_DEST, atributos.c_str());
+  cairo_tag_end(cr, CAIRO_TAG_DEST);
+}
+
+// While it lives, `zona` of this page is a link to photo `numero`'s place,
+// and what is drawn meanwhile is the link's content.
+class Enlace {
+ public:
+  Enlace(cairo_t* cr, std::size_t numero, const Rectangulo& zona) : cr_(cr) {
+    const std::string atributos = "dest='" + destino_de_foto(numero) + "' rect=[" +
+                                  numero_tag(zona.x) + " " + numero_tag(zona.y) + " " +
+                                  numero_tag(zona.ancho) + " " + numero_tag(zona.alto) + "]";
+    cairo_tag_begin(cr_, CAIRO_TAG_LINK, atributos.c_str());
+  }
+  ~Enlace() { cairo_tag_end(cr_, CAIRO_TAG_LINK); }
+  Enlace(const Enlace&) = delete;
+  Enlace& operator=(const Enlace&) = delete;
+
+ private:
+  cairo_t* cr_;
+};
+
 constexpr double kTamanoCabecera = 8;
 constexpr double kTamanoIndice = 6.5;
 constexpr double kInterlineaIndice = 9;
@@ -217,7 +252,8 @@ void vista_del_vuelo(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
     }
   }
   cairo_stroke(cr);
-  // Every point, then the numbers that find room.
+  // Every point, then the numbers that find room; each point, with its
+  // number when drawn, links to its photo.
   constexpr double kRadio = 2.2;
   cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
   for (const PuntoPagina& p : vista.puntos) {
@@ -236,6 +272,12 @@ void vista_del_vuelo(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
       return caja.x < o.x + o.ancho && o.x < caja.x + caja.ancho && caja.y < o.y + o.alto &&
              o.y < caja.y + caja.alto;
     });
+    const Rectangulo punto{vista.puntos[i].x - kRadio, vista.puntos[i].y - kRadio, 2 * kRadio,
+                           2 * kRadio};
+    const Enlace enlace(cr, numeros[i],
+                        libre ? Rectangulo{punto.x, caja.y, caja.x + caja.ancho - punto.x,
+                                           std::max(caja.alto, punto.y + punto.alto - caja.y)}
+                              : punto);
     if (!libre) continue;
     ocupados.push_back(caja);
     lienzo.texto(n, caja.x, caja.y + kTamanoNumero * 0.8, kTamanoNumero);
@@ -391,6 +433,7 @@ void pagina_de_fotos(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
   for (std::size_t k = 0; k < lista.size() && primera + k < orden.size(); ++k) {
     const Hueco& h = lista[k];
     const FotoInforme& foto = fotos[orden[primera + k]];
+    marcar_destino(lienzo.cr(), primera + k + 1, h.caja.x, h.caja.y);
     const Rectangulo imagen = dibujar_imagen(lienzo, foto, h.imagen, lado_max);
     double y = imagen.y + imagen.alto + 4 + h.tamano_letra;
     lienzo.texto(std::to_string(primera + k + 1) + " · " + foto.ruta, h.caja.x, y,
@@ -421,9 +464,16 @@ class Indice {
   Indice(Lienzo& lienzo, const OpcionesInforme& opciones, std::size_t pagina)
       : lienzo_(lienzo), opciones_(opciones), pagina_(pagina), caja_(contenido(opciones.papel)) {}
 
-  // One row of cells, on a new page when this one is full.
-  void fila(const std::vector<std::string>& celdas) {
+  // One row of cells, on a new page when this one is full; with `foto`,
+  // the whole row links to that photo's place.
+  void fila(const std::vector<std::string>& celdas,
+            std::optional<std::size_t> foto = std::nullopt) {
     sitio();
+    std::optional<Enlace> enlace;
+    if (foto) {
+      enlace.emplace(lienzo_.cr(), *foto,
+                     Rectangulo{caja_.x, y_ - kTamanoIndice, caja_.ancho, kInterlineaIndice});
+    }
     double x = caja_.x;
     for (std::size_t i = 0; i < celdas.size() && i < std::size(kColumnas); ++i) {
       const double ancho = kColumnas[i].parte * caja_.ancho;
@@ -486,7 +536,8 @@ void indice(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
     const FotoInforme& f = fotos[orden[n]];
     indice.fila({std::to_string(n + 1), f.ruta, o_nd(f.fecha_texto), o_nd(f.latitud),
                  o_nd(f.longitud), o_nd(f.altitud), o_nd(f.altitud_relativa),
-                 std::to_string(2 + n / por_pagina)});
+                 std::to_string(2 + n / por_pagina)},
+                n + 1);
   }
   if (orden.size() < fotos.size()) {
     indice.titulo("Fotos que no se pudieron procesar");
@@ -550,6 +601,10 @@ void escribir_informe(const std::vector<FotoInforme>& fotos, const OpcionesInfor
                                  catalogo.componer_documento(programa).texto.c_str());
   {
     Contexto cr(cairo_create(pdf.get()));
+    // The whole document is one "Document" element: cairo 1.16 writes the
+    // links' structure only under such a root, and without one the file
+    // refers to objects it never writes.
+    cairo_tag_begin(cr.get(), "Document", "");
     Lienzo lienzo(cr.get(), catalogo);
     const std::vector<std::size_t> orden = orden_de_captura(fotos);
     portada(lienzo, fotos, orden, opciones, programa);
@@ -564,6 +619,7 @@ void escribir_informe(const std::vector<FotoInforme>& fotos, const OpcionesInfor
       comprobar(cairo_status(cr.get()));
     }
     indice(lienzo, fotos, orden, opciones, pagina);
+    cairo_tag_end(cr.get(), "Document");
     comprobar(cairo_status(cr.get()));
   }
   cairo_surface_finish(pdf.get());

@@ -16,6 +16,9 @@
 //   - An index: one row per photo with its number, path, date and time,
 //     latitude, longitude, altitudes and page; then the photos that failed,
 //     with their reasons.
+//   - Links: each photo's place on its page is the named destination
+//     "foto-N", N its number; each row of the index and each point of the
+//     overview (with its number, when drawn) link to it.
 //
 // Every text is real text, shaped with the caption's faces
 // (stamping::CatalogoFuentes::componer_documento) and drawn as glyphs with

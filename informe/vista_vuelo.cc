@@ -13,19 +13,40 @@ namespace {
 constexpr double kRadioTierra = 6371008.8;
 constexpr double kMetrosPorPie = 0.3048;
 constexpr double kPiesPorMilla = 5280;
+// Half the globe's circumference: no two places are farther apart.
+constexpr double kMediaVuelta = kRadioTierra * std::numbers::pi;
 
 double radianes(double grados) { return grados * std::numbers::pi / 180.0; }
 double grados(double radianes) { return radianes * 180.0 / std::numbers::pi; }
 
-// `lon` relative to `referencia`, in [-180, 180).
-double relativa(double lon, double referencia) {
-  double d = std::fmod(lon - referencia + 180.0, 360.0);
-  if (d < 0) d += 360.0;
-  return d - 180.0;
+// How far east of `oeste` `lon` lies, in [0, 360).
+double al_este_de(double lon, double oeste) {
+  const double d = std::fmod(lon - oeste, 360.0);
+  return d < 0 ? d + 360.0 : d;
 }
 
 // Longitude back into [-180, 180).
-double normalizada(double lon) { return relativa(lon, 0.0); }
+double normalizada(double lon) { return al_este_de(lon, -180.0) - 180.0; }
+
+// The west end of the shortest arc of longitudes that holds every point:
+// the longitude east of the widest gap between neighbours. A flight over
+// the antimeridian, or photos spread over the world, are drawn along it,
+// whichever photo came first.
+double oeste_del_arco(const std::vector<PuntoGeo>& puntos) {
+  std::vector<double> lons;
+  lons.reserve(puntos.size());
+  for (const PuntoGeo& p : puntos) lons.push_back(normalizada(p.lon));
+  std::sort(lons.begin(), lons.end());
+  // The gap from the easternmost back round to the westernmost first.
+  double oeste = lons.front(), hueco = lons.front() + 360.0 - lons.back();
+  for (std::size_t i = 1; i < lons.size(); ++i) {
+    if (lons[i] - lons[i - 1] > hueco) {
+      hueco = lons[i] - lons[i - 1];
+      oeste = lons[i];
+    }
+  }
+  return oeste;
+}
 
 // The largest 1, 2 or 5 times a power of ten that is at most `valor` (> 0).
 double redondo_por_debajo(double valor) {
@@ -49,7 +70,8 @@ std::string numero(double v) {
 VistaVuelo ajustar_vista(const std::vector<PuntoGeo>& puntos, const Rectangulo& marco,
                          double margen) {
   VistaVuelo vista;
-  double lat0 = 0, lon0 = puntos.empty() ? 0 : puntos.front().lon;
+  double lat0 = 0;
+  const double lon0 = puntos.empty() ? 0 : oeste_del_arco(puntos);
   for (const PuntoGeo& p : puntos) lat0 += p.lat;
   if (!puntos.empty()) lat0 /= static_cast<double>(puntos.size());
   const double coseno = std::max(std::cos(radianes(lat0)), 1e-6);
@@ -59,7 +81,9 @@ VistaVuelo ajustar_vista(const std::vector<PuntoGeo>& puntos, const Rectangulo& 
   suelo.reserve(puntos.size());
   double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
   for (const PuntoGeo& p : puntos) {
-    const PuntoPagina s{kRadioTierra * radianes(relativa(p.lon, lon0)) * coseno,
+    // Normalized as the arc's end was: the westernmost point is at 0, not
+    // a rounding short of 360 degrees east.
+    const PuntoPagina s{kRadioTierra * radianes(al_este_de(normalizada(p.lon), lon0)) * coseno,
                         kRadioTierra * radianes(p.lat - lat0)};
     if (suelo.empty()) {
       min_x = max_x = s.x;
@@ -84,22 +108,31 @@ VistaVuelo ajustar_vista(const std::vector<PuntoGeo>& puntos, const Rectangulo& 
     vista.puntos.push_back({medio_x + (s.x - centro_x) * puntos_por_metro,
                             medio_y - (s.y - centro_y) * puntos_por_metro});
   }
-  // The whole rectangle's corners back on the ground.
-  const auto a_geo = [&](double x, double y) {
-    const double este = centro_x + (x - medio_x) * vista.metros_por_punto;
-    const double norte = centro_y - (y - medio_y) * vista.metros_por_punto;
-    return PuntoGeo{std::clamp(lat0 + grados(norte / kRadioTierra), -90.0, 90.0),
-                    normalizada(lon0 + grados(este / (kRadioTierra * coseno)))};
-  };
-  vista.noroeste = a_geo(marco.x, marco.y);
-  vista.sureste = a_geo(marco.x + marco.ancho, marco.y + marco.alto);
+  // The whole rectangle's corners back on the ground, about its centre. A
+  // view taller than the globe stops at the poles; one wider than a whole
+  // parallel (a view of half the world, or a few metres about a pole)
+  // spans every longitude.
+  const double lat_centro = lat0 + grados(centro_y / kRadioTierra);
+  const double lon_centro = lon0 + grados(centro_x / (kRadioTierra * coseno));
+  const double medio_alto = grados(marco.alto / 2 * vista.metros_por_punto / kRadioTierra);
+  const double medio_ancho =
+      grados(marco.ancho / 2 * vista.metros_por_punto / (kRadioTierra * coseno));
+  vista.noroeste.lat = std::min(lat_centro + medio_alto, 90.0);
+  vista.sureste.lat = std::max(lat_centro - medio_alto, -90.0);
+  if (medio_ancho >= 180.0) {
+    vista.noroeste.lon = -180.0;
+    vista.sureste.lon = 180.0;
+  } else {
+    vista.noroeste.lon = normalizada(lon_centro - medio_ancho);
+    vista.sureste.lon = normalizada(lon_centro + medio_ancho);
+  }
   return vista;
 }
 
 BarraEscala barra_escala(double metros_por_punto, double max_puntos, bool pies) {
   BarraEscala barra;
   if (!(metros_por_punto > 0) || !(max_puntos > 0)) return barra;
-  const double max_metros = metros_por_punto * max_puntos;
+  const double max_metros = std::min(metros_por_punto * max_puntos, kMediaVuelta);
   double metros = 0;
   if (pies) {
     const double max_pies = max_metros / kMetrosPorPie;

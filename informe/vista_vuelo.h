@@ -4,8 +4,9 @@
 //
 // The projection is equirectangular about the points' mean latitude: at a
 // flight's scale (a few kilometres) its distortion is far below what a
-// printed page shows. Longitudes are taken relative to the first point's,
-// wrapped into [-180, 180), so a flight over the antimeridian stays whole.
+// printed page shows. Longitudes are measured east from the west end of
+// the shortest arc that holds them all, so a flight over the antimeridian
+// stays whole and photos spread over the world are drawn the short way.
 //
 // Pure functions, no drawing: page coordinates are PDF points with y
 // growing downwards, as cairo draws them.
@@ -37,9 +38,12 @@ inline constexpr double kExtensionMinima = 100.0;
 struct VistaVuelo {
   std::vector<PuntoPagina> puntos;  // one per PuntoGeo, in their order
   double metros_por_punto = 1;      // ground metres per page point
-  // The rectangle's corners on the ground: north-west and south-east (a
-  // latitude past a pole, which only a view of half the globe reaches,
-  // reads as the pole).
+  // The rectangle's corners on the ground: north-west and south-east,
+  // latitudes within [-90, 90] and longitudes within [-180, 180] (the
+  // north-west one east of the other when the view spans the antimeridian).
+  // A latitude past a pole, which only a view of half the globe reaches,
+  // reads as the pole; a view wider than the whole parallel (half the
+  // globe, or a few metres about a pole) reads 180° W to 180° E.
   PuntoGeo noroeste, sureste;
 };
 
@@ -51,9 +55,11 @@ VistaVuelo ajustar_vista(const std::vector<PuntoGeo>& puntos, const Rectangulo& 
                          double margen);
 
 // A scale bar at most `max_puntos` long (and as long as it can be), for a
-// view of `metros_por_punto`: a round length, 1, 2 or 5 times a power of
-// ten, in metres (kilometres from 1000 m up) or, with `pies`, feet (miles
-// from 5280 ft up), and its label ("200 m", "2 km", "500 ft", "1 mi").
+// view of `metros_por_punto`, and never longer than half the globe's
+// circumference, the farthest two places can be apart: a round length, 1,
+// 2 or 5 times a power of ten, in metres (kilometres from 1000 m up) or,
+// with `pies`, feet (miles from 5280 ft up), and its label ("200 m",
+// "2 km", "500 ft", "1 mi").
 struct BarraEscala {
   double largo_puntos = 0;
   std::string texto;

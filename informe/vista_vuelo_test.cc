@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ TEST(VistaVuelo, FitsTheExtentIntoTheFrameNorthUpAndCentred) {
       {"mismo sitio", {{10, 10}, {10, 10}, {10, 10}}, kExtensionMinima / 280.0},
       // Across the antimeridian: 2 km wide, not 360 degrees.
       {"antimeridiano", {{0, 180 - un_km_lat}, {0, -180 + un_km_lat}}, 2000.0 / 380.0},
+      // Spread over the world, the first in the middle: the shortest arc
+      // holding them, 190 degrees east from 0 to 170 W, not 320.
+      {"el arco más corto", {{0, 0}, {0, 150}, {0, -170}}, 190 * kMetrosPorGrado / 380.0},
+      // 200 m apart, at a longitude whose value in [-180, 180) rounds
+      // differently from its own: not 360 degrees apart.
+      {"redondeo", {{0, 125.0761453}, {0, 125.0779453}}, 0.0018 * kMetrosPorGrado / 380.0},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -75,11 +83,67 @@ TEST(VistaVuelo, KeepsRelativePlacesAndTheCornersAroundThePoints) {
   EXPECT_NEAR((v.puntos[1].x - v.puntos[0].x) * v.metros_por_punto, este_oeste, 0.5);
 }
 
+// Photos spread over the world, about a pole or over the antimeridian: the
+// corners stay on the globe (latitudes within ±90, longitudes within ±180),
+// hold every point between them going east from the north-west one, and
+// the scale bar is a length the globe has.
 TEST(VistaVuelo, CornersStayOnTheGlobe) {
-  // Photos half a world apart: the frame's corners would lie past the poles.
-  const VistaVuelo v = ajustar_vista({{80, 0}, {-80, 90}}, Rectangulo{0, 0, 200, 600}, 0);
-  EXPECT_EQ(v.noroeste.lat, 90);
-  EXPECT_EQ(v.sureste.lat, -90);
+  constexpr double kNada = 1000;  // a corner whose value is not checked
+  // Half the width of a 400 x 300 view of photos 100 degrees of latitude
+  // apart about 10 N, in degrees of longitude.
+  const double medio_ancho = 200.0 / 280.0 * 100.0 / std::cos(10 * std::numbers::pi / 180);
+  struct Caso {
+    const char* nombre;
+    std::vector<PuntoGeo> puntos;
+    Rectangulo marco;
+    double margen;
+    PuntoGeo noroeste, sureste;  // expected
+  };
+  const Caso casos[] = {
+      // Half a world apart: the frame's corners would lie past the poles.
+      {"de polo a polo", {{80, 0}, {-80, 90}}, {0, 0, 200, 600}, 0, {90, 0}, {-90, 90}},
+      // The short way, over the Pacific.
+      {"por el mundo", {{60, -150}, {-40, 170}}, {0, 0, 400, 300}, 10,
+       {10 + 150.0 / 280.0 * 100.0, 190 - medio_ancho}, {10 - 150.0 / 280.0 * 100.0, -170 + medio_ancho}},
+      // A few metres about the pole are every longitude.
+      {"en el polo", {{90, 30}}, {0, 0, 400, 300}, 10, {90, -180}, {kNada, 180}},
+      {"junto al polo", {{89.9, 0}, {89.9, 180}}, {0, 0, 400, 300}, 10, {90, kNada}, {kNada, kNada}},
+      // A view wider than the whole parallel.
+      {"más ancha que el mundo", {{80, 0}, {-80, 0}}, {0, 0, 2000, 100}, 0, {80, -180}, {-80, 180}},
+      {"antimeridiano", {{-10, 179.5}, {10, -179.5}}, {0, 0, 400, 300}, 10,
+       {kNada, kNada}, {kNada, kNada}},
+  };
+  const auto al_este = [](double lon, double desde) { return std::fmod(lon - desde + 720, 360); };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const VistaVuelo v = ajustar_vista(c.puntos, c.marco, c.margen);
+    for (const auto& [esperado, obtenido] :
+         {std::pair{c.noroeste, v.noroeste}, std::pair{c.sureste, v.sureste}}) {
+      if (esperado.lat != kNada) {
+        EXPECT_NEAR(obtenido.lat, esperado.lat, 1e-6);
+      }
+      if (esperado.lon != kNada) {
+        EXPECT_NEAR(obtenido.lon, esperado.lon, 1e-6);
+      }
+      EXPECT_GE(obtenido.lat, -90);
+      EXPECT_LE(obtenido.lat, 90);
+      EXPECT_GE(obtenido.lon, -180);
+      EXPECT_LE(obtenido.lon, 180);
+    }
+    const bool todo_el_paralelo = v.sureste.lon - v.noroeste.lon == 360;
+    // A point on the frame's edge may miss it by a rounding.
+    for (const PuntoGeo& p : c.puntos) {
+      EXPECT_LE(p.lat, v.noroeste.lat + 1e-9);
+      EXPECT_GE(p.lat, v.sureste.lat - 1e-9);
+      if (!todo_el_paralelo) {
+        EXPECT_LE(al_este(p.lon, v.noroeste.lon),
+                  al_este(v.sureste.lon, v.noroeste.lon) + 1e-9);
+      }
+    }
+    const BarraEscala barra = barra_escala(v.metros_por_punto, c.marco.ancho / 4, false);
+    EXPECT_NE(barra.texto, "");
+    EXPECT_LE(barra.largo_puntos * v.metros_por_punto, kMetrosPorGrado * 180);
+  }
 }
 
 TEST(VistaVuelo, ScaleBarIsARoundLengthThatFits) {
@@ -103,6 +167,9 @@ TEST(VistaVuelo, ScaleBarIsARoundLengthThatFits) {
       {0.3048 * 5280 / 100, 100, true, "1 mi", 100},
       {0.3048 * 5280 / 100, 99, true, "5000 ft", 5000 * 100 / 5280.0},
       {0.3048 * 5280 / 10, 100, true, "10 mi", 100},
+      // No longer than half the globe's circumference, whatever the room.
+      {250000, 250, false, "20000 km", 80},
+      {0.3048 * 5280 * 100, 250, true, "10000 mi", 100},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto);
