@@ -262,15 +262,16 @@ for origen, destino in json.load(sys.stdin).items():
 # cairo and what it needs for the report: the static libraries only, at
 # -O2, none of their programs, tests or documents.
 # FreeType, built without the system's zlib, carries zlib's inflate code
-# under zlib's own names; this zlib takes the z_ prefix zlib offers, so
-# that both link into one program.
+# under zlib's own names; this zlib takes the z_ prefix zlib offers, and a
+# name of its own for its error table (z_errmsg already has that prefix),
+# so that both link into one program.
 compilar_zlib() {
   local obra=$1 final=$2 src
   src=$(traer_fuente zlib "$v_zlib")
   rm -rf "$obra/b"
   mkdir "$obra/b"
   (cd "$obra/b" && CHOST=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
-    AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib CFLAGS=-O2 \
+    AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib CFLAGS="-O2 -Dz_errmsg=zlib_errmsg" \
     "$src/configure" --static --zprefix --prefix="$final" >/dev/null)
   make -C "$obra/b" -j"$hilos" libz.a >/dev/null
   make -C "$obra/b" install DESTDIR="$obra/dest" >/dev/null
