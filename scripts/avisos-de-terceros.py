@@ -63,6 +63,8 @@ LICENCIAS = {
     "qt6-base": "LGPL-3.0 (Qt se ofrece bajo LGPL-3.0, GPL-2.0 o GPL-3.0; aquí se usa la LGPL-3.0)",
     "libjpeg-turbo": "IJG, BSD-3-Clause y Zlib",
     "freetype": "FreeType License (FTL) o GPL-2.0; aquí se usa la FTL",
+    "cairo": "LGPL-2.1 o MPL-1.1; aquí se usa la MPL-1.1",
+    "pixman": "MIT y licencias permisivas afines (ver su archivo de copyright)",
     "gcc-mingw-w64": "GPL-3.0 o posterior con la GCC Runtime Library Exception 3.1",
 }
 
@@ -70,6 +72,11 @@ LICENCIAS = {
 NOTAS = {
     "libjpeg-turbo": [
         "This software is based in part on the work of the Independent JPEG Group.",
+    ],
+    "cairo": [
+        "cairo va compilado dentro de los programas, sin cambios, a partir del paquete fuente de "
+        "Debian {fuente} {version}; se usa bajo la Mozilla Public License 1.1 (COPYING-MPL-1.1, "
+        "abajo), y su código fuente es el de ese paquete.",
     ],
     "qt6-base": [
         "Qt se usa bajo la GNU Lesser General Public License, versión 3 (LGPL-3.0); sus textos "

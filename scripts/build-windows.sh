@@ -4,7 +4,8 @@
 #   1. installs what is missing (MinGW-w64, nasm, ninja, meson, wine64, nsis,
 #      osslsigncode);
 #   2. enables Debian's source index in a file of its own and fetches the
-#      source packages of libjpeg-turbo, FreeType, HarfBuzz and qtbase;
+#      source packages of libjpeg-turbo, FreeType, HarfBuzz, zlib, pixman,
+#      cairo and qtbase;
 #   3. builds them once into a cache outside the work tree, one folder per
 #      library named by its version (reused while the version stands), and
 #      keeps each source package's licence files beside them;
@@ -57,7 +58,7 @@ instalar_paquetes() {
     cmake ninja-build meson nasm pkg-config dpkg-dev python3 perl
     wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs osslsigncode openssl xvfb
     qt6-base-dev qt6-translations-l10n libgtest-dev googletest
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev libcairo2-dev
     fonts-dejavu-core fonts-liberation2
   )
   local faltan=() p
@@ -99,6 +100,19 @@ version_fuente() {
   apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -n1
 }
 
+# Source version of installed Debian package $1.
+version_instalada() {
+  dpkg-query -W -f '${source:Version}' "$1"
+}
+
+# Source packages whose Debian part changes none of the original code
+# (pixman 0.42.2-1's changelog: its one patch dropped, fixed upstream),
+# with the installed binary package that carries their debian/copyright.
+# Where the archive serves such a package's original tarball but not its
+# Debian part, that tarball is what Debian compiles: it is unpacked alone,
+# with the copyright file of the installed package of the same version.
+declare -A copyright_instalado=([pixman]=libpixman-1-0)
+
 # Unpacks source package $1 at version $2 under ./fuente and prints the
 # folder of the unpacked tree (Debian's patches applied). A tree left by an
 # interrupted run is complete (it is renamed into place) and used again.
@@ -106,7 +120,9 @@ traer_fuente() {
   if [[ ! -d fuente ]]; then
     rm -rf fuente.tmp
     mkdir fuente.tmp
-    (cd fuente.tmp && apt-get source -qq "$1=$2") >&2
+    if ! (cd fuente.tmp && apt-get source -qq "$1=$2") >&2; then
+      solo_original "$1" "$2" fuente.tmp || return 1
+    fi
     mv fuente.tmp fuente
   fi
   local dir
@@ -115,6 +131,25 @@ traer_fuente() {
   done
   echo "apt-get source $1 no dejó ningún árbol" >&2
   return 1
+}
+
+# After apt-get source $1=$2 failed in folder $3: unpacks the original
+# tarball it fetched (apt checked it against the archive's index) when $1
+# may do without its Debian part, as copyright_instalado says.
+solo_original() {
+  local binario=${copyright_instalado[$1]:-} upstream=${2#*:} original
+  original=$(ls "$3/$1_${upstream%-*}".orig.tar.* 2>/dev/null | head -n1 || true)
+  if [[ -z $binario || -z $original || $(version_instalada "$binario" 2>/dev/null) != "$2" ]]; then
+    echo "apt-get source $1=$2 falló" >&2
+    return 1
+  fi
+  echo "aviso: el archivo de Debian no sirvió la parte de Debian de $1 $2;" \
+    "se compila su tarball original, que Debian compila sin cambios" >&2
+  tar -xf "$original" -C "$3"
+  local arbol
+  arbol=$(find "$3" -mindepth 1 -maxdepth 1 -type d | head -n1)
+  mkdir -p "$arbol/debian"
+  cp "/usr/share/doc/$binario/copyright" "$arbol/debian/copyright"
 }
 
 nombre_seguro() { echo "$1" | tr ':~+' '_.-'; }
@@ -172,12 +207,13 @@ compilar_freetype() {
   DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
 }
 
-# Only libharfbuzz.a is built (no subset library, tools or tests); meson's own
-# list of installed files says which headers and .pc file go with it.
-compilar_harfbuzz() {
-  local obra=$1 final=$2 src
-  src=$(traer_fuente harfbuzz "$v_harfbuzz")
-  cat > "$obra/cruce.ini" <<EOF
+# Writes meson's cross file $1 for the MinGW-w64 compilers; its pkg-config
+# reads only the .pc files of the library prefixes given after it.
+cruce_meson() {
+  local archivo=$1 dirs="" p
+  shift
+  for p in "$@"; do dirs+="'$p/lib/pkgconfig', "; done
+  cat > "$archivo" <<EOF
 [binaries]
 c = 'x86_64-w64-mingw32-gcc-posix'
 cpp = 'x86_64-w64-mingw32-g++-posix'
@@ -187,7 +223,7 @@ windres = 'x86_64-w64-mingw32-windres'
 pkgconfig = 'pkg-config'
 
 [properties]
-pkg_config_libdir = ['$cache/$n_freetype/lib/pkgconfig']
+pkg_config_libdir = [${dirs%, }]
 
 [host_machine]
 system = 'windows'
@@ -195,6 +231,14 @@ cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 EOF
+}
+
+# Only libharfbuzz.a is built (no subset library, tools or tests); meson's own
+# list of installed files says which headers and .pc file go with it.
+compilar_harfbuzz() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente harfbuzz "$v_harfbuzz")
+  cruce_meson "$obra/cruce.ini" "$cache/$n_freetype"
   rm -rf "$obra/b"
   meson setup "$obra/b" "$src" --cross-file "$obra/cruce.ini" --prefix "$final" \
     --buildtype release -Ddefault_library=static -Dfreetype=enabled \
@@ -213,6 +257,70 @@ for origen, destino in json.load(sys.stdin).items():
         os.makedirs(os.path.dirname(salida), exist_ok=True)
         shutil.copy2(origen, salida)
 ' "$obra/dest"
+}
+
+# cairo and what it needs for the report: the static libraries only, at
+# -O2, none of their programs, tests or documents.
+# FreeType, built without the system's zlib, carries zlib's inflate code
+# under zlib's own names; this zlib takes the z_ prefix zlib offers, and a
+# name of its own for its error table (z_errmsg already has that prefix),
+# so that both link into one program.
+compilar_zlib() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente zlib "$v_zlib")
+  rm -rf "$obra/b"
+  mkdir "$obra/b"
+  (cd "$obra/b" && CHOST=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+    AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib CFLAGS="-O2 -Dz_errmsg=zlib_errmsg" \
+    "$src/configure" --static --zprefix --prefix="$final" >/dev/null)
+  make -C "$obra/b" -j"$hilos" libz.a >/dev/null
+  make -C "$obra/b" install DESTDIR="$obra/dest" >/dev/null
+}
+
+compilar_pixman() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente pixman "$v_pixman")
+  cruce_meson "$obra/cruce.ini"
+  rm -rf "$obra/b"
+  meson setup "$obra/b" "$src" --cross-file "$obra/cruce.ini" --prefix "$final" \
+    --buildtype release -Doptimization=2 -Ddefault_library=static \
+    -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled >/dev/null
+  DESTDIR="$obra/dest" ninja -C "$obra/b" -j"$hilos" install >/dev/null
+}
+
+# Image surfaces, the PDF surface and FreeType faces: no fontconfig (the
+# report hands cairo the faces it has loaded), no PNG functions, no other
+# surface or font back end, and without its compiler warnings, hundreds of
+# lines of code not ours. Debian's patches also touch configure.ac and
+# Makefile.am (perf tools, maintainer mode, the shared library's symbols),
+# none of which this build uses: the tarball's generated build files are
+# made newer than them, so make does not try to regenerate them. Only
+# src/ is built. configure looks for zlib's compress() by its plain name,
+# which the prefixed zlib's header renames: it is told it is there.
+compilar_cairo() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente cairo "$v_cairo")
+  find "$src" \( -name configure -o -name Makefile.in -o -name aclocal.m4 -o -name config.h.in \) \
+    -exec touch {} +
+  rm -rf "$obra/b"
+  mkdir "$obra/b"
+  local apagados=() f
+  for f in xlib xlib-xrender xcb xlib-xcb xcb-shm qt quartz quartz-font quartz-image win32 \
+      win32-font os2 beos drm gallium png gl glesv2 glesv3 cogl directfb vg egl glx wgl script \
+      fc ps svg test-surfaces tee xml gobject trace interpreter symbol-lookup valgrind gtk-doc; do
+    apagados+=("--disable-$f")
+  done
+  (cd "$obra/b" && PKG_CONFIG_LIBDIR="$cache/$n_pixman/lib/pkgconfig:$cache/$n_freetype/lib/pkgconfig" \
+    CPPFLAGS="-I$cache/$n_zlib/include" LDFLAGS="-L$cache/$n_zlib/lib" CFLAGS="-O2 -w" \
+    PKG_CONFIG=pkg-config ac_cv_lib_z_compress=yes \
+    "$src/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+    --prefix="$final" --enable-static --disable-shared --enable-ft --enable-pdf \
+    "${apagados[@]}" >/dev/null)
+  make -C "$obra/b/src" -j"$hilos" >/dev/null
+  make -C "$obra/b/src" install DESTDIR="$obra/dest" >/dev/null
+  # cairo's build fortifies its string and memory calls (_FORTIFY_SOURCE=2),
+  # whose checked versions MinGW-w64 keeps in GCC's libssp: its .pc says so.
+  sed -i 's/^Libs.private:.*/& -lssp/' "$obra/dest$final/lib/pkgconfig/cairo.pc"
 }
 
 compilar_gtest() {
@@ -302,7 +410,8 @@ tomar_cerrojo() {
   for obra in "$cache"/.obra-*; do
     case "${obra#"$cache"/.obra-}" in
       "$n_jpeg" | "$n_freetype" | "$n_harfbuzz" | "$n_gtest" | "$n_cabeceras" | "$n_qt") ;;
-      "$a_jpeg" | "$a_freetype" | "$a_harfbuzz" | "$a_qt") ;;
+      "$n_zlib" | "$n_pixman" | "$n_cairo") ;;
+      "$a_jpeg" | "$a_freetype" | "$a_harfbuzz" | "$a_qt" | "$a_zlib" | "$a_pixman" | "$a_cairo") ;;
       *) rm -rf "$obra" ;;
     esac
   done
@@ -315,6 +424,11 @@ bibliotecas() {
   v_freetype=$(version_fuente freetype)
   v_harfbuzz=$(version_fuente harfbuzz)
   v_qt=$(version_fuente qt6-base)
+  # cairo, pixman and zlib at the versions the Linux build links, so that
+  # both builds write the report with the same code.
+  v_zlib=$(version_instalada zlib1g-dev)
+  v_pixman=$(version_instalada libpixman-1-dev)
+  v_cairo=$(version_instalada libcairo2-dev)
   v_gtest=$(dpkg-query -W -f '${Version}' googletest)
   v_cli11=$(dpkg-query -W -f '${Version}' libcli11-dev)
   v_json=$(dpkg-query -W -f '${Version}' nlohmann-json3-dev)
@@ -330,19 +444,29 @@ bibliotecas() {
   n_gtest=googletest-$(nombre_seguro "$v_gtest")-r$receta
   n_cabeceras=cli11-$(nombre_seguro "$v_cli11")-json-$(nombre_seguro "$v_json")
   n_qt=qtbase-$(nombre_seguro "$v_qt")-r$receta_qt
+  n_zlib=zlib-$(nombre_seguro "$v_zlib")-r$receta
+  n_pixman=pixman-$(nombre_seguro "$v_pixman")-r$receta
+  n_cairo=cairo-$(nombre_seguro "$v_cairo")-r$receta-$n_pixman-$n_zlib-$n_freetype
   a_jpeg=avisos-libjpeg-turbo-$(nombre_seguro "$v_jpeg")
   a_freetype=avisos-freetype-$(nombre_seguro "$v_freetype")
   a_harfbuzz=avisos-harfbuzz-$(nombre_seguro "$v_harfbuzz")
   a_qt=avisos-qt6-base-$(nombre_seguro "$v_qt")
+  a_zlib=avisos-zlib-$(nombre_seguro "$v_zlib")
+  a_pixman=avisos-pixman-$(nombre_seguro "$v_pixman")
+  a_cairo=avisos-cairo-$(nombre_seguro "$v_cairo")
 
   asegurar "$n_jpeg" compilar_jpeg
   asegurar "$n_freetype" compilar_freetype
   asegurar "$n_harfbuzz" compilar_harfbuzz
   asegurar "$n_gtest" compilar_gtest
   asegurar "$n_cabeceras" copiar_cabeceras
+  asegurar "$n_zlib" compilar_zlib
+  asegurar "$n_pixman" compilar_pixman
+  asegurar "$n_cairo" compilar_cairo
   # The prefixes the programs need, for the others to read.
   printf '%s\n' "$cache/$n_jpeg" "$cache/$n_freetype" "$cache/$n_harfbuzz" \
-    "$cache/$n_gtest" "$cache/$n_cabeceras" > "$cache/prefijos-sin-qt.txt.tmp"
+    "$cache/$n_gtest" "$cache/$n_cabeceras" "$cache/$n_zlib" "$cache/$n_pixman" \
+    "$cache/$n_cairo" > "$cache/prefijos-sin-qt.txt.tmp"
   mv "$cache/prefijos-sin-qt.txt.tmp" "$cache/prefijos-sin-qt.txt"
   [[ $modo == sin-qt ]] && return
   asegurar "$n_qt" compilar_qt
@@ -353,6 +477,9 @@ bibliotecas() {
   asegurar "$a_freetype" guardar_avisos freetype "$v_freetype"
   asegurar "$a_harfbuzz" guardar_avisos harfbuzz "$v_harfbuzz"
   asegurar "$a_qt" guardar_avisos qt6-base "$v_qt"
+  asegurar "$a_zlib" guardar_avisos zlib "$v_zlib"
+  asegurar "$a_pixman" guardar_avisos pixman "$v_pixman"
+  asegurar "$a_cairo" guardar_avisos cairo "$v_cairo"
 }
 
 programas() {
@@ -432,6 +559,9 @@ empaquetar() {
     "$cache/$n_freetype" "dir:$cache/$a_freetype" \
     "$cache/$n_harfbuzz" "dir:$cache/$a_harfbuzz" \
     "$cache/$n_qt" "dir:$cache/$a_qt" \
+    "$cache/$n_zlib" "dir:$cache/$a_zlib" \
+    "$cache/$n_pixman" "dir:$cache/$a_pixman" \
+    "$cache/$n_cairo" "dir:$cache/$a_cairo" \
     "$cache/$n_cabeceras" dpkg:libcli11-dev \
     "$cache/$n_cabeceras" dpkg:nlohmann-json3-dev > "$build/avisos-bibliotecas.txt"
   local gpp=x86_64-w64-mingw32-g++-posix

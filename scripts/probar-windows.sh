@@ -172,6 +172,20 @@ correr_pruebas arial
 # Bold, found by fontconfig on Linux and at the fixed path on Windows.
 cli_linux="$linux/cli/generador-overlay-cli"
 cli_windows="$build/cli/generador-overlay-cli.exe"
+paginas_pdf() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
+mismo_informe() {  # LINUX_PDF WINDOWS_PDF
+  local texto_linux texto_windows avisos_windows
+  [[ -f $2 ]] || { echo "  Windows no escribió el informe"; return 1; }
+  [[ $(paginas_pdf "$2") == "$(paginas_pdf "$1")" ]] ||
+    { echo "  páginas: $(paginas_pdf "$1") en Linux, $(paginas_pdf "$2") en Windows"; return 1; }
+  texto_linux=$(pdftotext -enc UTF-8 "$1" - 2>/dev/null)
+  texto_windows=$(pdftotext -enc UTF-8 "$2" - 2>"$2.avisos")
+  avisos_windows=$(cat "$2.avisos")
+  [[ -n $texto_linux && $texto_linux == "$texto_windows" ]] ||
+    { diff <(echo "$texto_linux") <(echo "$texto_windows") | head -n 20; return 1; }
+  [[ -z $avisos_windows ]] || { echo "  poppler: $avisos_windows"; return 1; }
+  qpdf --check "$2" >/dev/null || { qpdf --check "$2" | tail -n 5; return 1; }
+}
 if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
   echo "== same photos, Linux and Windows builds"
   comparacion=$(mktemp -d /tmp/generador-overlay-comparacion.XXXXXX)
@@ -219,6 +233,15 @@ if [[ -x $cli_linux && -f $cli_windows && -d $muestras ]]; then
     [[ -f $mapa_windows ]] && diff "$comparacion/linux/overlay/mapa.kml" "$mapa_windows" | head -n 20
     fallidas=$((fallidas + 1))
   fi
+  # The run's report of the samples, drawn by each build's own cairo: poppler
+  # reads back the same text from both, page for page, and qpdf finds the
+  # Windows file sound.
+  rm -rf "$comparacion/linux" "$comparacion/windows"
+  "$cli_linux" -q --pdf "$muestras" "$comparacion/linux" >/dev/null
+  timeout 300 "$wine" "$cli_windows" -q --pdf "$(ruta_windows "$muestras")" \
+    "$(ruta_windows "$comparacion/windows")" >/dev/null 2>&1
+  comprobar "informe.pdf: las mismas páginas y el mismo texto en Linux y en Windows" mismo_informe \
+    "$comparacion/linux/overlay/informe.pdf" "$comparacion/windows/overlay/informe.pdf"
   rm -rf "$comparacion"
 else
   echo "== comparison of builds skipped: no command-line program or samples"
