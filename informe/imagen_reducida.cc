@@ -1,9 +1,6 @@
 #include "informe/imagen_reducida.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <vector>
 
 #include "estampado/jpeg_io.h"
 

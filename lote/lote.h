@@ -150,6 +150,12 @@ std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
 // the name the photo would get without a clash; empty otherwise.
 std::string nota_de_salida(const std::string& nombre, const std::string& archivo_salida);
 
+// The room a run gives its photos' reduced pictures (Resultado::jpeg_reducido)
+// while it goes on: about 500 pictures at two a page. Past it the report
+// reduces the rest from their copies at the end, so that a run of thousands
+// of photos holds no more than this.
+inline constexpr std::size_t kMemoriaReducidas = std::size_t{64} << 20;
+
 // What came of stamping one photo: `salida` is the stamped copy's path when
 // `hecho`; `motivo` explains a failure in a Spanish sentence for the user
 // (stamping::motivo_legible), UTF-8. `datos` holds the four values read
@@ -158,12 +164,6 @@ std::string nota_de_salida(const std::string& nombre, const std::string& archivo
 // caption composed for it, and `fecha_rumbo` its capture date and heading
 // with their sources, when the caption asks for them (empty otherwise, and
 // when the photo could not be read).
-//
-// kMemoriaReducidas: the room a run gives its photos' reduced pictures
-// (Resultado::jpeg_reducido) while it goes on: about 500 pictures at two a
-// page. Past it the report reduces the rest from their copies at the end,
-// so that a run of thousands of photos holds no more than this.
-inline constexpr std::size_t kMemoriaReducidas = std::size_t{64} << 20;
 struct Resultado {
   bool hecho = false;
   // Done without stamping: the copy was already the one this run would
