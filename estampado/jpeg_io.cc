@@ -755,6 +755,35 @@ std::string DecodificadorJpeg::recorte_desde(int fila) const {
   return salida;
 }
 
+void DecodificadorJpeg::recorrer_bloques(
+    const std::function<void(std::span<const BloquesComponente>)>& visitar) {
+  if (coeficientes_ == nullptr) throw ErrorJpeg(Causa::kOtra, "coeficientes sin leer");
+  const int n = std::min(cinfo_.num_components, MAX_COMPONENTS);
+  BloquesComponente bloques[MAX_COMPONENTS];
+  const JDIMENSION total = filas_imcu(&cinfo_);
+  for (JDIMENSION f = 0; f < total; ++f) {
+    const bool ok = protegido(errores_, [&] {
+      for (int c = 0; c < n; ++c) {
+        const jpeg_component_info& comp = cinfo_.comp_info[c];
+        const auto v = static_cast<JDIMENSION>(comp.v_samp_factor);
+        const JQUANT_TBL* tabla = tabla_de(cinfo_, comp);
+        if (tabla == nullptr) ERREXIT1(&cinfo_, JERR_NO_QUANT_TABLE, comp.quant_tbl_no);
+        BloquesComponente& b = bloques[c];
+        b.filas = (*cinfo_.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo_),
+                                                     coeficientes_[c], f * v, v, FALSE);
+        b.n_filas = static_cast<int>(
+            std::min<JDIMENSION>(v, comp.height_in_blocks - std::min(comp.height_in_blocks, f * v)));
+        b.ancho = static_cast<int>(comp.width_in_blocks);
+        b.h = comp.h_samp_factor;
+        b.v = comp.v_samp_factor;
+        b.cuantizacion = tabla->quantval;
+      }
+    });
+    if (!ok) lanzar(errores_);
+    visitar(std::span<const BloquesComponente>(bloques, static_cast<size_t>(n)));
+  }
+}
+
 void DecodificadorJpeg::reemplazar_desde(int fila, const DecodificadorJpeg& otro) {
   auto* fuente = const_cast<j_decompress_ptr>(&otro.cinfo_);
   const bool ok = protegido(errores_, [&] {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -207,6 +208,26 @@ class DecodificadorJpeg {
   // photo's decode, except where the upsampling of its first row wants the
   // row above it. After leer_coeficientes(). Throws ErrorJpeg.
   std::string recorte_desde(int fila) const;
+
+  // One component's blocks in one iMCU row, as recorrer_bloques() lends
+  // them: only those inside the picture (not the padding to whole MCUs),
+  // with the table they were quantized with.
+  struct BloquesComponente {
+    const JBLOCKROW* filas = nullptr;  // `n_filas` rows of `ancho` blocks
+    int n_filas = 0;
+    int ancho = 0;
+    int h = 1, v = 1;                     // its sampling factors
+    const UINT16* cuantizacion = nullptr;  // 64 values, in natural order
+  };
+  int max_h() const { return cinfo_.max_h_samp_factor; }
+  int max_v() const { return cinfo_.max_v_samp_factor; }
+
+  // Lends every iMCU row's blocks, top to bottom, to `visitar`: one entry
+  // a component, valid during the call. After leer_coeficientes() (and
+  // reemplazar_desde(), whose rows it then gives). Throws ErrorJpeg, and
+  // what `visitar` throws.
+  void recorrer_bloques(
+      const std::function<void(std::span<const BloquesComponente>)>& visitar);
 
   // Puts the coefficients of `otro`, read with leer_coeficientes(), in
   // place of those of this photo's iMCU rows from `fila` down. `otro` must

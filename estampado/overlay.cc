@@ -11,6 +11,7 @@
 #include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
 #include "estampado/presupuesto_memoria.h"
+#include "estampado/reduccion_coeficientes.h"
 #include "leyenda/opciones_leyenda.h"
 #include "metadatos/copia_metadatos.h"
 #include "metadatos/exif_gps.h"
@@ -338,7 +339,8 @@ std::optional<InformeCopia> estampar_conservando(DecodificadorJpeg& d, const std
       hay_banda ? static_cast<uint64_t>(p.h - std::max(fila - 1, 0) * alto_fila) : 0;
   p.reserva = espera.reservar(
       d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
-      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(calcular_banner_h(p.h))));
+      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(calcular_banner_h(p.h))) +
+      (copia.lado_reducida > 0 ? memoria_reducir_coeficientes(p.w, p.h, copia.lado_reducida) : 0));
   d.leer_coeficientes();
   no_conservada = d.sin_coeficientes();
   if (!no_conservada.empty()) return std::nullopt;
@@ -349,6 +351,11 @@ std::optional<InformeCopia> estampar_conservando(DecodificadorJpeg& d, const std
   InformeCopia informe =
       escribir_segmentos(codificador, copia, std::move(metadatos), d.perfil_icc(), d.gris());
   codificador.terminar();
+  // The copy's own coefficients, band included, are still in hand: its
+  // picture comes from them with no decoding.
+  if (copia.lado_reducida > 0) {
+    informe.reducida = codificar_reducida(reducir_coeficientes(d, copia.lado_reducida));
+  }
   d.terminar();
   return informe;
 }

@@ -94,8 +94,8 @@ struct OpcionesCopia {
   // written (estampado/reductor.h), its longer side at most this many
   // pixels, and InformeCopia::reducida carries it as JPEG: a document's
   // picture of the copy at no second decode. A copy that keeps the photo's
-  // coded data gives none (its rows above the band are never decoded).
-  // Changes no byte of the copy.
+  // coded data makes it from the coefficients it holds
+  // (estampado/reduccion_coeficientes.h). Changes no byte of the copy.
   int lado_reducida = 0;
   bool operator==(const OpcionesCopia&) const = default;
 };

@@ -1210,18 +1210,22 @@ TEST_F(EstampadoTest, CalidadOriginalSinEllaSiNoSePuede) {
 // smaller as its rows were written: the copy as seen (turned upright
 // first), reduced as the reducer reduces the copy's own decode, give or
 // take its JPEG coding; the copy's bytes are those it has without it. A
-// copy that keeps the photo's coded data brings none.
+// copy that keeps the photo's coded data brings it too, band included,
+// made from the coefficients it wrote.
 TEST_F(EstampadoTest, LaImagenReducidaSaleDeLasFilasDeLaCopia) {
   const Imagen im = prueba::imagen_de_prueba(1000, 600);
   const struct {
     const char* que;
     std::string jpeg;
     OpcionesCopia copia;
-    int ancho, alto;  // of the reduced picture; 0 when none
+    int ancho, alto;  // of the reduced picture
   } casos[] = {
       {"derecha", prueba::codificar_jpeg(im), {}, 300, 180},
       {"girada", con_orientacion(im, 6), {}, 180, 300},
-      {"calidad original", prueba::codificar_jpeg(im), calidad_original(), 0, 0},
+      {"calidad original", prueba::codificar_jpeg(im), calidad_original(), 300, 180},
+      {"calidad original, progresiva",
+       prueba::codificar_jpeg(im, opciones([](prueba::OpcionesJpeg& o) { o.progresivo = true; })),
+       calidad_original(), 300, 180},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);
@@ -1232,10 +1236,7 @@ TEST_F(EstampadoTest, LaImagenReducidaSaleDeLasFilasDeLaCopia) {
     const InformeCopia informe =
         estampar_en_memoria(c.jpeg, kLeyendaDji, prueba::fuentes_de_prueba(), con, con_reducida);
     EXPECT_TRUE(con == sin);
-    if (c.ancho == 0) {
-      EXPECT_TRUE(informe.reducida.jpeg.empty());
-      continue;
-    }
+    EXPECT_EQ(informe.calidad_no_conservada, "");
     EXPECT_EQ(informe.reducida.ancho, c.ancho);
     EXPECT_EQ(informe.reducida.alto, c.alto);
     const Imagen copia = prueba::decodificar_jpeg(con);

@@ -1,11 +1,11 @@
 // A photo's picture for the report: its stamped copy reduced to the size it
 // is printed at, coded as JPEG so that the document carries it as it is.
 //
-// A copy stamped the ordinary way brings its picture already reduced, made
-// as its rows were written (stamping::OpcionesCopia::lado_reducida); one
-// that kept the photo's coded data, or was skipped as already made, is
-// reduced here from the copy on disk. Both reduce with
-// stamping::ReductorFilas.
+// A copy stamped in this run brings its picture already reduced, made as
+// its rows were written or from the coefficients it kept
+// (stamping::OpcionesCopia::lado_reducida); one skipped as already made,
+// or whose picture the run had no room to hold, is reduced here from the
+// copy on disk. All reduce with stamping::ReductorFilas.
 #ifndef INFORME_IMAGEN_REDUCIDA_H_
 #define INFORME_IMAGEN_REDUCIDA_H_
 

@@ -189,8 +189,8 @@ struct Resultado {
   std::string perfil_omitido;
   // The copy's picture made smaller for the run's report, JPEG, made as the
   // copy was written (stamping::OpcionesCopia::lado_reducida): only when a
-  // report is asked for, the copy was stamped the ordinary way and the
-  // run's room for such pictures was not full (kMemoriaReducidas). Empty
+  // report is asked for, the copy was stamped in this run and the run's
+  // room for such pictures was not full (kMemoriaReducidas). Empty
   // otherwise: the report then reduces the copy itself.
   std::string jpeg_reducido;
 };
