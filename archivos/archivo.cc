@@ -1,10 +1,12 @@
 #include "archivos/archivo.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "archivos/archivo_plataforma.h"
@@ -177,34 +179,52 @@ size_t leer_hasta(FILE* f, char* destino, size_t n) {
   return leidos;
 }
 
-SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nombre)
-    : carpeta_(carpeta), ruta_final_(unir_ruta(carpeta, nombre)) {
-  const std::string contexto = "no se pudo crear un archivo en " + carpeta;
+namespace {
+
+// A new temporary file in `carpeta`, noted in the registry before it
+// exists: its path, and the file open for writing (and reading, when
+// `tambien_leer`). Throws ErrorFoto with `contexto`.
+std::pair<std::string, FILE*> crear_temporal(const std::string& carpeta,
+                                             const std::string& contexto, bool tambien_leer) {
   for (int intento = 0; intento < 100; ++intento) {
-    ruta_temporal_ = unir_ruta(carpeta, nombre_temporal());
+    std::string ruta = unir_ruta(carpeta, nombre_temporal());
     // Noted before it exists, so whoever holds the registry sees it.
     RegistroTemporales registro;
-    registro.anotar(ruta_temporal_);
+    registro.anotar(ruta);
+    FILE* archivo = nullptr;
     try {
-      archivo_ = plataforma::crear_nuevo(ruta_temporal_, contexto);
+      archivo = plataforma::crear_nuevo(ruta, contexto, tambien_leer);
     } catch (...) {
-      registro.olvidar(ruta_temporal_);
-      ruta_temporal_.clear();
+      registro.olvidar(ruta);
       throw;
     }
-    if (archivo_ != nullptr) return;
-    registro.olvidar(ruta_temporal_);
+    if (archivo != nullptr) return {std::move(ruta), archivo};
+    registro.olvidar(ruta);
   }
-  ruta_temporal_.clear();
   throw ErrorFoto(Causa::kOtra, "no se pudo crear un archivo temporal en " + carpeta);
 }
 
+// Closes `archivo` (if any) and removes the temporary file `ruta`.
+void borrar_temporal(FILE* archivo, const std::string& ruta) noexcept {
+  if (archivo != nullptr) std::fclose(archivo);
+  RegistroTemporales registro;
+  plataforma::borrar(ruta);
+  registro.olvidar(ruta);
+}
+
+}  // namespace
+
+SalidaAtomica::SalidaAtomica(const std::string& carpeta, const std::string& nombre)
+    : carpeta_(carpeta), ruta_final_(unir_ruta(carpeta, nombre)) {
+  std::tie(ruta_temporal_, archivo_) =
+      crear_temporal(carpeta, "no se pudo crear un archivo en " + carpeta, false);
+}
+
 SalidaAtomica::~SalidaAtomica() {
-  if (archivo_ != nullptr) std::fclose(archivo_);
-  if (!confirmada_ && !ruta_temporal_.empty()) {
-    RegistroTemporales registro;
-    plataforma::borrar(ruta_temporal_);
-    registro.olvidar(ruta_temporal_);
+  if (!confirmada_) {
+    borrar_temporal(archivo_, ruta_temporal_);
+  } else if (archivo_ != nullptr) {
+    std::fclose(archivo_);
   }
 }
 
@@ -222,6 +242,39 @@ void SalidaAtomica::confirmar() {
   }
   // Outside the registry: other threads' photos need not wait for the disk.
   plataforma::sincronizar_carpeta(carpeta_, contexto);
+}
+
+ArchivoTemporal::ArchivoTemporal(const std::string& carpeta) {
+  std::tie(ruta_, archivo_) =
+      crear_temporal(carpeta, "no se pudo crear un archivo en " + carpeta, true);
+}
+
+ArchivoTemporal::~ArchivoTemporal() { borrar_temporal(archivo_, ruta_); }
+
+std::uint64_t ArchivoTemporal::anadir(std::string_view bytes) {
+  std::lock_guard<std::mutex> guarda(cerrojo_);
+  const std::string contexto = "no se pudo escribir " + ruta_;
+  plataforma::ir_a(archivo_, fin_, contexto);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), archivo_) != bytes.size()) {
+    const int e = errno != 0 ? errno : EIO;
+    throw error_de_sistema(contexto, e);
+  }
+  const std::uint64_t desde = fin_;
+  fin_ += bytes.size();
+  return desde;
+}
+
+std::string ArchivoTemporal::leer(std::uint64_t desde, std::size_t largo) {
+  std::lock_guard<std::mutex> guarda(cerrojo_);
+  const std::string contexto = "no se pudo leer " + ruta_;
+  if (desde > fin_ || largo > fin_ - desde) throw ErrorFoto(Causa::kOtra, contexto + ": fuera del archivo");
+  // A read after a write must pass through a seek (or a flush).
+  plataforma::ir_a(archivo_, desde, contexto);
+  std::string bytes(largo, '\0');
+  if (leer_hasta(archivo_, bytes.data(), largo) != largo) {
+    throw ErrorFoto(Causa::kOtra, contexto + ": el archivo es más corto");
+  }
+  return bytes;
 }
 
 }  // namespace stamping

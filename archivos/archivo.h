@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -142,6 +143,35 @@ class SalidaAtomica {
   std::string ruta_final_;
   FILE* archivo_ = nullptr;
   bool confirmada_ = false;
+};
+
+// A scratch file in a folder, written and read back by this process and
+// removed when it goes: bytes too many to keep in memory for the while a
+// run lasts. It has a temporary file's name, so one a process that ended
+// abruptly left behind is swept by a later run (borrar_temporales_viejos),
+// and, like every temporary file, it is noted while it exists
+// (archivos/temporales.h). Several threads may use it at once.
+class ArchivoTemporal {
+ public:
+  // Creates it in `carpeta`. Throws ErrorFoto with the system's reason.
+  explicit ArchivoTemporal(const std::string& carpeta);
+  ~ArchivoTemporal();
+  ArchivoTemporal(const ArchivoTemporal&) = delete;
+  ArchivoTemporal& operator=(const ArchivoTemporal&) = delete;
+
+  // Writes `bytes` after those written so far; returns where they start.
+  // Throws ErrorFoto (a full disk...).
+  std::uint64_t anadir(std::string_view bytes);
+
+  // The `largo` bytes written from `desde`. Throws ErrorFoto when they
+  // were not all written, or can't be read.
+  std::string leer(std::uint64_t desde, std::size_t largo);
+
+ private:
+  std::mutex cerrojo_;
+  std::string ruta_;
+  FILE* archivo_ = nullptr;
+  std::uint64_t fin_ = 0;
 };
 
 // "<texto>: <strerror(errno_guardado)>"

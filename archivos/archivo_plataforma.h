@@ -25,10 +25,15 @@ bool es_separador(char c);
 // devices, pipes and sockets at once (without waiting on them).
 FILE* abrir_regular(const std::string& ruta);
 
-// Creates `ruta` for binary writing only if no entry of that name exists (a
-// link there counts as existing and is not followed). Returns null when the
-// name is taken; other failures throw with `contexto`.
-FILE* crear_nuevo(const std::string& ruta, const std::string& contexto);
+// Creates `ruta` for binary writing (and reading, when `tambien_leer`)
+// only if no entry of that name exists (a link there counts as existing and
+// is not followed). Returns null when the name is taken; other failures
+// throw with `contexto`.
+FILE* crear_nuevo(const std::string& ruta, const std::string& contexto,
+                  bool tambien_leer = false);
+
+// Moves `f` to byte `posicion` from its start, past 2 GiB too.
+void ir_a(FILE* f, std::uint64_t posicion, const std::string& contexto);
 
 // Flushes `f` to the disk and closes it, even on failure.
 void volcar_y_cerrar(FILE* f, const std::string& contexto);

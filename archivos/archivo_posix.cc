@@ -201,19 +201,24 @@ FILE* abrir_regular(const std::string& ruta) {
   return leer_regular(fd);
 }
 
-FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
-  const int fd =
-      ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+FILE* crear_nuevo(const std::string& ruta, const std::string& contexto, bool tambien_leer) {
+  const int fd = ::open(ruta.c_str(),
+                        (tambien_leer ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
   if (fd < 0) {
     if (errno == EEXIST) return nullptr;
     fallar(contexto, errno);
   }
   try {
-    return a_file(fd, "wb", contexto);
+    return a_file(fd, tambien_leer ? "w+b" : "wb", contexto);
   } catch (...) {
     ::unlink(ruta.c_str());
     throw;
   }
+}
+
+void ir_a(FILE* f, std::uint64_t posicion, const std::string& contexto) {
+  if (::fseeko(f, static_cast<off_t>(posicion), SEEK_SET) != 0) fallar(contexto, errno);
 }
 
 void volcar_y_cerrar(FILE* f, const std::string& contexto) {

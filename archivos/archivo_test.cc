@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "estampado/overlay.h"
 #include "pruebas/archivo_prueba.h"
@@ -137,6 +141,45 @@ TEST(TemporalesTest, SoloSeBorranLosNuestrosAbandonados) {
   EXPECT_EQ(nombres_en(dir / "sub"), std::vector<std::string>{abandonados[1]});
 
   borrar_temporales_viejos(dir / "no-existe");  // a missing folder is no error
+}
+
+// The scratch file gives back each piece written, in any order, from
+// several threads; a piece never written is an error, not made-up bytes;
+// it lives under a temporary name, and is gone once dropped.
+TEST(ArchivoTemporalTest, DevuelveLoEscritoYSeBorraAlAcabar) {
+  CarpetaTemporal dir;
+  {
+    ArchivoTemporal archivo(dir.ruta());
+    ASSERT_EQ(nombres_en(dir.ruta()).size(), 1u);
+    EXPECT_TRUE(es_nombre_temporal(nombres_en(dir.ruta())[0]));
+    constexpr int kHilos = 4, kPiezas = 50;
+    std::vector<std::vector<std::pair<std::uint64_t, std::string>>> piezas(kHilos);
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < kHilos; ++h) {
+      hilos.emplace_back([&, h] {
+        for (int i = 0; i < kPiezas; ++i) {
+          std::string bytes(static_cast<std::size_t>(1 + (h * 7919 + i * 104729) % 70000),
+                            static_cast<char>('a' + h));
+          bytes[0] = static_cast<char>(i);
+          const std::uint64_t desde = archivo.anadir(bytes);
+          EXPECT_EQ(archivo.leer(desde, bytes.size()), bytes);
+          piezas[static_cast<std::size_t>(h)].emplace_back(desde, std::move(bytes));
+        }
+      });
+    }
+    for (std::thread& t : hilos) t.join();
+    std::uint64_t total = 0;
+    for (int h = kHilos - 1; h >= 0; --h) {
+      for (const auto& [desde, bytes] : piezas[static_cast<std::size_t>(h)]) {
+        EXPECT_EQ(archivo.leer(desde, bytes.size()), bytes);
+        total += bytes.size();
+      }
+    }
+    EXPECT_EQ(archivo.leer(total, 0), "");
+    EXPECT_THROW(archivo.leer(total, 1), ErrorFoto);
+    EXPECT_THROW(archivo.leer(total - 1, 2), ErrorFoto);
+  }
+  EXPECT_TRUE(nombres_en(dir.ruta()).empty());
 }
 
 }  // namespace

@@ -551,22 +551,28 @@ FILE* abrir_regular(const std::string& ruta) {
   return leer_regular(h);
 }
 
-FILE* crear_nuevo(const std::string& ruta, const std::string& contexto) {
+FILE* crear_nuevo(const std::string& ruta, const std::string& contexto, bool tambien_leer) {
   const std::wstring larga = ruta_larga(ruta);
   // CREATE_NEW fails on any entry of that name, a link included, so nothing
   // planted there is ever followed.
-  HANDLE h = CreateFileW(larga.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(larga.c_str(), GENERIC_WRITE | (tambien_leer ? GENERIC_READ : 0), 0,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;
     fallar(contexto, error);
   }
   try {
-    return a_file(h, _O_WRONLY, "wb", contexto);
+    return a_file(h, tambien_leer ? _O_RDWR : _O_WRONLY, tambien_leer ? "w+b" : "wb", contexto);
   } catch (...) {
     DeleteFileW(larga.c_str());
     throw;
+  }
+}
+
+void ir_a(FILE* f, std::uint64_t posicion, const std::string& contexto) {
+  if (_fseeki64(f, static_cast<__int64>(posicion), SEEK_SET) != 0) {
+    throw error_de_sistema(contexto, errno);
   }
 }
 

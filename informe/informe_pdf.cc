@@ -366,11 +366,24 @@ Rectangulo dibujar_imagen(Lienzo& lienzo, const FotoInforme& foto, const Rectang
   ImagenReducida imagen;
   std::string problema;
   try {
-    if (foto.jpeg_reducido.empty()) {
+    std::string reducida;
+    if (foto.jpeg_reducido) {
+      try {
+        reducida = foto.jpeg_reducido();
+      } catch (const std::exception&) {
+        // Lost with the run's scratch file: the copy still gives it.
+      }
+    }
+    if (reducida.empty()) {
       imagen = reducir_copia(stamping::ArchivoOrigen(foto.copia), lado_max);
     } else {
-      const stamping::DecodificadorJpeg jpeg(foto.jpeg_reducido);
-      imagen = {std::string(foto.jpeg_reducido), jpeg.ancho(), jpeg.alto()};
+      int ancho = 0, alto = 0;
+      {
+        const stamping::DecodificadorJpeg jpeg(reducida);
+        ancho = jpeg.ancho();
+        alto = jpeg.alto();
+      }
+      imagen = {std::move(reducida), ancho, alto};
     }
   } catch (const stamping::ErrorOverlay& e) {
     problema = e.motivo();

@@ -34,6 +34,7 @@
 #define INFORME_INFORME_PDF_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +53,11 @@ struct FotoInforme {
   std::string ruta;  // relative to the source, '/' between folders
   // Its stamped copy, read for its picture unless `jpeg_reducido` is given.
   std::string copia;
-  // Its picture already reduced, JPEG, or empty; it is not copied: the
-  // bytes it views must outlive the writing of the report.
-  std::string_view jpeg_reducido;
+  // Gives its picture already reduced, as JPEG, when the run kept one
+  // (empty: none); asked once, as its page is drawn, so that only that
+  // page's pictures are in memory at once. When it gives nothing or
+  // throws, the copy is reduced instead.
+  std::function<std::string()> jpeg_reducido;
   std::optional<stamping::FechaCaptura> fecha;  // for the order
   std::string fecha_texto;  // "2024-06-13 15:12:08 UTC+02:00", or "N/A"
   std::string latitud, longitud;  // as the caption writes them

@@ -8,6 +8,7 @@
 #include "archivos/archivo.h"
 #include "leyenda/opciones_leyenda.h"
 #include "lote/huella.h"
+#include "lote/reducidas.h"
 #include "metadatos/fecha_rumbo.h"
 
 namespace lote {
@@ -51,7 +52,9 @@ std::vector<informe::FotoInforme> fotos_del_informe(
       continue;
     }
     f.copia = r->salida;
-    f.jpeg_reducido = r->jpeg_reducido;
+    if (!r->jpeg_reducido.empty() || r->reducida_en_disco) {
+      f.jpeg_reducido = [&hecho = *r] { return jpeg_reducido_de(hecho); };
+    }
     // What the caption did not ask for is read now; a copy skipped as made
     // recorded only what its caption showed.
     stamping::FechaRumbo fr = r->fecha_rumbo;

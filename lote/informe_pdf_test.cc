@@ -83,6 +83,30 @@ TEST_F(InformeDelLote, CadaFotoConSusValoresComoLosEscribeLaLeyenda) {
   EXPECT_EQ(fotos_del_informe(lote_, resultados).size(), 2u);
 }
 
+// Asked for a report, each copy stamped brings its reduced picture, which
+// the report gets; the front end told of each photo gets none to keep.
+TEST_F(InformeDelLote, LasImagenesReducidasSonSoloDelInforme) {
+  lote_.informe_pdf = informe::OpcionesInforme{};
+  std::vector<std::size_t> con_imagen;
+  Seguimiento seguimiento;
+  seguimiento.al_terminar_foto = [&](std::size_t i, const Resultado& r) {
+    if (!r.jpeg_reducido.empty() || r.reducida_en_disco) con_imagen.push_back(i);
+  };
+  const std::vector<std::optional<Resultado>> resultados =
+      estampar_en_paralelo(lote_, 2, seguimiento);
+  EXPECT_TRUE(con_imagen.empty());
+  const std::vector<informe::FotoInforme> fotos = fotos_del_informe(lote_, resultados);
+  for (const char* nombre : {"a.jpg", "b.jpg"}) {
+    SCOPED_TRACE(nombre);
+    const informe::FotoInforme& f = fotos[indice(nombre)];
+    ASSERT_TRUE(f.jpeg_reducido);
+    const std::string jpeg = f.jpeg_reducido();
+    EXPECT_EQ(jpeg, resultados[indice(nombre)]->jpeg_reducido);
+    EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  }
+  EXPECT_FALSE(fotos[indice("roto.jpg")].jpeg_reducido);
+}
+
 TEST_F(InformeDelLote, SoloSiSePideYAlgunaEstaHechaYSinDejarloAMedias) {
   const std::string ruta = unir_ruta(lote_.carpeta_salida, kNombreInformePdf);
   const std::vector<std::optional<Resultado>> resultados = estampar();

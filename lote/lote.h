@@ -11,7 +11,9 @@
 #define LOTE_LOTE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -150,11 +152,20 @@ std::vector<std::string> nombres_de_salida(const std::string& carpeta_origen,
 // the name the photo would get without a clash; empty otherwise.
 std::string nota_de_salida(const std::string& nombre, const std::string& archivo_salida);
 
-// The room a run gives its photos' reduced pictures (Resultado::jpeg_reducido)
-// while it goes on: about 500 pictures at two a page. Past it the report
-// reduces the rest from their copies at the end, so that a run of thousands
-// of photos holds no more than this.
+// The room in memory a run gives its photos' reduced pictures
+// (Resultado::jpeg_reducido) while it goes on: about 240 pictures of a
+// detailed 12 MP photo at two a page. Past it they go to the run's scratch
+// file (lote/reducidas.h), so that a run of thousands of photos holds no
+// more than this.
 inline constexpr std::size_t kMemoriaReducidas = std::size_t{64} << 20;
+
+// A reduced picture put in a run's scratch file: its bytes from `desde`.
+// The file goes once no result refers to it.
+struct ReducidaEnDisco {
+  std::shared_ptr<stamping::ArchivoTemporal> archivo;
+  std::uint64_t desde = 0;
+  std::size_t largo = 0;
+};
 
 // What came of stamping one photo: `salida` is the stamped copy's path when
 // `hecho`; `motivo` explains a failure in a Spanish sentence for the user
@@ -190,9 +201,11 @@ struct Resultado {
   // The copy's picture made smaller for the run's report, JPEG, made as the
   // copy was written (stamping::OpcionesCopia::lado_reducida): only when a
   // report is asked for, the copy was stamped in this run and the run's
-  // room for such pictures was not full (kMemoriaReducidas). Empty
-  // otherwise: the report then reduces the copy itself.
+  // room for such pictures was not full (kMemoriaReducidas). Past that
+  // room, `reducida_en_disco` holds it instead. With neither, the report
+  // reduces the copy itself.
   std::string jpeg_reducido;
+  std::optional<ReducidaEnDisco> reducida_en_disco;
 };
 
 // Puts `metadatos` and `fecha_rumbo` into `resultado` and composes its

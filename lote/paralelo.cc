@@ -9,10 +9,12 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "informe/pagina_informe.h"
 #include "leyenda/texto.h"
 #include "lote/huella.h"
+#include "lote/reducidas.h"
 
 namespace lote {
 
@@ -120,7 +122,7 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
   if (lote.informe_pdf) {
     copia.lado_reducida = informe::lado_maximo_px(lote.informe_pdf->fotos_por_pagina);
   }
-  std::size_t reducidas = 0;  // bytes of the results' reduced pictures; guarded by `cerrojo`
+  AlmacenReducidas reducidas(lote.carpeta_salida);
   std::atomic<std::size_t> siguiente{0};
   std::mutex cerrojo;  // guards `activos`, `error`, the callbacks and the results
   std::condition_variable fin;
@@ -178,12 +180,15 @@ std::vector<std::optional<Resultado>> estampar_todas(const Lote& lote, unsigned 
           return;  // stopped while waiting for memory: not begun, its result stays empty
         }
       }
+      reducidas.guardar(*r);
       const bool dicho = en_exclusiva([&] {
-        if (r->jpeg_reducido.size() > kMemoriaReducidas - std::min(reducidas, kMemoriaReducidas)) {
-          r->jpeg_reducido = std::string();  // the report reduces its copy instead
+        if (seguimiento.al_terminar_foto) {
+          std::string jpeg = std::exchange(r->jpeg_reducido, std::string());
+          std::optional<ReducidaEnDisco> disco = std::exchange(r->reducida_en_disco, std::nullopt);
+          seguimiento.al_terminar_foto(i, *r);
+          r->jpeg_reducido = std::move(jpeg);
+          r->reducida_en_disco = std::move(disco);
         }
-        reducidas += r->jpeg_reducido.size();
-        if (seguimiento.al_terminar_foto) seguimiento.al_terminar_foto(i, *r);
         resultados[i] = std::move(r);
       });
       if (!dicho) return;

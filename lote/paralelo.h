@@ -69,6 +69,8 @@ struct Seguimiento {
   std::function<void(std::size_t indice)> al_empezar_foto;
   // Called as each photo is done (stamped or failed), from the worker that
   // did it; calls never overlap. `indice` is the photo's place in archivos.
+  // The result comes without its reduced picture, which only the run's
+  // report reads: a front end that keeps the results keeps no pictures.
   std::function<void(std::size_t indice, const Resultado&)> al_terminar_foto;
   // A test seam, empty otherwise: called from the worker that took photo
   // `indice` once the photo holds its memory (EsperaMemoria::al_reservar),
