@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archivos/archivo.h"
+#include "archivos/resumen.h"
 #include "archivos/utf8.h"
 #include "estampado/jpeg_io.h"
 #include "metadatos/exif_gps.h"
@@ -271,15 +272,6 @@ std::string huella_copia(const stamping::OpcionesLeyenda& leyenda,
   return huella;
 }
 
-std::uint64_t fnv1a_64(std::string_view bytes) noexcept {
-  std::uint64_t h = 0xcbf29ce484222325u;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3u;
-  }
-  return h;
-}
-
 std::optional<IdentidadOrigen> identidad_origen(const stamping::ArchivoOrigen& origen) noexcept {
   try {
     const stamping::ArchivoLeido f(stamping::abrir_para_leer(origen));
@@ -289,7 +281,7 @@ std::optional<IdentidadOrigen> identidad_origen(const stamping::ArchivoOrigen& o
     return IdentidadOrigen{
         estado.tamano,
         std::chrono::floor<std::chrono::seconds>(estado.escrito).count(),
-        fnv1a_64(inicio)};
+        stamping::fnv1a_64(inicio)};
   } catch (...) {
     return std::nullopt;
   }

@@ -21,7 +21,8 @@
 //                                    seconds since 1970, rounded down (so
 //                                    that Linux, Windows and a card copied
 //                                    onto another disk agree), and FNV-1a 64
-//                                    of its first kBytesResumen bytes, 16
+//                                    (stamping::fnv1a_64) of its first
+//                                    kBytesResumen bytes, 16
 //                                    lowercase hex digits
 //   lat=<from> <value>               the four values as read, each with
 //   lon=, alt_msl=, rel_alt=         where it came from: "xmp", "exif" or
@@ -82,9 +83,6 @@ std::string huella_copia(const stamping::OpcionesLeyenda& leyenda,
 // live, so that a photo geotagged or retouched with its modification time
 // kept (exiftool -P) is not taken for the one it was.
 inline constexpr std::size_t kBytesResumen = 64 * 1024;
-
-// FNV-1a, 64 bits: offset basis 0xcbf29ce484222325, prime 0x100000001b3.
-std::uint64_t fnv1a_64(std::string_view bytes) noexcept;
 
 // Which photo a copy was made from, as its fingerprint's "origen=" line says.
 struct IdentidadOrigen {

@@ -5,7 +5,7 @@
 #      osslsigncode);
 #   2. enables Debian's source index in a file of its own and fetches the
 #      source packages of libjpeg-turbo, FreeType, HarfBuzz, zlib, pixman,
-#      cairo and qtbase;
+#      cairo, libpng and qtbase;
 #   3. builds them once into a cache outside the work tree, one folder per
 #      library named by its version (reused while the version stands), and
 #      keeps each source package's licence files beside them;
@@ -56,7 +56,7 @@ instalar_paquetes() {
   local paquetes=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     cmake ninja-build meson nasm pkg-config dpkg-dev python3 perl
-    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs osslsigncode openssl xvfb
+    wine64 nsis zip unzip librsvg2-bin icoutils libjpeg-turbo-progs osslsigncode openssl xvfb curl
     qt6-base-dev qt6-translations-l10n libgtest-dev googletest
     libcli11-dev nlohmann-json3-dev libcairo2-dev
     fonts-dejavu-core fonts-liberation2
@@ -98,6 +98,23 @@ habilitar_fuentes() {
 # Newest version of a source package that apt-get source would fetch.
 version_fuente() {
   apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -n1
+}
+
+# Newest version of source package $1 whose files the archive serves: its
+# index may name a security update whose files the mirror does not hold
+# (yet), which apt-get source would fail to fetch. Only the .dsc is asked
+# for, by its headers.
+version_servida() {
+  local v dsc
+  for v in $(apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -Vr); do
+    dsc=$(apt-get source --print-uris -qq "$1=$v" 2>/dev/null | awk -F"'" '$2 ~ /\.dsc$/ {print $2; exit}')
+    if [[ -n $dsc ]] && curl -fsI --max-time 60 "$dsc" >/dev/null 2>&1; then
+      echo "$v"
+      return
+    fi
+  done
+  echo "ninguna versión de la fuente de $1 está en el archivo" >&2
+  return 1
 }
 
 # Source version of installed Debian package $1.
@@ -323,6 +340,25 @@ compilar_cairo() {
   sed -i 's/^Libs.private:.*/& -lssp/' "$obra/dest$final/lib/pkgconfig/cairo.pc"
 }
 
+# The logo's PNG reader: libpng's static library and headers only, none of
+# its programs, tests or manual pages, on the zlib above. That zlib's
+# zconf.h carries its z_ prefix (Z_PREFIX), so libpng, compiled against
+# it, calls it by the prefixed names it exports; the toolchain finds it
+# as it finds the programs' libraries.
+compilar_png() {
+  local obra=$1 final=$2 src
+  src=$(traer_fuente libpng1.6 "$v_png")
+  cmake_cruzado -S "$src" -B "$obra/b" -DCMAKE_INSTALL_PREFIX="$final" \
+    -DOVERLAY_WIN_PREFIJOS="$cache/$n_zlib" -DCMAKE_C_FLAGS="-O2" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXPORT=ON >/dev/null
+  ninja -C "$obra/b" -j"$hilos" >/dev/null
+  DESTDIR="$obra/dest" ninja -C "$obra/b" install >/dev/null
+  # Its install step copies the manual pages and libpng-config with the
+  # .pc files; only the .pc files serve here.
+  rm -rf "$obra/dest$final/share" "$obra/dest$final/bin"
+}
+
 compilar_gtest() {
   local obra=$1 final=$2 src=/usr/src/googletest
   cmake_cruzado -S "$src" -B "$obra/b" -DCMAKE_INSTALL_PREFIX="$final" \
@@ -410,8 +446,9 @@ tomar_cerrojo() {
   for obra in "$cache"/.obra-*; do
     case "${obra#"$cache"/.obra-}" in
       "$n_jpeg" | "$n_freetype" | "$n_harfbuzz" | "$n_gtest" | "$n_cabeceras" | "$n_qt") ;;
-      "$n_zlib" | "$n_pixman" | "$n_cairo") ;;
+      "$n_zlib" | "$n_pixman" | "$n_cairo" | "$n_png") ;;
       "$a_jpeg" | "$a_freetype" | "$a_harfbuzz" | "$a_qt" | "$a_zlib" | "$a_pixman" | "$a_cairo") ;;
+      "$a_png") ;;
       *) rm -rf "$obra" ;;
     esac
   done
@@ -429,6 +466,10 @@ bibliotecas() {
   v_zlib=$(version_instalada zlib1g-dev)
   v_pixman=$(version_instalada libpixman-1-dev)
   v_cairo=$(version_instalada libcairo2-dev)
+  # libpng at the newest version the archive serves, as the libraries
+  # above (the Linux build links the system's libpng16-16, a shared
+  # library that security updates replace in place).
+  v_png=$(version_servida libpng1.6)
   v_gtest=$(dpkg-query -W -f '${Version}' googletest)
   v_cli11=$(dpkg-query -W -f '${Version}' libcli11-dev)
   v_json=$(dpkg-query -W -f '${Version}' nlohmann-json3-dev)
@@ -447,6 +488,7 @@ bibliotecas() {
   n_zlib=zlib-$(nombre_seguro "$v_zlib")-r$receta
   n_pixman=pixman-$(nombre_seguro "$v_pixman")-r$receta
   n_cairo=cairo-$(nombre_seguro "$v_cairo")-r$receta-$n_pixman-$n_zlib-$n_freetype
+  n_png=libpng1.6-$(nombre_seguro "$v_png")-r$receta-$n_zlib
   a_jpeg=avisos-libjpeg-turbo-$(nombre_seguro "$v_jpeg")
   a_freetype=avisos-freetype-$(nombre_seguro "$v_freetype")
   a_harfbuzz=avisos-harfbuzz-$(nombre_seguro "$v_harfbuzz")
@@ -454,6 +496,7 @@ bibliotecas() {
   a_zlib=avisos-zlib-$(nombre_seguro "$v_zlib")
   a_pixman=avisos-pixman-$(nombre_seguro "$v_pixman")
   a_cairo=avisos-cairo-$(nombre_seguro "$v_cairo")
+  a_png=avisos-libpng1.6-$(nombre_seguro "$v_png")
 
   asegurar "$n_jpeg" compilar_jpeg
   asegurar "$n_freetype" compilar_freetype
@@ -463,10 +506,11 @@ bibliotecas() {
   asegurar "$n_zlib" compilar_zlib
   asegurar "$n_pixman" compilar_pixman
   asegurar "$n_cairo" compilar_cairo
+  asegurar "$n_png" compilar_png
   # The prefixes the programs need, for the others to read.
   printf '%s\n' "$cache/$n_jpeg" "$cache/$n_freetype" "$cache/$n_harfbuzz" \
     "$cache/$n_gtest" "$cache/$n_cabeceras" "$cache/$n_zlib" "$cache/$n_pixman" \
-    "$cache/$n_cairo" > "$cache/prefijos-sin-qt.txt.tmp"
+    "$cache/$n_cairo" "$cache/$n_png" > "$cache/prefijos-sin-qt.txt.tmp"
   mv "$cache/prefijos-sin-qt.txt.tmp" "$cache/prefijos-sin-qt.txt"
   [[ $modo == sin-qt ]] && return
   asegurar "$n_qt" compilar_qt
@@ -480,6 +524,7 @@ bibliotecas() {
   asegurar "$a_zlib" guardar_avisos zlib "$v_zlib"
   asegurar "$a_pixman" guardar_avisos pixman "$v_pixman"
   asegurar "$a_cairo" guardar_avisos cairo "$v_cairo"
+  asegurar "$a_png" guardar_avisos libpng1.6 "$v_png"
 }
 
 programas() {
@@ -562,6 +607,7 @@ empaquetar() {
     "$cache/$n_zlib" "dir:$cache/$a_zlib" \
     "$cache/$n_pixman" "dir:$cache/$a_pixman" \
     "$cache/$n_cairo" "dir:$cache/$a_cairo" \
+    "$cache/$n_png" "dir:$cache/$a_png" \
     "$cache/$n_cabeceras" dpkg:libcli11-dev \
     "$cache/$n_cabeceras" dpkg:nlohmann-json3-dev > "$build/avisos-bibliotecas.txt"
   local gpp=x86_64-w64-mingw32-g++-posix

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libcairo2-dev
+  libjpeg62-turbo-dev libpng-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libcairo2-dev
   fonts-liberation2 fonts-dejavu-core
   qt6-base-dev libgl-dev qt6-translations-l10n
   libcli11-dev nlohmann-json3-dev
