@@ -1059,6 +1059,63 @@ TEST_F(EstampadoTest, CalidadOriginalGuardaElTamano) {
   }
 }
 
+// FNV-1a 64 of `bytes`: a copy named in a few digits.
+uint64_t resumen(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325;
+  for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+  return h;
+}
+
+// Every sample's copy made with no choice of the band's place or size,
+// ordinary and keeping its coded data, and its preview, is byte for byte the one the
+// stamper made before those choices existed (the digests were taken from
+// that build). The caption is drawn with one fixed face, the built-in
+// one's file, so that the system's fonts don't change it.
+TEST_F(EstampadoTest, MuestrasSinOpcionesComoAntes) {
+  const std::string dir = OVERLAY_SAMPLES_DIR;
+  if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;
+  const struct {
+    const char* foto;
+    uint64_t ordinaria, conservada, vista;
+  } casos[] = {
+      {"canon_sx260_survey_exif_only.jpg", 0x1559afbea031ce96u, 0x29fe3956f40bf555u, 0x161b2eb3cbcea558u},
+      {"dji_fc300s_phantom3std_4000x2250.jpg", 0x79804ca2c80cefd4u, 0x0e0d4e3ae52bdcc4u, 0x94c0b306be099df6u},
+      {"dji_m2ea_thermal_640x512.jpg", 0xc96a1c818459a7efu, 0xd43412852187e745u, 0x0080b00fe6e3b315u},
+      {"dji_xt2_thermal_640x512.jpg", 0xf9a59c8958104148u, 0xd8152aa0f8703062u, 0xd332f54586301bf9u},
+      {"dji_zh20t_thermal_640x512.jpg", 0x0f6beac61b69a2acu, 0xe59923fab2a63f28u, 0xfdde018a496f104bu},
+      {"phone_iphone4_no_altitude.jpg", 0x7e6f571e3945d7beu, 0x602bf7cb29fa6396u, 0x6c901a970ad1bc42u},
+  };
+  CatalogoFuentes fuentes(OVERLAY_FUENTE_INTEGRADA, false);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.foto);
+    const std::string ruta = dir + "/" + c.foto;
+    const std::string bytes = prueba::leer(ruta);
+    const std::string texto = componer_texto(obtener_metadatos_dji(ruta), "© Peltaron");
+    estampar_en_memoria(bytes, texto, fuentes, en_memoria_);
+    EXPECT_EQ(resumen(en_memoria_), c.ordinaria);
+    estampar_en_memoria(bytes, texto, fuentes, en_memoria_, calidad_original());
+    EXPECT_EQ(resumen(en_memoria_), c.conservada);
+    ImagenRgb vista = decodificar_reducida(ruta, 400, 300);
+    estampar_imagen(vista, texto, fuentes);
+    EXPECT_EQ(resumen({reinterpret_cast<const char*>(vista.pixeles.data()), vista.pixeles.size()}),
+              c.vista);
+  }
+  // Photos turned upright, which the samples don't hold.
+  const struct {
+    int orientacion;
+    bool progresivo;
+    uint64_t copia;
+  } giradas[] = {{6, false, 0xb9fe646db1d5a5beu}, {8, true, 0x7cc3b0dc33e9084cu}};
+  for (const auto& g : giradas) {
+    SCOPED_TRACE(g.orientacion);
+    const std::string jpeg = con_orientacion(
+        prueba::imagen_de_prueba(403, 301),
+        g.orientacion, opciones([&](prueba::OpcionesJpeg& o) { o.progresivo = g.progresivo; }));
+    estampar_en_memoria(jpeg, kLeyendaDji, fuentes, en_memoria_);
+    EXPECT_EQ(resumen(en_memoria_), g.copia);
+  }
+}
+
 // `jpeg` with the last value of its first quantization table set to 0,
 // which libjpeg decodes (that coefficient is lost) but can't code with.
 std::string con_cero_en_la_tabla(std::string jpeg) {
