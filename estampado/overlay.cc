@@ -64,7 +64,7 @@ Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuen
   LineaTexto linea = componer_leyenda(fuentes, texto, w, banner_h);
   const Caja caja = linea.caja();
   const Posicion pos = colocar_texto(w, h, banner_h, caja, banda.posicion);
-  const int64_t inicio_banda = banda.posicion == PosicionBanda::kArriba ? 0 : h - banner_h;
+  const int64_t inicio_banda = calcular_inicio_banda(h, banner_h, banda.posicion);
   const int64_t fin_banda = inicio_banda + banner_h;
   int64_t primera = inicio_banda, fin = fin_banda;
   if (caja.right > caja.left && caja.bottom > caja.top) {
@@ -305,6 +305,13 @@ FilasBloques filas_de_bloques(int primera, int fin, int alto_fila) {
   return {primera / alto_fila, (fin + alto_fila - 1) / alto_fila};
 }
 
+// The iMCU rows `banda` of a picture `h` tall with the row on either side
+// that it has: what is cut out to code them again.
+FilasBloques con_contexto(FilasBloques banda, int h, int alto_fila) {
+  const int total = filas_de_bloques(0, h, alto_fila).hasta;
+  return {std::max(banda.desde - 1, 0), std::min(banda.hasta + 1, total)};
+}
+
 // The iMCU rows `banda` of the photo `d` (those that hold the rows stamped
 // in `p`) decoded, stamped and coded again in the photo's own form, in
 // place of its own. The rows next to them, above and below, decoded with
@@ -313,12 +320,10 @@ FilasBloques filas_de_bloques(int primera, int fin, int alto_fila) {
 // ordinary decode gives.
 void recodificar_banda(DecodificadorJpeg& d, const Preparado& p, FilasBloques banda) {
   const int alto_fila = d.alto_fila_bloques();
-  const int total = (p.h + alto_fila - 1) / alto_fila;
-  const int arriba = banda.desde > 0 ? 1 : 0;
-  const int abajo = banda.hasta < total ? 1 : 0;
-  const std::string recorte = d.recorte_filas(banda.desde - arriba, banda.hasta + abajo);
+  const FilasBloques contexto = con_contexto(banda, p.h, alto_fila);
+  const std::string recorte = d.recorte_filas(contexto.desde, contexto.hasta);
   DecodificadorJpeg filas(recorte);
-  const int y_recorte = (banda.desde - arriba) * alto_fila;
+  const int y_recorte = contexto.desde * alto_fila;
   const int y_banda = banda.desde * alto_fila;
   const int fin_banda = std::min(banda.hasta * alto_fila, p.h);
   std::string recodificada;
@@ -361,10 +366,10 @@ std::optional<InformeCopia> estampar_conservando(DecodificadorJpeg& d, const std
   const FilasBloques banda =
       filas_de_bloques(colocacion.primera_fila, colocacion.fin_filas, alto_fila);
   const bool hay_banda = colocacion.primera_fila < colocacion.fin_filas;
-  // The band's rows with a row of context on either side, as cut out.
-  const int fin_recorte = std::min((banda.hasta + 1) * alto_fila, p.h);
+  const FilasBloques recorte = con_contexto(banda, p.h, alto_fila);
   const uint64_t filas_banda =
-      hay_banda ? static_cast<uint64_t>(fin_recorte - std::max(banda.desde - 1, 0) * alto_fila)
+      hay_banda ? static_cast<uint64_t>(std::min(recorte.hasta * alto_fila, p.h) -
+                                        recorte.desde * alto_fila)
                 : 0;
   p.reserva = espera.reservar(
       d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
@@ -499,14 +504,17 @@ int64_t calcular_banner_h(int64_t h, TamanoBanda tamano) {
   return tamano == TamanoBanda::kGrande ? h * 8 / 100 : h / 20;
 }
 
+int64_t calcular_inicio_banda(int64_t h, int64_t banner_h, PosicionBanda posicion) {
+  return posicion == PosicionBanda::kArriba ? 0 : h - banner_h;
+}
+
 int64_t calcular_font_size(int64_t banner_h) { return 2 * banner_h / 5; }
 
 Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja,
                        PosicionBanda posicion) {
-  const int64_t inicio_banda = posicion == PosicionBanda::kArriba ? 0 : h - banner_h;
   Posicion p;
   p.tx = dividir_abajo(w - (caja.right - caja.left), 2);
-  p.ty = inicio_banda + dividir_abajo(banner_h - (caja.bottom - caja.top), 2) - caja.top;
+  p.ty = calcular_inicio_banda(h, banner_h, posicion) + dividir_abajo(banner_h - (caja.bottom - caja.top), 2) - caja.top;
   return p;
 }
 

@@ -167,6 +167,8 @@ class ErrorOverlay : public std::runtime_error {
 std::string nombre_salida(std::string_view nombre);
 
 int64_t calcular_banner_h(int64_t h, TamanoBanda tamano = TamanoBanda::kNormal);
+// band_top: the band's first row.
+int64_t calcular_inicio_banda(int64_t h, int64_t banner_h, PosicionBanda posicion);
 int64_t calcular_font_size(int64_t banner_h);
 
 struct Posicion {

@@ -1042,7 +1042,7 @@ std::pair<int, int> filas_recodificadas(int w, int h, const std::string& texto, 
   const int64_t banner_h = calcular_banner_h(h, banda.tamano);
   const LineaTexto linea = componer_leyenda(prueba::fuentes_de_prueba(), texto, w, banner_h);
   const Posicion pos = colocar_texto(w, h, banner_h, linea.caja(), banda.posicion);
-  const int64_t inicio = banda.posicion == PosicionBanda::kArriba ? 0 : h - banner_h;
+  const int64_t inicio = calcular_inicio_banda(h, banner_h, banda.posicion);
   const int64_t primera = std::min<int64_t>(inicio, std::max<int64_t>(pos.ty + linea.caja().top, 0));
   const int64_t fin = std::clamp<int64_t>(pos.ty + linea.caja().bottom, inicio + banner_h, h);
   return {static_cast<int>(primera) / alto_fila,
