@@ -383,7 +383,8 @@ TEST(CoeficientesJpegTest, RecortarYReponerSoloConLaMismaForma) {
   }
   // The first two rows put at the last two, where the picture holds 18
   // pixel rows of them, not 32.
-  DecodificadorJpeg arriba(foto.recorte_filas(0, 2));
+  const std::string primeras = foto.recorte_filas(0, 2);
+  DecodificadorJpeg arriba(primeras);
   arriba.leer_coeficientes();
   EXPECT_THROW(foto.reemplazar_desde(2, arriba), ErrorJpeg);
   EXPECT_THROW(foto.reemplazar_desde(3, arriba), ErrorJpeg);
