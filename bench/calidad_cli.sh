@@ -44,11 +44,7 @@ for _ in $(seq "$repeticiones"); do
   done
 done
 
-# The median of column `$2` (2 wall, 4 user, 7 faults) of the runs labelled `$1`.
-mediana() {
-  awk -v e="$1" -v c="$2" '$1 == e { print $c }' "$trabajo/tiempos" | sort -n |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# Medians (mediana, cronometro.sh) of columns 2 wall, 4 user, 7 faults.
 for j in 1 2; do
   awk -v j="$j" \
     -v op="$(mediana "ordinaria-j$j" 2)" -v cp="$(mediana "conservada-j$j" 2)" \

@@ -42,3 +42,10 @@ tiempo_v() {
     *) echo "tiempo_v: no sé qué es «$2»" >&2; return 2 ;;
   esac
 }
+
+# The median of column `$2` of the lines of $trabajo/tiempos whose first
+# column is `$1`: the runs so labelled.
+mediana() {
+  awk -v e="$1" -v c="$2" '$1 == e { print $c }' "$trabajo/tiempos" | sort -n |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}

@@ -44,11 +44,7 @@ for _ in $(seq "$repeticiones"); do
     "$trabajo/destino"
 done
 
-# The median of column `$2` (2 wall, 4 user, 7 rss) of the runs labelled `$1`.
-mediana() {
-  awk -v e="$1" -v c="$2" '$1 == e { print $c }' "$trabajo/tiempos" | sort -n |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# Medians (mediana, cronometro.sh) of columns 2 wall, 4 user, 7 rss.
 for modo in ordinaria conservada; do
   awk -v m="$modo" \
     -v s="$(mediana "$modo" 2)" -v c="$(mediana "$modo+pdf" 2)" \

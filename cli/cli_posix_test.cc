@@ -95,7 +95,13 @@ TEST(Argumentos, CadaCasoTerminaConSuEstadoYSuMensaje) {
        "No se pudo crear la carpeta de salida: {destino}/archivo/d/overlay: no es una carpeta"},
       {{"--informe", "{destino}/no-existe/i.json", "{origen}", "{destino}/d"}, 2, "",
        "No se pudo crear el informe: {destino}/no-existe/i.json"},
+      {{"--banda", "izquierda", "{origen}", "{destino}/b"}, 2, "",
+       "Valor no válido para --banda: debe ser «abajo» o «arriba», no «izquierda»"},
+      {{"{origen}", "{destino}/b", "--tamano", "enorme"}, 2, "",
+       "Valor no válido para --tamano: debe ser «normal» o «grande», no «enorme»"},
       {{"{vacia}", "{destino}/d"}, 0, "", "No hay imágenes en la carpeta seleccionada."},
+      {{"--banda", "arriba", "--tamano", "grande", "{origen}", "{destino}/g"}, 0,
+       "Se han procesado 2 imágenes.\n", ""},
       {{"{origen}", "{destino}/d"}, 0, "Se han procesado 2 imágenes.\n", ""},
       {{"-j", "1", "{origen}", "{destino}/d"}, 0, "Se han procesado 2 imágenes.\n", ""},
       {{"--hilos=3", "{origen}", "{destino}/d"}, 0, "Se han procesado 2 imágenes.\n", ""},
@@ -116,6 +122,10 @@ TEST(Argumentos, CadaCasoTerminaConSuEstadoYSuMensaje) {
     // Without a terminal nothing is redrawn, ever.
     EXPECT_FALSE(contiene(s.err, "\r"));
   }
+  // A band refused stamps nothing; one chosen is recorded in each copy.
+  EXPECT_FALSE(fs::exists(destino / "b"));
+  EXPECT_TRUE(contiene(leer(destino / "g/overlay/uno_overlay.jpg"),
+                       "; metadatos=0; banda=arriba; tamano=grande\n"));
 }
 
 TEST(Argumentos, SilenciosoSoloDiceLoQueFalla) {

@@ -35,6 +35,16 @@ std::string validar_papel(const std::string& texto) {
   return "debe ser «a4» o «carta», no «" + texto + "»";
 }
 
+std::string validar_banda(const std::string& texto) {
+  if (stamping::posicion_de_palabra(texto)) return {};
+  return "debe ser «abajo» o «arriba», no «" + texto + "»";
+}
+
+std::string validar_tamano(const std::string& texto) {
+  if (stamping::tamano_de_palabra(texto)) return {};
+  return "debe ser «normal» o «grande», no «" + texto + "»";
+}
+
 std::string validar_fotos_por_pagina(const std::string& texto) {
   if (texto == "1" || texto == "2" || texto == "4") return {};
   return "debe ser 1, 2 o 4, no «" + texto + "»";
@@ -112,6 +122,17 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                "Vuelve a comprimir solo la franja de la leyenda: el resto de cada foto conserva "
                "sus datos JPEG tal cual, sin otra pérdida de calidad. Las fotos que no lo "
                "permiten se estampan como siempre y el informe dice por qué.");
+  std::string banda = "abajo", tamano = "normal";
+  app.add_option("--banda", banda,
+                 "Dónde va la banda de la leyenda: abajo (por defecto) o arriba, en la foto tal "
+                 "como se ve.")
+      ->type_name("abajo|arriba")
+      ->check(CLI::Validator(validar_banda, "", "banda"));
+  app.add_option("--tamano", tamano,
+                 "Alto de la banda: normal (por defecto, 1/20 del alto de la foto) o grande (1,6 "
+                 "veces más alta, con la letra mayor si cabe).")
+      ->type_name("normal|grande")
+      ->check(CLI::Validator(validar_tamano, "", "tamano"));
   app.add_flag("--omitir-hechas", o.omitir_hechas,
                "No vuelve a estampar las fotos cuya copia ya está en DESTINO/overlay completa, "
                "hecha de esa misma foto con esta versión y estas mismas opciones; "
@@ -198,6 +219,9 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
     return {.opciones = std::nullopt, .salida = kSalidaUso};
   }
   o.leyenda = std::move(leyenda.opciones);
+  // The validators have let only known words through.
+  o.copia.banda.posicion = *stamping::posicion_de_palabra(banda);
+  o.copia.banda.tamano = *stamping::tamano_de_palabra(tamano);
   if (pdf || con_titulo->count() || con_autor->count() || con_papel->count() ||
       con_fotos->count()) {
     ajustes_pdf.papel = *informe::papel_de_nombre(papel);

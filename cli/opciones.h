@@ -3,7 +3,9 @@
 //   generador-overlay-cli [-j N] [-r] [-q] [--informe ARCHIVO.json]
 //                         [--leyenda LISTA] [--texto TEXTO]
 //                         [--coordenadas decimal|gms] [--unidades m|ft]
-//                         [--conservar-metadatos] [--omitir-hechas] [--mapa]
+//                         [--conservar-metadatos] [--calidad-original]
+//                         [--banda abajo|arriba] [--tamano normal|grande]
+//                         [--omitir-hechas] [--mapa]
 //                         [--pdf] [--pdf-titulo TEXTO] [--pdf-autor TEXTO]
 //                         [--pdf-papel a4|carta] [--pdf-fotos-por-pagina 1|2|4]
 //                         ORIGEN DESTINO

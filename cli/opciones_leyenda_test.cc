@@ -35,6 +35,14 @@ Analizado analizar(std::vector<std::string> argumentos) {
   return r;
 }
 
+// `argumentos` refused as a usage error, with `en_err` in the message.
+void esperar_rechazo(const std::vector<std::string>& argumentos, const std::string& en_err) {
+  const Analizado a = analizar(argumentos);
+  EXPECT_FALSE(a.analisis.opciones) << en_err;
+  EXPECT_EQ(a.analisis.salida, kSalidaUso) << en_err;
+  EXPECT_NE(a.err.find(en_err), std::string::npos) << a.err;
+}
+
 OpcionesLeyenda con(bool posicion, bool altitud, bool relativa, bool fecha, bool rumbo,
                     bool texto, bool credito, std::string propio = "") {
   OpcionesLeyenda o;
@@ -93,12 +101,7 @@ TEST(OpcionesLeyendaCli, LosErroresDicenLoPermitido) {
       {{"--texto", "Torre \xCD\xB8"},
        "El texto propio lleva «\xCD\xB8» (U+0378), que la letra de la leyenda no tiene"},
   };
-  for (const auto& c : casos) {
-    const Analizado a = analizar(c.argumentos);
-    EXPECT_FALSE(a.analisis.opciones) << c.en_err;
-    EXPECT_EQ(a.analisis.salida, kSalidaUso) << c.en_err;
-    EXPECT_NE(a.err.find(c.en_err), std::string::npos) << a.err;
-  }
+  for (const auto& c : casos) esperar_rechazo(c.argumentos, c.en_err);
 }
 
 // The report's options: any of them asks for the report; each one's
@@ -143,12 +146,42 @@ TEST(OpcionesPdfCli, LosErroresDicenLoPermitido) {
       {{"--pdf-fotos-por-pagina", "02"}, "no «02»"},
       {{"--pdf-fotos-por-pagina", ""}, "no «»"},
   };
+  for (const auto& c : casos) esperar_rechazo(c.argumentos, c.en_err);
+}
+
+// The band's options: each word its choice, the default band without
+// them; a wrong word is refused in Spanish, naming the allowed ones.
+TEST(OpcionesBandaCli, CadaPalabraSuBanda) {
+  using stamping::PosicionBanda;
+  using stamping::TamanoBanda;
+  const struct {
+    std::vector<std::string> argumentos;
+    stamping::OpcionesBanda esperada;
+  } casos[] = {
+      {{}, {}},
+      {{"--banda", "abajo", "--tamano", "normal"}, {}},
+      {{"--banda", "arriba"}, {.posicion = PosicionBanda::kArriba}},
+      {{"--tamano=grande"}, {.tamano = TamanoBanda::kGrande}},
+      {{"--banda=arriba", "--tamano", "grande"}, {PosicionBanda::kArriba, TamanoBanda::kGrande}},
+  };
   for (const auto& c : casos) {
     const Analizado a = analizar(c.argumentos);
-    EXPECT_FALSE(a.analisis.opciones) << c.en_err;
-    EXPECT_EQ(a.analisis.salida, kSalidaUso) << c.en_err;
-    EXPECT_NE(a.err.find(c.en_err), std::string::npos) << a.err;
+    ASSERT_TRUE(a.analisis.opciones) << a.err;
+    EXPECT_EQ(a.analisis.opciones->copia.banda, c.esperada) << c.argumentos.size();
   }
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string en_err;
+  } errores[] = {
+      {{"--banda", "izquierda"},
+       "Valor no válido para --banda: debe ser «abajo» o «arriba», no «izquierda»"},
+      {{"--banda", "Arriba"}, "no «Arriba»"},
+      {{"--banda", ""}, "no «»"},
+      {{"--tamano", "enorme"},
+       "Valor no válido para --tamano: debe ser «normal» o «grande», no «enorme»"},
+      {{"--tamano", "arriba"}, "no «arriba»"},
+  };
+  for (const auto& c : errores) esperar_rechazo(c.argumentos, c.en_err);
 }
 
 }  // namespace

@@ -696,6 +696,13 @@ JDIMENSION filas_imcu(j_decompress_ptr d) {
   return (d->image_height + alto - 1) / alto;
 }
 
+// How many pixel rows of the photo `d` its iMCU rows [desde, hasta) hold:
+// whole rows, but for the picture's last.
+JDIMENSION alto_de_filas(j_decompress_ptr d, JDIMENSION desde, JDIMENSION hasta) {
+  const JDIMENSION alto = static_cast<JDIMENSION>(d->max_v_samp_factor) * DCTSIZE;
+  return std::min(hasta * alto, d->image_height) - desde * alto;
+}
+
 }  // namespace
 
 uint64_t DecodificadorJpeg::memoria_coeficientes() const {
@@ -716,7 +723,7 @@ void DecodificadorJpeg::leer_coeficientes() {
   coeficientes_ = coeficientes;
 }
 
-std::string DecodificadorJpeg::recorte_desde(int fila) const {
+std::string DecodificadorJpeg::recorte_filas(int desde, int hasta) const {
   std::string salida;
   // The source lends its blocks to a compressor of the same form, cut to
   // the rows wanted; their coefficients pass as they are.
@@ -730,12 +737,14 @@ std::string DecodificadorJpeg::recorte_desde(int fila) const {
     jpeg_create_compress(&c);
     CodificadorJpeg::poner_destino_en(&c, destino);
     const JDIMENSION total = filas_imcu(fuente);
-    if (fila < 0 || static_cast<JDIMENSION>(fila) >= total) ERREXIT(&c, JERR_BAD_VIRTUAL_ACCESS);
-    const JDIMENSION alto_fila = static_cast<JDIMENSION>(alto_fila_bloques());
+    if (desde < 0 || hasta <= desde || static_cast<JDIMENSION>(hasta) > total) {
+      ERREXIT(&c, JERR_BAD_VIRTUAL_ACCESS);
+    }
     copiar_forma(fuente, &c);
-    c.image_height = cinfo_.image_height - static_cast<JDIMENSION>(fila) * alto_fila;
+    c.image_height = alto_de_filas(fuente, static_cast<JDIMENSION>(desde),
+                                   static_cast<JDIMENSION>(hasta));
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
-    const JDIMENSION filas = total - static_cast<JDIMENSION>(fila);
+    const JDIMENSION filas = static_cast<JDIMENSION>(hasta - desde);
     for (int k = 0; k < cinfo_.num_components; ++k) {
       const jpeg_component_info& comp = cinfo_.comp_info[k];
       arrays[k] = (*c.mem->request_virt_barray)(
@@ -745,7 +754,7 @@ std::string DecodificadorJpeg::recorte_desde(int fila) const {
           static_cast<JDIMENSION>(comp.v_samp_factor));
     }
     jpeg_write_coefficients(&c, arrays);  // realizes the arrays; no data yet
-    copiar_bloques(reinterpret_cast<j_common_ptr>(fuente), coeficientes_, fila,
+    copiar_bloques(reinterpret_cast<j_common_ptr>(fuente), coeficientes_, desde,
                    reinterpret_cast<j_common_ptr>(&c), arrays, 0, cinfo_.comp_info,
                    cinfo_.num_components, filas);
     jpeg_finish_compress(&c);
@@ -788,12 +797,16 @@ void DecodificadorJpeg::reemplazar_desde(int fila, const DecodificadorJpeg& otro
   auto* fuente = const_cast<j_decompress_ptr>(&otro.cinfo_);
   const bool ok = protegido(errores_, [&] {
     const JDIMENSION total = filas_imcu(&cinfo_);
+    const JDIMENSION filas = filas_imcu(fuente);
     bool igual = fila >= 0 && static_cast<JDIMENSION>(fila) < total &&
+                 filas <= total - static_cast<JDIMENSION>(fila) &&
                  otro.coeficientes_ != nullptr && coeficientes_ != nullptr &&
                  fuente->num_components == cinfo_.num_components &&
                  fuente->image_width == cinfo_.image_width &&
                  fuente->max_v_samp_factor == cinfo_.max_v_samp_factor &&
-                 filas_imcu(fuente) == total - static_cast<JDIMENSION>(fila);
+                 fuente->image_height ==
+                     alto_de_filas(&cinfo_, static_cast<JDIMENSION>(fila),
+                                   static_cast<JDIMENSION>(fila) + filas);
     for (int k = 0; igual && k < cinfo_.num_components; ++k) {
       const jpeg_component_info& a = cinfo_.comp_info[k];
       const jpeg_component_info& b = fuente->comp_info[k];
@@ -809,8 +822,7 @@ void DecodificadorJpeg::reemplazar_desde(int fila, const DecodificadorJpeg& otro
     }
     copiar_bloques(reinterpret_cast<j_common_ptr>(fuente), otro.coeficientes_, 0,
                    reinterpret_cast<j_common_ptr>(&cinfo_), coeficientes_, fila,
-                   cinfo_.comp_info, cinfo_.num_components,
-                   total - static_cast<JDIMENSION>(fila));
+                   cinfo_.comp_info, cinfo_.num_components, filas);
   });
   if (!ok) lanzar(errores_);
 }

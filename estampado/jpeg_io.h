@@ -161,9 +161,9 @@ class DecodificadorJpeg {
   // --- The photo's coded data kept as it is ---
   //
   // In place of empezar() and leer(), a decoder may read the photo's
-  // quantized DCT coefficients whole (leer_coeficientes), have the block
-  // rows from some point down replaced by those of another JPEG of the
-  // same form (reemplazar_desde), and hand them to a CodificadorJpeg that
+  // quantized DCT coefficients whole (leer_coeficientes), have some of the
+  // block rows replaced by those of another JPEG of the same form
+  // (reemplazar_desde), and hand them to a CodificadorJpeg that
   // writes them unchanged. Rows are counted in iMCU rows: alto_fila_bloques()
   // pixel rows each (8, or 16 when a component is subsampled vertically),
   // the unit in which every component's blocks line up.
@@ -202,12 +202,15 @@ class DecodificadorJpeg {
   // later scans were quantized with a table libjpeg never applies.
   void leer_coeficientes();
 
-  // The iMCU rows from `fila` down, coded again as a baseline JPEG of the
+  // The iMCU rows [desde, hasta), coded again as a baseline JPEG of the
   // same width, components, sampling and quantization tables, their
   // coefficients unchanged: decoded, it gives exactly those rows of this
   // photo's decode, except where the upsampling of its first row wants the
-  // row above it. After leer_coeficientes(). Throws ErrorJpeg.
-  std::string recorte_desde(int fila) const;
+  // row above it, or that of its last the row below it. Its height is that
+  // of those rows in the picture: whole iMCU rows but for the last one of
+  // the photo. After leer_coeficientes(); 0 <= desde < hasta <= the
+  // number of iMCU rows. Throws ErrorJpeg.
+  std::string recorte_filas(int desde, int hasta) const;
 
   // One component's blocks in one iMCU row, as recorrer_bloques() lends
   // them: only those inside the picture (not the padding to whole MCUs),
@@ -230,9 +233,10 @@ class DecodificadorJpeg {
       const std::function<void(std::span<const BloquesComponente>)>& visitar);
 
   // Puts the coefficients of `otro`, read with leer_coeficientes(), in
-  // place of those of this photo's iMCU rows from `fila` down. `otro` must
-  // be of the same width, components, sampling and quantization tables,
-  // and exactly as many iMCU rows tall as remain from `fila`: a JPEG that
+  // place of those of as many of this photo's iMCU rows, from `fila` down.
+  // `otro` must be of the same width, components, sampling and
+  // quantization tables, and exactly as tall as those rows are in this
+  // picture (whole iMCU rows, but for the photo's last): a JPEG that
   // CodificadorJpeg coded after this one's form. Throws ErrorJpeg.
   void reemplazar_desde(int fila, const DecodificadorJpeg& otro);
 

@@ -323,10 +323,11 @@ TEST(AvisosDelDecodificadorTest, LosQueNingunArchivoProvoca) {
   }
 }
 
-// A photo's coefficients cut out from an iMCU row and put back unchanged
-// write a copy that decodes to the very pixels of the photo; a band of
-// another form (sampling, quantization, height) is refused, never copied
-// over the photo's blocks.
+// A photo's coefficients cut out from some iMCU rows (to its bottom, from
+// its top, between) and put back unchanged write a copy that decodes to
+// the very pixels of the photo; a band of another form (sampling,
+// quantization, height) is refused, never copied over the photo's blocks,
+// and so are rows the photo doesn't have.
 TEST(CoeficientesJpegTest, RecortarYReponerSoloConLaMismaForma) {
   const prueba::Imagen im = prueba::imagen_de_prueba(70, 50);
   const std::string jpeg = prueba::codificar_jpeg(im);  // 4:2:0: iMCU rows of 16
@@ -334,17 +335,23 @@ TEST(CoeficientesJpegTest, RecortarYReponerSoloConLaMismaForma) {
   ASSERT_EQ(foto.sin_coeficientes(), "");
   ASSERT_EQ(foto.alto_fila_bloques(), 16);
   foto.leer_coeficientes();
-  const std::string recorte = foto.recorte_desde(1);
-  EXPECT_EQ(prueba::decodificar_jpeg(recorte).alto, 50 - 16);
-  DecodificadorJpeg misma(recorte);
-  misma.leer_coeficientes();
-  foto.reemplazar_desde(1, misma);
-  std::string copia;
-  {
-    CodificadorJpeg codificador(copia, foto);
-    codificador.terminar();
+  const struct {
+    int desde, hasta, alto;
+  } recortes[] = {{1, 4, 50 - 16}, {0, 2, 32}, {1, 3, 32}, {3, 4, 2}};
+  for (const auto& r : recortes) {
+    SCOPED_TRACE(std::to_string(r.desde) + ".." + std::to_string(r.hasta));
+    const std::string recorte = foto.recorte_filas(r.desde, r.hasta);
+    EXPECT_EQ(prueba::decodificar_jpeg(recorte).alto, r.alto);
+    DecodificadorJpeg misma(recorte);
+    misma.leer_coeficientes();
+    foto.reemplazar_desde(r.desde, misma);
+    std::string copia;
+    {
+      CodificadorJpeg codificador(copia, foto);
+      codificador.terminar();
+    }
+    EXPECT_EQ(prueba::decodificar_jpeg(copia).pixeles, prueba::decodificar_jpeg(jpeg).pixeles);
   }
-  EXPECT_EQ(prueba::decodificar_jpeg(copia).pixeles, prueba::decodificar_jpeg(jpeg).pixeles);
 
   const auto alto = [&](int h) {
     prueba::Imagen parte = im;
@@ -374,7 +381,16 @@ TEST(CoeficientesJpegTest, RecortarYReponerSoloConLaMismaForma) {
     banda.leer_coeficientes();
     EXPECT_THROW(foto.reemplazar_desde(1, banda), ErrorJpeg);
   }
-  EXPECT_THROW(foto.recorte_desde(4), ErrorJpeg);
+  // The first two rows put at the last two, where the picture holds 18
+  // pixel rows of them, not 32.
+  const std::string primeras = foto.recorte_filas(0, 2);
+  DecodificadorJpeg arriba(primeras);
+  arriba.leer_coeficientes();
+  EXPECT_THROW(foto.reemplazar_desde(2, arriba), ErrorJpeg);
+  EXPECT_THROW(foto.reemplazar_desde(3, arriba), ErrorJpeg);
+  for (const auto& [desde, hasta] : {std::pair{4, 5}, {2, 2}, {-1, 1}, {3, 5}}) {
+    EXPECT_THROW(foto.recorte_filas(desde, hasta), ErrorJpeg) << desde << ".." << hasta;
+  }
 }
 
 }  // namespace

@@ -48,26 +48,35 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
 }
 
 // The caption laid out and placed for a picture `w` x `h`, and the rows it
-// touches: the band from `inicio_banda`, and from `primera_fila` all that
-// is stamped (the built-in face may stand taller than a tiny band).
+// touches: the band's [inicio_banda, fin_banda), and all that is stamped
+// [primera_fila, fin_filas), which holds them (the built-in face may stand
+// taller than a tiny band).
 struct Colocacion {
   LineaTexto linea;
   Posicion pos;
-  int inicio_banda = 0;
-  int primera_fila = 0;
+  int inicio_banda = 0, fin_banda = 0;
+  int primera_fila = 0, fin_filas = 0;
 };
 
-Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuentes) {
-  const int64_t banner_h = calcular_banner_h(h);
+Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuentes,
+                   const OpcionesBanda& banda) {
+  const int64_t banner_h = calcular_banner_h(h, banda.tamano);
   LineaTexto linea = componer_leyenda(fuentes, texto, w, banner_h);
   const Caja caja = linea.caja();
-  const Posicion pos = colocar_texto(w, h, banner_h, caja);
-  const int inicio_banda = static_cast<int>(h - banner_h);
-  int64_t primera = inicio_banda;
+  const Posicion pos = colocar_texto(w, h, banner_h, caja, banda.posicion);
+  const int64_t inicio_banda = calcular_inicio_banda(h, banner_h, banda.posicion);
+  const int64_t fin_banda = inicio_banda + banner_h;
+  int64_t primera = inicio_banda, fin = fin_banda;
   if (caja.right > caja.left && caja.bottom > caja.top) {
     primera = std::clamp<int64_t>(pos.ty + caja.top, 0, primera);
+    fin = std::clamp<int64_t>(pos.ty + caja.bottom, fin, h);
   }
-  return {std::move(linea), pos, inicio_banda, static_cast<int>(primera)};
+  return {std::move(linea),
+          pos,
+          static_cast<int>(inicio_banda),
+          static_cast<int>(fin_banda),
+          static_cast<int>(primera),
+          static_cast<int>(fin)};
 }
 
 // What the rows need once the header is known: the photo's share of the
@@ -79,7 +88,7 @@ struct Preparado {
   PresupuestoMemoria::Reserva reserva;
   Giro giro{1, 0, 0};
   int w = 0, h = 0;
-  int inicio_banda = 0;
+  int inicio_banda = 0, fin_banda = 0;  // the band's rows
   Mascara mascara;
   BloqueGuardado bloque_propio;
   uint8_t* cuadro = nullptr;
@@ -90,6 +99,7 @@ struct Preparado {
 void dibujar(Preparado& p, const Colocacion& colocacion) {
   p.mascara = colocacion.linea.rasterizar(colocacion.pos.tx, colocacion.pos.ty, p.w, p.h);
   p.inicio_banda = colocacion.inicio_banda;
+  p.fin_banda = colocacion.fin_banda;
 }
 
 // Row buffers of the decoder and encoder, and the caption's mask, for a
@@ -99,13 +109,15 @@ uint64_t memoria_de_filas(uint64_t w, uint64_t banner_h) {
 }
 
 Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
-                   CatalogoFuentes& fuentes, const EsperaMemoria& espera, int lado_reducida) {
+                   CatalogoFuentes& fuentes, const EsperaMemoria& espera,
+                   const OpcionesCopia& copia) {
+  const int lado_reducida = copia.lado_reducida;
   Preparado p;
   p.giro = Giro(orientacion_exif({decodificador.carga_exif()}), decodificador.ancho(),
                 decodificador.alto());
   p.w = p.giro.ancho();
   p.h = p.giro.alto();
-  const int64_t banner_h = calcular_banner_h(p.h);
+  const int64_t banner_h = calcular_banner_h(p.h, copia.banda.tamano);
   // Nothing large is allocated before the photo's share of the allowance
   // is granted: big progressive photos wait their turn instead of
   // running side by side, one that alone needs more than the allowance
@@ -127,7 +139,7 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
     p.cuadro = bloque.datos();
   }
   decodificador.empezar();
-  dibujar(p, colocar(p.w, p.h, texto, fuentes));
+  dibujar(p, colocar(p.w, p.h, texto, fuentes, copia.banda));
   if (lado_reducida > 0) p.reductor.emplace(p.w, p.h, lado_reducida);
   return p;
 }
@@ -135,7 +147,7 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
 // Band and caption onto one row `y` of the picture `p` prepares.
 void estampar_fila(const Preparado& p, uint8_t* fila, int y) {
   const Mascara& mascara = p.mascara;
-  if (y >= p.inicio_banda) {
+  if (y >= p.inicio_banda && y < p.fin_banda) {
     const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
     for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
   }
@@ -284,35 +296,53 @@ std::string sin_calidad_original(const DecodificadorJpeg& decodificador) {
 // coefficients (2 bytes a sample, 3 samples a pixel at most).
 constexpr uint64_t kBytesPorPixelBanda = 2 * (4 + 6);
 
-// The iMCU rows of the photo `d`, from `fila` (the one that holds the first
-// stamped row of `p`) down, decoded, stamped and coded again in the
-// photo's own form, in place of its own. The row above, decoded with them
-// and then dropped, gives the first row's chroma its upsampling's context,
-// so the rows stamped are exactly those an ordinary decode gives.
-void recodificar_banda(DecodificadorJpeg& d, const Preparado& p, int fila) {
-  const int contexto = fila > 0 ? 1 : 0;
+// The iMCU rows [desde, hasta), `alto_fila` pixel rows each, that hold
+// the pixel rows [primera, fin).
+struct FilasBloques {
+  int desde = 0, hasta = 0;
+};
+FilasBloques filas_de_bloques(int primera, int fin, int alto_fila) {
+  return {primera / alto_fila, (fin + alto_fila - 1) / alto_fila};
+}
+
+// The iMCU rows `banda` of a picture `h` tall with the row on either side
+// that it has: what is cut out to code them again.
+FilasBloques con_contexto(FilasBloques banda, int h, int alto_fila) {
+  const int total = filas_de_bloques(0, h, alto_fila).hasta;
+  return {std::max(banda.desde - 1, 0), std::min(banda.hasta + 1, total)};
+}
+
+// The iMCU rows `banda` of the photo `d` (those that hold the rows stamped
+// in `p`) decoded, stamped and coded again in the photo's own form, in
+// place of its own. The rows next to them, above and below, decoded with
+// them and then dropped, give the chroma of their first and last pixel
+// rows its upsampling's context, so the rows stamped are exactly those an
+// ordinary decode gives.
+void recodificar_banda(DecodificadorJpeg& d, const Preparado& p, FilasBloques banda) {
   const int alto_fila = d.alto_fila_bloques();
-  const std::string recorte = d.recorte_desde(fila - contexto);
+  const FilasBloques contexto = con_contexto(banda, p.h, alto_fila);
+  const std::string recorte = d.recorte_filas(contexto.desde, contexto.hasta);
   DecodificadorJpeg filas(recorte);
-  const int y_recorte = (fila - contexto) * alto_fila;
-  const int y_banda = fila * alto_fila;
-  std::string banda;
-  CodificadorJpeg codificador(banda, d, p.h - y_banda);
+  const int y_recorte = contexto.desde * alto_fila;
+  const int y_banda = banda.desde * alto_fila;
+  const int fin_banda = std::min(banda.hasta * alto_fila, p.h);
+  std::string recodificada;
+  CodificadorJpeg codificador(recodificada, d, fin_banda - y_banda);
   Lote<kFilasPorLote> lote(static_cast<size_t>(p.w) * 3);
   while (filas.fila_actual() < filas.alto()) {
     const int y0 = y_recorte + filas.fila_actual();
     const int n = filas.leer(lote.filas.data(), kFilasPorLote);
-    const int contexto_en_lote = std::clamp(y_banda - y0, 0, n);
-    for (int i = contexto_en_lote; i < n; ++i) estampar_fila(p, lote.filas[i], y0 + i);
-    if (n > contexto_en_lote) {
-      codificador.escribir(lote.filas.data() + contexto_en_lote, n - contexto_en_lote);
-    }
+    // The batch's rows of the band, between those of context.
+    const int i0 = std::clamp(y_banda - y0, 0, n);
+    const int i1 = std::clamp(fin_banda - y0, i0, n);
+    for (int i = i0; i < i1; ++i) estampar_fila(p, lote.filas[i], y0 + i);
+    if (i1 > i0) codificador.escribir(lote.filas.data() + i0, i1 - i0);
   }
   filas.terminar();
   codificador.terminar();
-  DecodificadorJpeg nueva(banda);
+  DecodificadorJpeg nueva(recodificada);
   nueva.leer_coeficientes();
-  d.reemplazar_desde(fila, nueva);
+  d.reemplazar_desde(banda.desde, nueva);
 }
 
 // The copy that keeps the photo's coded data above the band: its
@@ -331,21 +361,26 @@ std::optional<InformeCopia> estampar_conservando(DecodificadorJpeg& d, const std
   Preparado p;
   p.w = d.ancho();
   p.h = d.alto();
-  Colocacion colocacion = colocar(p.w, p.h, texto, fuentes);
+  Colocacion colocacion = colocar(p.w, p.h, texto, fuentes, copia.banda);
   const int alto_fila = d.alto_fila_bloques();
-  const int fila = colocacion.primera_fila / alto_fila;
-  const bool hay_banda = colocacion.primera_fila < p.h;
+  const FilasBloques banda =
+      filas_de_bloques(colocacion.primera_fila, colocacion.fin_filas, alto_fila);
+  const bool hay_banda = colocacion.primera_fila < colocacion.fin_filas;
+  const FilasBloques recorte = con_contexto(banda, p.h, alto_fila);
   const uint64_t filas_banda =
-      hay_banda ? static_cast<uint64_t>(p.h - std::max(fila - 1, 0) * alto_fila) : 0;
+      hay_banda ? static_cast<uint64_t>(std::min(recorte.hasta * alto_fila, p.h) -
+                                        recorte.desde * alto_fila)
+                : 0;
   p.reserva = espera.reservar(
       d.memoria_coeficientes() + filas_banda * static_cast<uint64_t>(p.w) * kBytesPorPixelBanda +
-      memoria_de_filas(static_cast<uint64_t>(p.w), static_cast<uint64_t>(calcular_banner_h(p.h))) +
+      memoria_de_filas(static_cast<uint64_t>(p.w),
+                       static_cast<uint64_t>(calcular_banner_h(p.h, copia.banda.tamano))) +
       (copia.lado_reducida > 0 ? memoria_reducir_coeficientes(p.w, p.h, copia.lado_reducida) : 0));
   d.leer_coeficientes();
   no_conservada = d.sin_coeficientes();
   if (!no_conservada.empty()) return std::nullopt;
   dibujar(p, colocacion);
-  if (hay_banda) recodificar_banda(d, p, fila);
+  if (hay_banda) recodificar_banda(d, p, banda);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), d);
   InformeCopia informe =
@@ -383,7 +418,7 @@ InformeCopia estampar_con(Abrir&& abrir, const std::string& texto, CatalogoFuent
     }
   }
   DecodificadorJpeg& d = *decodificador;
-  Preparado p = preparar(d, texto, fuentes, espera, copia.lado_reducida);
+  Preparado p = preparar(d, texto, fuentes, espera, copia);
   MetadatosCopia metadatos = metadatos_de(copia, p, cabecera);
   CodificadorJpeg codificador(destino(), p.w, p.h, kCalidadJpeg);
   InformeCopia informe =
@@ -457,23 +492,29 @@ std::string palabras_de_copia(const OpcionesCopia& copia) {
   // Naming every field: one added later fails to compile here until its
   // word is written, so no choice that changes a copy escapes its
   // fingerprint.
-  const auto& [conservar_metadatos, comentario, calidad_original, lado_reducida] = copia;
+  const auto& [conservar_metadatos, comentario, calidad_original, lado_reducida, banda] = copia;
   static_cast<void>(comentario);     // records the words, is none of them
   static_cast<void>(lado_reducida);  // changes no byte of the copy
   std::string palabras = std::string("metadatos=") + (conservar_metadatos ? "1" : "0");
   if (calidad_original) palabras += "; calidad=original";
-  return palabras;
+  return palabras + palabras_de_banda(banda);
 }
 
-int64_t calcular_banner_h(int64_t h) { return h / 20; }
+int64_t calcular_banner_h(int64_t h, TamanoBanda tamano) {
+  return tamano == TamanoBanda::kGrande ? h * 8 / 100 : h / 20;
+}
+
+int64_t calcular_inicio_banda(int64_t h, int64_t banner_h, PosicionBanda posicion) {
+  return posicion == PosicionBanda::kArriba ? 0 : h - banner_h;
+}
 
 int64_t calcular_font_size(int64_t banner_h) { return 2 * banner_h / 5; }
 
-Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja) {
+Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja,
+                       PosicionBanda posicion) {
   Posicion p;
   p.tx = dividir_abajo(w - (caja.right - caja.left), 2);
-  p.ty = (h - banner_h) + dividir_abajo(banner_h - (caja.bottom - caja.top), 2) -
-         caja.top;
+  p.ty = calcular_inicio_banda(h, banner_h, posicion) + dividir_abajo(banner_h - (caja.bottom - caja.top), 2) - caja.top;
   return p;
 }
 
@@ -580,14 +621,15 @@ ImagenRgb decodificar_reducida(const ArchivoOrigen& origen, int ancho, int alto,
   });
 }
 
-void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes) {
+void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes,
+                     const OpcionesBanda& banda) {
   Preparado p;
   p.w = imagen.ancho;
   p.h = imagen.alto;
-  const Colocacion colocacion = colocar(p.w, p.h, texto, fuentes);
+  const Colocacion colocacion = colocar(p.w, p.h, texto, fuentes, banda);
   dibujar(p, colocacion);
   const size_t bytes_fila = size_t{3} * static_cast<size_t>(p.w);
-  for (int y = colocacion.primera_fila; y < p.h; ++y) {
+  for (int y = colocacion.primera_fila; y < colocacion.fin_filas; ++y) {
     estampar_fila(p, imagen.pixeles.data() + bytes_fila * static_cast<size_t>(y), y);
   }
 }

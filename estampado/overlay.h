@@ -1,21 +1,27 @@
 // The stamped copy of one photo: a translucent black band along the bottom
-// with one centred line of white text, written as an RGB JPEG at quality 95.
+// (or, when asked, the top: estampado/banda.h) with one centred line of
+// white text, written as an RGB JPEG at quality 95.
 //
 // The photo is first turned upright: one whose EXIF orientation
 // (orientacion_exif, metadatos/exif_gps.h) is 2..8 is turned and mirrored
 // as that value says (estampado/giro.h), so that the band runs along the
-// bottom of the photo as a person sees it. Everything below is of the photo
-// so seen: w x h are its seen width and height, and the copy is that size
-// with no orientation of its own.
+// bottom (or top) of the photo as a person sees it. Everything below is of
+// the photo so seen: w x h are its seen width and height, and the copy is
+// that size with no orientation of its own.
 //
 // Geometry for a photo of w x h pixels:
 //   banner_h  = h / 20 (rounded down); 0 for photos under 20 px tall;
-//   font_size = 2 * banner_h / 5 (rounded down);
-//   the band darkens every channel of the bottom banner_h rows to 85/255;
+//               with the size "grande", h * 8 / 100 (rounded down): 1.6
+//               times h / 20, taken once (40 px for a 512 px tall photo,
+//               where h / 20 is 25; 0 under 13 px);
+//   font_size = 2 * banner_h / 5 (rounded down), of that banner_h;
+//   the band's rows are the bottom banner_h, from band_top = h - banner_h,
+//   or with the place "arriba" the top banner_h, from band_top = 0; it
+//   darkens every channel of them to 85/255;
 //   with the caption's ink box (left, top, right, bottom) from its drawing
 //   point, the caption is drawn at
 //     tx = floor((w - (right - left)) / 2)
-//     ty = (h - banner_h) + floor((banner_h - (bottom - top)) / 2) - top
+//     ty = band_top + floor((banner_h - (bottom - top)) / 2) - top
 //   so the box sits centred in the band (shifted right by `left`); whatever
 //   falls outside the image is clipped.
 // A caption whose ink, so placed, would come closer than banner_h / 2 to
@@ -25,7 +31,8 @@
 //
 // A photo that needs no turn (orientation 1, none, or one that can't be
 // read or lies outside 1..8) is streamed: its rows pass from the decoder to
-// the encoder one batch at a time, as stored, and no full frame is held. A
+// the encoder one batch at a time, as stored, and no full frame is held (a
+// band at the top is stamped on the first rows as they come). A
 // photo to be turned is decoded whole into one picture first (w * h * 3
 // bytes, its rows padded to whole cache lines: estampado/giro.h; taken from
 // the memory allowance with the rest of the photo's share, in the block a
@@ -62,6 +69,7 @@
 
 #include "archivos/archivo.h"
 #include "archivos/motivos.h"
+#include "estampado/banda.h"
 #include "estampado/presupuesto_memoria.h"
 #include "estampado/reductor.h"
 #include "leyenda/texto.h"
@@ -80,12 +88,13 @@ struct OpcionesCopia {
   // one fails the photo. A batch records there how the copy was made
   // (lote/huella.h). It changes no pixel.
   std::string comentario;
-  // The photo's own coded data kept above the band: only the iMCU rows
-  // from the one that holds the band's (or the caption's) first row down
-  // are decoded, stamped and coded again, with the photo's own
-  // quantization tables and sampling; every block above keeps its
-  // coefficients, so it loses nothing more and the copy stays about the
-  // photo's size. A photo that can't be treated so (arithmetic coding,
+  // The photo's own coded data kept outside the band: only the iMCU rows
+  // that hold a row of the band or of the caption's ink (from the one
+  // that holds the first down, for a band at the bottom; from the top
+  // down to the one that holds the last, for a band at the top) are
+  // decoded, stamped and coded again, with the photo's own quantization
+  // tables and sampling; every other block keeps its coefficients, so it
+  // loses nothing more and the copy stays about the photo's size. A photo that can't be treated so (arithmetic coding,
   // CMYK or another colour space, a sampling libjpeg can't code, one to be
   // turned upright first) is stamped the ordinary way, and InformeCopia
   // says why.
@@ -97,13 +106,17 @@ struct OpcionesCopia {
   // coded data makes it from the coefficients it holds
   // (estampado/reduccion_coeficientes.h). Changes no byte of the copy.
   int lado_reducida = 0;
+  // Where the band runs and how tall it is; by default along the bottom,
+  // a twentieth of the photo's height.
+  OpcionesBanda banda;
   bool operator==(const OpcionesCopia&) const = default;
 };
 
 // The choices of `copia` that shape the copy, as "clave=valor" joined by
 // "; ": "metadatos=0" or "metadatos=1", then "calidad=original" when
 // asked (absent otherwise, so that copies made before the choice existed
-// still match a run without it). What a copy's fingerprint records
+// still match a run without it), then the band's (palabras_de_banda:
+// none for the default band). What a copy's fingerprint records
 // of them; `comentario` is not one (it is where the fingerprint goes). A
 // field added to OpcionesCopia stops this from compiling until it is
 // either given its word here or said to be none.
@@ -153,14 +166,17 @@ class ErrorOverlay : public std::runtime_error {
 // this and settles clashes.
 std::string nombre_salida(std::string_view nombre);
 
-int64_t calcular_banner_h(int64_t h);
+int64_t calcular_banner_h(int64_t h, TamanoBanda tamano = TamanoBanda::kNormal);
+// band_top: the band's first row.
+int64_t calcular_inicio_banda(int64_t h, int64_t banner_h, PosicionBanda posicion);
 int64_t calcular_font_size(int64_t banner_h);
 
 struct Posicion {
   int64_t tx = 0, ty = 0;
   bool operator==(const Posicion&) const = default;
 };
-Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja);
+Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja,
+                       PosicionBanda posicion = PosicionBanda::kAbajo);
 
 // Whether the ink box `caja`, placed by colocar_texto on a photo `w` wide,
 // keeps at least banner_h / 2 clear of both side edges. A box with no ink
@@ -225,8 +241,9 @@ ImagenRgb decodificar_reducida(const ArchivoOrigen& origen, int ancho, int alto,
                               const EsperaMemoria& espera = {});
 
 // Band and caption `texto` drawn on `imagen` by the rules above for its
-// size, as a copy of that size would have them.
-void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes);
+// size, as a copy of that size with the band `banda` would have them.
+void estampar_imagen(ImagenRgb& imagen, const std::string& texto, CatalogoFuentes& fuentes,
+                     const OpcionesBanda& banda = {});
 
 }  // namespace stamping
 

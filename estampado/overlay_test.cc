@@ -82,11 +82,26 @@ TEST(GeometriaTest, BandaYTamanoDeLetra) {
   }
 }
 
+// "grande": 1.6 times a twentieth of the height, taken once (not 1.6
+// times the twentieth rounded down), and the letter of that band.
+TEST(GeometriaTest, BandaGrande) {
+  const struct { int64_t h, banner, letra; } casos[] = {
+      {512, 40, 16}, {2250, 180, 72}, {3000, 240, 96}, {1203, 96, 38},
+      {12, 0, 0},    {13, 1, 0},      {25, 2, 0},      {38, 3, 1},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(calcular_banner_h(c.h, TamanoBanda::kGrande), c.banner) << c.h;
+    EXPECT_EQ(calcular_font_size(c.banner), c.letra) << c.h;
+  }
+}
+
 TEST(GeometriaTest, ColocacionConDivisionHaciaAbajo) {
+  constexpr auto kArriba = PosicionBanda::kArriba;
   const struct {
     int64_t w, h, banner;
     Caja caja;
     Posicion esperada;
+    PosicionBanda posicion = PosicionBanda::kAbajo;
   } casos[] = {
       // Box centred in the band; `left` is not subtracted horizontally.
       {1000, 1000, 50, {2, 5, 302, 25}, {350, 950 + 15 - 5}},
@@ -98,10 +113,15 @@ TEST(GeometriaTest, ColocacionConDivisionHaciaAbajo) {
       {100, 400, 20, {0, 2, 301, 14}, {-101, 380 + 4 - 2}},
       // Taller than the band.
       {100, 100, 5, {0, 1, 10, 12}, {45, 95 - 3 - 1}},
+      // At the top: the same, measured from the photo's first row.
+      {1000, 1000, 50, {2, 5, 302, 25}, {350, 15 - 5}, kArriba},
+      {1001, 1000, 51, {0, 4, 300, 25}, {350, 15 - 4}, kArriba},
+      {100, 19, 0, {1, 3, 61, 11}, {20, -4 - 3}, kArriba},
+      {100, 100, 5, {0, 1, 10, 12}, {45, -3 - 1}, kArriba},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(colocar_texto(c.w, c.h, c.banner, c.caja), c.esperada)
-        << c.w << "x" << c.h;
+    EXPECT_EQ(colocar_texto(c.w, c.h, c.banner, c.caja, c.posicion), c.esperada)
+        << c.w << "x" << c.h << " " << palabra_posicion(c.posicion);
   }
 }
 
@@ -159,10 +179,12 @@ TEST(LeyendaAjustadaTest, MargenDeMediaBanda) {
   EXPECT_TRUE(deja_margen(10, 100, {}));  // no ink, nothing to cut
 }
 
-// The columns of the band holding the caption's white ink: first and last.
-std::pair<int, int> columnas_con_tinta(const Imagen& out, const Imagen& ref, int y0) {
+// The columns of the band, rows [y0, y1), holding the caption's white
+// ink: first and last.
+std::pair<int, int> columnas_con_tinta(const Imagen& out, const Imagen& ref, int y0,
+                                       int y1 = -1) {
   int primera = out.ancho, ultima = -1;
-  for (int y = y0; y < out.alto; ++y) {
+  for (int y = y0; y < (y1 < 0 ? out.alto : y1); ++y) {
     for (int x = 0; x < out.ancho; ++x) {
       if (out.en(x, y, 1) > ref.en(x, y, 1) * 85 / 255 + 120) {
         primera = std::min(primera, x);
@@ -183,10 +205,12 @@ class EstampadoTest : public ::testing::Test {
   }
   // Every stamp is also made in memory, which must give the file's bytes.
   Imagen estampar(const std::string& nombre, const std::string& bytes,
-                  const std::string& texto = "LAT: N/A | LON: N/A") {
-    generar_overlay(fuente(nombre, bytes), nombre, texto, salida_.ruta(), prueba::fuentes_de_prueba());
+                  const std::string& texto = "LAT: N/A | LON: N/A",
+                  const OpcionesCopia& copia = {}) {
+    generar_overlay_como(fuente(nombre, bytes), texto, salida_.ruta(), nombre_salida(nombre),
+                         prueba::fuentes_de_prueba(), {}, copia);
     const std::string escrito = prueba::leer(salida_ / nombre_salida(nombre));
-    estampar_en_memoria(bytes, texto, prueba::fuentes_de_prueba(), en_memoria_);
+    estampar_en_memoria(bytes, texto, prueba::fuentes_de_prueba(), en_memoria_, copia);
     EXPECT_TRUE(escrito == en_memoria_) << nombre << ": en memoria sale otra cosa";
     return prueba::decodificar_jpeg(escrito);
   }
@@ -778,6 +802,140 @@ TEST_F(EstampadoTest, FotosReales) {
   }
 }
 
+// --- The band at the top, and a larger band ---
+
+ImagenRgb como_imagen_rgb(const Imagen& im) {
+  return {.ancho = im.ancho, .alto = im.alto, .pixeles = im.pixeles};
+}
+
+
+OpcionesCopia con_banda(PosicionBanda posicion, TamanoBanda tamano = TamanoBanda::kNormal) {
+  OpcionesCopia o;
+  o.banda = {.posicion = posicion, .tamano = tamano};
+  return o;
+}
+
+// At the top, the band takes the first banner_h rows of the photo as seen,
+// upright or turned, baseline or progressive, of either size: every
+// channel at 85/255 away from the caption, whose ink lies in it, centred;
+// below it the photo as the ordinary copy has it above its own band.
+TEST_F(EstampadoTest, BandaArribaEnLasPrimerasFilasVistas) {
+  constexpr char kTexto[] = "LAT: +1.5 | LON: -2.25 | © Peltaron";
+  const Imagen im = prueba::imagen_de_prueba(803, 601);
+  const auto progresivo = opciones([](auto& o) { o.progresivo = true; });
+  const struct {
+    const char* que;
+    int orientacion;
+    prueba::OpcionesJpeg opciones;
+    TamanoBanda tamano;
+  } casos[] = {
+      {"derecha", 1, {}, TamanoBanda::kNormal},
+      {"progresiva", 1, progresivo, TamanoBanda::kNormal},
+      {"orientación 6", 6, {}, TamanoBanda::kNormal},
+      {"orientación 8, progresiva", 8, progresivo, TamanoBanda::kNormal},
+      {"derecha, grande", 1, {}, TamanoBanda::kGrande},
+      {"orientación 6, grande", 6, {}, TamanoBanda::kGrande},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    const std::string jpeg = con_orientacion(im, c.orientacion, c.opciones);
+    const Imagen ref = como_se_ve(prueba::decodificar_jpeg(jpeg), c.orientacion);
+    const Imagen ordinaria = estampar("a.jpg", jpeg, kTexto);
+    const Imagen out = estampar("a.jpg", jpeg, kTexto, con_banda(PosicionBanda::kArriba, c.tamano));
+    ASSERT_EQ(out.ancho, ref.ancho);
+    ASSERT_EQ(out.alto, ref.alto);
+    const int w = out.ancho, h = out.alto;
+    const int64_t banner_h = calcular_banner_h(h, c.tamano);
+    const int banda = static_cast<int>(banner_h);
+    const Caja caja = componer_leyenda(prueba::fuentes_de_prueba(), kTexto, w, banner_h).caja();
+    const Posicion pos = colocar_texto(w, h, banner_h, caja, PosicionBanda::kArriba);
+
+    // The band but for the caption's columns and its last row, which
+    // shares its chroma with the row below.
+    double error_banda = 0;
+    int n = 0;
+    for (int y = 0; y + 1 < banda; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (x >= pos.tx + caja.left - 4 && x < pos.tx + caja.right + 4) continue;
+        for (int k = 0; k < 3; ++k, ++n) error_banda += std::abs(out.en(x, y, k) - ref.en(x, y, k) * 85.0 / 255);
+      }
+    }
+    EXPECT_LT(error_banda / n, 3.0);
+    EXPECT_LT(error_medio(out, ref, banda + 1, h), 3.0);
+    const int ordinaria_banda = h - static_cast<int>(calcular_banner_h(h));
+    EXPECT_LT(error_medio(out, ordinaria, banda + 1, ordinaria_banda - 1), 1.0);
+
+    EXPECT_EQ(tinta_blanca(out, ref, banda, h), 0);
+    EXPECT_GT(tinta_blanca(out, ref, 0, banda), 20);
+    const auto [primera, ultima] = columnas_con_tinta(out, ref, 0, banda);
+    EXPECT_NEAR((primera + ultima) / 2.0, w / 2.0, 4);
+    EXPECT_GE(2 * primera, banner_h);
+  }
+}
+
+// "grande" on the small thermal photos, where it matters, and on a
+// Phantom 3's: the band is h * 8 / 100 rows, the caption keeps half a band
+// clear of both edges (deja_margen) and is never smaller than on the
+// ordinary band, larger where the width allows. Drawn on the photo's own
+// decode, the band is exact; the copy has it within its coding's loss.
+TEST_F(EstampadoTest, BandaGrandeEnLasMuestras) {
+  const std::string dir = OVERLAY_SAMPLES_DIR;
+  if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;
+  for (const char* foto :
+       {"dji_m2ea_thermal_640x512.jpg", "dji_xt2_thermal_640x512.jpg",
+        "dji_zh20t_thermal_640x512.jpg", "dji_fc300s_phantom3std_4000x2250.jpg"}) {
+    SCOPED_TRACE(foto);
+    const std::string ruta = dir + "/" + foto;
+    const std::string bytes = prueba::leer(ruta);
+    const std::string texto = componer_texto(obtener_metadatos_dji(ruta), "© Peltaron");
+    const Imagen src = prueba::decodificar_jpeg(bytes);
+    const int w = src.ancho, h = src.alto;
+    const int64_t banner_h = calcular_banner_h(h, TamanoBanda::kGrande);
+    EXPECT_EQ(banner_h, h * 8 / 100);
+
+    const LineaTexto grande = componer_leyenda(prueba::fuentes_de_prueba(), texto, w, banner_h);
+    const LineaTexto normal =
+        componer_leyenda(prueba::fuentes_de_prueba(), texto, w, calcular_banner_h(h));
+    // The built-in face, where the system has no other, has one size: the
+    // fit rule leaves it as it is.
+    const bool integrada = grande.origen() == OrigenFuente::kIntegrada;
+    EXPECT_TRUE(integrada || deja_margen(w, banner_h, grande.caja()) ||
+                grande.tamano_px() == kTamanoMinimoLeyenda);
+    EXPECT_GE(grande.tamano_px(), normal.tamano_px());
+
+    ImagenRgb estampada = como_imagen_rgb(src);
+    estampar_imagen(estampada, texto, prueba::fuentes_de_prueba(),
+                    {.tamano = TamanoBanda::kGrande});
+    const Imagen dibujada{w, h, 3, estampada.pixeles};
+    const int banda = h - static_cast<int>(banner_h);
+    // The rows above the band as they were; those of the band above the
+    // caption's ink darkened whole.
+    const Caja caja = grande.caja();
+    const int64_t tinta = colocar_texto(w, h, banner_h, caja).ty + caja.top;
+    ASSERT_GT(tinta, banda);
+    for (int y = banda - 2; y < tinta; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int v = src.en(x, y, 1);
+        ASSERT_EQ(dibujada.en(x, y, 1), y < banda ? v : (v * 85 + 127) / 255) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(tinta_blanca(dibujada, src, 0, banda), 0);
+    const auto [primera, ultima] = columnas_con_tinta(dibujada, src, banda);
+    EXPECT_GT(ultima, primera);
+    if (!integrada) {
+      EXPECT_GE(2 * primera, banner_h);
+      EXPECT_GE(2 * (w - 1 - ultima), banner_h);
+    }
+
+    // The copy is those very rows coded at its quality.
+    const Imagen copia = estampar(foto, bytes, texto, con_banda(PosicionBanda::kAbajo,
+                                                                 TamanoBanda::kGrande));
+    const Imagen esperada = prueba::decodificar_jpeg(
+        prueba::codificar_jpeg(dibujada, opciones([](auto& o) { o.calidad = kCalidadJpeg; })));
+    EXPECT_TRUE(copia.pixeles == esperada.pixeles);
+  }
+}
+
 // The source decoded by the stamper's own decoder at the preview's scale.
 ImagenRgb decodificada_para(const std::string& jpeg, int ancho, int alto) {
   DecodificadorJpeg d(jpeg);
@@ -886,20 +1044,19 @@ OpcionesCopia calidad_original() {
   return o;
 }
 
-// The first iMCU row, `alto_fila` pixel rows tall, that a copy keeping its
-// photo's quality codes again: the one holding the first row the band or
-// the caption's ink touches.
-int fila_recodificada(int w, int h, const std::string& texto, int alto_fila) {
-  const int64_t banner_h = calcular_banner_h(h);
+// The iMCU rows [desde, hasta), `alto_fila` pixel rows tall, that a copy
+// keeping its photo's quality codes again: those holding a row the band
+// `banda` or the caption's ink touches.
+std::pair<int, int> filas_recodificadas(int w, int h, const std::string& texto, int alto_fila,
+                                        const OpcionesBanda& banda) {
+  const int64_t banner_h = calcular_banner_h(h, banda.tamano);
   const LineaTexto linea = componer_leyenda(prueba::fuentes_de_prueba(), texto, w, banner_h);
-  const Posicion pos = colocar_texto(w, h, banner_h, linea.caja());
-  const int64_t primera =
-      std::min<int64_t>(h - banner_h, std::max<int64_t>(pos.ty + linea.caja().top, 0));
-  return static_cast<int>(primera) / alto_fila;
-}
-
-ImagenRgb como_imagen_rgb(const Imagen& im) {
-  return {.ancho = im.ancho, .alto = im.alto, .pixeles = im.pixeles};
+  const Posicion pos = colocar_texto(w, h, banner_h, linea.caja(), banda.posicion);
+  const int64_t inicio = calcular_inicio_banda(h, banner_h, banda.posicion);
+  const int64_t primera = std::min<int64_t>(inicio, std::max<int64_t>(pos.ty + linea.caja().top, 0));
+  const int64_t fin = std::clamp<int64_t>(pos.ty + linea.caja().bottom, inicio + banner_h, h);
+  return {static_cast<int>(primera) / alto_fila,
+          static_cast<int>((fin + alto_fila - 1) / alto_fila)};
 }
 
 // `im` coded one scan per component, every component on quantization
@@ -971,6 +1128,74 @@ std::vector<FotoDePrueba> fotos_de_cada_forma(int w, int h) {
   return fotos;
 }
 
+// The copy `copia` of the photo `jpeg`, with the caption `texto` on the
+// band `banda`, that kept its coded data: out of the iMCU rows that hold
+// the band (filas_recodificadas) its blocks are the photo's, coefficient
+// for coefficient, under the same quantization tables and sampling, and
+// some in them changed. Those rows decode to the ordinary stamp of the
+// photo's own decode, within the loss of coding them once at the photo's
+// quality; the others decode to the photo's, but for the one next to them
+// where the chroma is upsampled vertically (its neighbour was coded
+// again). `media` bounds the mean loss in those rows.
+void comprobar_calidad_conservada(const std::string& jpeg, const std::string& copia,
+                                  bool progresivo, const std::string& texto,
+                                  const OpcionesBanda& banda, double media) {
+  const prueba::CoeficientesJpeg antes = prueba::leer_coeficientes(jpeg);
+  const prueba::CoeficientesJpeg despues = prueba::leer_coeficientes(copia);
+  const Imagen original = prueba::decodificar_jpeg(jpeg);
+  const int alto_fila = antes.max_v * DCTSIZE;
+  const auto [desde, hasta] =
+      filas_recodificadas(original.ancho, original.alto, texto, alto_fila, banda);
+  ASSERT_TRUE(desde > 0 || hasta * alto_fila < original.alto) << "ninguna fila que conservar";
+  EXPECT_EQ(despues.progresivo, progresivo);
+  ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
+  bool banda_cambiada = false;
+  for (size_t k = 0; k < antes.componentes.size(); ++k) {
+    const prueba::ComponenteJpeg& a = antes.componentes[k];
+    const prueba::ComponenteJpeg& d = despues.componentes[k];
+    ASSERT_EQ(std::tie(d.h, d.v, d.ancho_bloques, d.alto_bloques),
+              std::tie(a.h, a.v, a.ancho_bloques, a.alto_bloques));
+    EXPECT_EQ(d.cuantizacion, a.cuantizacion) << "componente " << k;
+    int distintos = 0;
+    for (int f = 0; f < a.alto_bloques; ++f) {
+      const bool en_la_banda = f >= desde * a.v && f < hasta * a.v;
+      for (int c = 0; c < a.ancho_bloques; ++c) {
+        const bool igual = std::equal(a.bloque(f, c), a.bloque(f, c) + DCTSIZE2, d.bloque(f, c));
+        distintos += !en_la_banda && !igual;
+        banda_cambiada |= en_la_banda && !igual;
+      }
+    }
+    EXPECT_EQ(distintos, 0) << "componente " << k;
+  }
+  EXPECT_TRUE(banda_cambiada);
+
+  ImagenRgb estampada = como_imagen_rgb(original);
+  estampar_imagen(estampada, texto, prueba::fuentes_de_prueba(), banda);
+  const Imagen salida = prueba::decodificar_jpeg(copia);
+  const int y_desde = desde * alto_fila;
+  const int y_hasta = std::min(hasta * alto_fila, original.alto);
+  const int vecina = antes.max_v > 1 ? 1 : 0;
+  const auto byte = [&](int y) {
+    return static_cast<ptrdiff_t>(size_t{3} * static_cast<size_t>(original.ancho * y));
+  };
+  const auto& o = original.pixeles;
+  const auto& c = salida.pixeles;
+  EXPECT_TRUE(std::equal(c.begin(), c.begin() + byte(std::max(y_desde - vecina, 0)), o.begin()));
+  const int abajo = std::min(y_hasta + vecina, original.alto);
+  EXPECT_TRUE(std::equal(c.begin() + byte(abajo), c.end(), o.begin() + byte(abajo)));
+  int maxima = 0;
+  double suma = 0;
+  for (ptrdiff_t i = byte(y_desde); i < byte(y_hasta); ++i) {
+    const int diferencia = std::abs(c[i] - estampada.pixeles[i]);
+    maxima = std::max(maxima, diferencia);
+    suma += diferencia;
+  }
+  // Coded once at quality 90: the white caption's edges on the dark
+  // band lose the most.
+  EXPECT_LE(maxima, 24);
+  EXPECT_LT(suma / static_cast<double>(byte(y_hasta) - byte(y_desde)), media);
+}
+
 TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
   std::vector<FotoDePrueba> fotos = fotos_de_cada_forma(403, 301);
   fotos.push_back({"ranura 0 redefinida entre escaneos",
@@ -987,56 +1212,31 @@ TEST_F(EstampadoTest, CalidadOriginalConservaLosBloquesDeArriba) {
                         calidad_original());
     EXPECT_TRUE(copia == en_memoria_) << "en memoria sale otra cosa";
 
-    const prueba::CoeficientesJpeg antes = prueba::leer_coeficientes(jpeg);
-    const prueba::CoeficientesJpeg despues = prueba::leer_coeficientes(copia);
-    const int alto_fila = antes.max_v * DCTSIZE;
-    const int fila = fila_recodificada(403, 301, kLeyendaDji, alto_fila);
-    ASSERT_GT(fila, 0);
-    EXPECT_EQ(despues.progresivo, progresivo);
-    ASSERT_EQ(despues.componentes.size(), antes.componentes.size());
-    bool banda_cambiada = false;
-    for (size_t k = 0; k < antes.componentes.size(); ++k) {
-      const prueba::ComponenteJpeg& a = antes.componentes[k];
-      const prueba::ComponenteJpeg& d = despues.componentes[k];
-      ASSERT_EQ(std::tie(d.h, d.v, d.ancho_bloques, d.alto_bloques),
-                std::tie(a.h, a.v, a.ancho_bloques, a.alto_bloques));
-      EXPECT_EQ(d.cuantizacion, a.cuantizacion) << "componente " << k;
-      int distintos = 0;
-      for (int f = 0; f < fila * a.v; ++f) {
-        for (int c = 0; c < a.ancho_bloques; ++c) {
-          distintos += !std::equal(a.bloque(f, c), a.bloque(f, c) + DCTSIZE2, d.bloque(f, c));
-        }
-      }
-      EXPECT_EQ(distintos, 0) << "componente " << k;
-      banda_cambiada |= !std::equal(a.bloques.begin() + static_cast<ptrdiff_t>(fila) * a.v *
-                                                            a.ancho_bloques * DCTSIZE2,
-                                    a.bloques.end(), d.bloques.begin() +
-                                                         static_cast<ptrdiff_t>(fila) * a.v *
-                                                             a.ancho_bloques * DCTSIZE2);
-    }
-    EXPECT_TRUE(banda_cambiada);
+    comprobar_calidad_conservada(jpeg, copia, progresivo, kLeyendaDji, {}, 2.5);
+  }
+}
 
-    const Imagen original = prueba::decodificar_jpeg(jpeg);
-    ImagenRgb estampada = como_imagen_rgb(original);
-    estampar_imagen(estampada, kLeyendaDji, prueba::fuentes_de_prueba());
-    const Imagen salida = prueba::decodificar_jpeg(copia);
-    const int y_banda = fila * alto_fila;
-    const int intactas = antes.max_v > 1 ? y_banda - 1 : y_banda;
-    const size_t bytes_fila = size_t{3} * 403;
-    EXPECT_TRUE(std::equal(salida.pixeles.begin(),
-                           salida.pixeles.begin() + static_cast<ptrdiff_t>(bytes_fila * intactas),
-                           original.pixeles.begin()));
-    int maxima = 0;
-    double suma = 0;
-    for (size_t i = bytes_fila * y_banda; i < salida.pixeles.size(); ++i) {
-      const int diferencia = std::abs(salida.pixeles[i] - estampada.pixeles[i]);
-      maxima = std::max(maxima, diferencia);
-      suma += diferencia;
+// With the band at the top, the same below it: the iMCU rows from the top
+// down to the one holding the band's (or the caption's) last row are coded
+// again, every block below keeps its coefficients, and the rows coded again
+// take their chroma's context from the row below them.
+TEST_F(EstampadoTest, CalidadOriginalConLaBandaArribaConservaLosBloquesDeAbajo) {
+  const OpcionesBanda arriba{.posicion = PosicionBanda::kArriba};
+  const OpcionesBanda arriba_grande{.posicion = PosicionBanda::kArriba,
+                                    .tamano = TamanoBanda::kGrande};
+  for (const auto& [que, jpeg, progresivo] : fotos_de_cada_forma(403, 301)) {
+    for (const OpcionesBanda& banda : {arriba, arriba_grande}) {
+      SCOPED_TRACE(que + ", " + std::string(palabra_tamano(banda.tamano)));
+      OpcionesCopia opciones = calidad_original();
+      opciones.banda = banda;
+      const InformeCopia informe = estampar_en_memoria(jpeg, kLeyendaDji,
+                                                       prueba::fuentes_de_prueba(), en_memoria_,
+                                                       opciones);
+      EXPECT_EQ(informe.calidad_no_conservada, "");
+      // The rows coded again are nearly all band and caption, where coding
+      // loses the most; at the bottom they hold more of the photo.
+      comprobar_calidad_conservada(jpeg, en_memoria_, progresivo, kLeyendaDji, banda, 3.5);
     }
-    // Coded once at quality 90: the white caption's edges on the dark
-    // band lose the most.
-    EXPECT_LE(maxima, 24);
-    EXPECT_LT(suma / static_cast<double>(salida.pixeles.size() - bytes_fila * y_banda), 2.5);
   }
 }
 
@@ -1056,6 +1256,63 @@ TEST_F(EstampadoTest, CalidadOriginalGuardaElTamano) {
     const double fuente = static_cast<double>(jpeg.size());
     EXPECT_LT(static_cast<double>(conservada.size()), 1.03 * fuente);
     EXPECT_GT(static_cast<double>(ordinaria.size()), 1.2 * fuente);
+  }
+}
+
+// FNV-1a 64 of `bytes`: a copy named in a few digits.
+uint64_t resumen(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325;
+  for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+  return h;
+}
+
+// Every sample's copy made with no choice of the band's place or size,
+// ordinary and keeping its coded data, and its preview, is byte for byte the one the
+// stamper made before those choices existed (the digests were taken from
+// that build). The caption is drawn with one fixed face, the built-in
+// one's file, so that the system's fonts don't change it.
+TEST_F(EstampadoTest, MuestrasSinOpcionesComoAntes) {
+  const std::string dir = OVERLAY_SAMPLES_DIR;
+  if (!fs::exists(dir)) GTEST_SKIP() << "no sample photos at " << dir;
+  const struct {
+    const char* foto;
+    uint64_t ordinaria, conservada, vista;
+  } casos[] = {
+      {"canon_sx260_survey_exif_only.jpg", 0x1559afbea031ce96u, 0x29fe3956f40bf555u, 0x161b2eb3cbcea558u},
+      {"dji_fc300s_phantom3std_4000x2250.jpg", 0x79804ca2c80cefd4u, 0x0e0d4e3ae52bdcc4u, 0x94c0b306be099df6u},
+      {"dji_m2ea_thermal_640x512.jpg", 0xc96a1c818459a7efu, 0xd43412852187e745u, 0x0080b00fe6e3b315u},
+      {"dji_xt2_thermal_640x512.jpg", 0xf9a59c8958104148u, 0xd8152aa0f8703062u, 0xd332f54586301bf9u},
+      {"dji_zh20t_thermal_640x512.jpg", 0x0f6beac61b69a2acu, 0xe59923fab2a63f28u, 0xfdde018a496f104bu},
+      {"phone_iphone4_no_altitude.jpg", 0x7e6f571e3945d7beu, 0x602bf7cb29fa6396u, 0x6c901a970ad1bc42u},
+  };
+  CatalogoFuentes fuentes(OVERLAY_FUENTE_INTEGRADA, false);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.foto);
+    const std::string ruta = dir + "/" + c.foto;
+    const std::string bytes = prueba::leer(ruta);
+    const std::string texto = componer_texto(obtener_metadatos_dji(ruta), "© Peltaron");
+    estampar_en_memoria(bytes, texto, fuentes, en_memoria_);
+    EXPECT_EQ(resumen(en_memoria_), c.ordinaria);
+    estampar_en_memoria(bytes, texto, fuentes, en_memoria_, calidad_original());
+    EXPECT_EQ(resumen(en_memoria_), c.conservada);
+    ImagenRgb vista = decodificar_reducida(ruta, 400, 300);
+    estampar_imagen(vista, texto, fuentes);
+    EXPECT_EQ(resumen({reinterpret_cast<const char*>(vista.pixeles.data()), vista.pixeles.size()}),
+              c.vista);
+  }
+  // Photos turned upright, which the samples don't hold.
+  const struct {
+    int orientacion;
+    bool progresivo;
+    uint64_t copia;
+  } giradas[] = {{6, false, 0xb9fe646db1d5a5beu}, {8, true, 0x7cc3b0dc33e9084cu}};
+  for (const auto& g : giradas) {
+    SCOPED_TRACE(g.orientacion);
+    const std::string jpeg = con_orientacion(
+        prueba::imagen_de_prueba(403, 301),
+        g.orientacion, opciones([&](prueba::OpcionesJpeg& o) { o.progresivo = g.progresivo; }));
+    estampar_en_memoria(jpeg, kLeyendaDji, fuentes, en_memoria_);
+    EXPECT_EQ(resumen(en_memoria_), g.copia);
   }
 }
 

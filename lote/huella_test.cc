@@ -65,6 +65,11 @@ TEST(HuellaCopia, CadaEleccionQueCambiaLaCopiaLaCambia) {
       con([](OpcionesLeyenda&, OpcionesCopia& c) { c.conservar_metadatos = true; }),
       con([](OpcionesLeyenda&, OpcionesCopia& c) { c.calidad_original = true; }),
       con([](OpcionesLeyenda&, OpcionesCopia& c) { c.calidad_original = c.conservar_metadatos = true; }),
+      con([](OpcionesLeyenda&, OpcionesCopia& c) { c.banda.posicion = stamping::PosicionBanda::kArriba; }),
+      con([](OpcionesLeyenda&, OpcionesCopia& c) { c.banda.tamano = stamping::TamanoBanda::kGrande; }),
+      con([](OpcionesLeyenda&, OpcionesCopia& c) {
+        c.banda = {stamping::PosicionBanda::kArriba, stamping::TamanoBanda::kGrande};
+      }),
       con_texto(""),
       con_texto("Torre 7"),
       con_texto("Torre 8"),
@@ -84,6 +89,17 @@ TEST(HuellaCopia, CadaEleccionQueCambiaLaCopiaLaCambia) {
 
   EXPECT_EQ(con([](OpcionesLeyenda&, OpcionesCopia& c) { c.calidad_original = true; }),
             std::string(kPorDefecto) + "; calidad=original");
+  EXPECT_EQ(con([](OpcionesLeyenda&, OpcionesCopia& c) {
+              c.calidad_original = true;
+              c.banda = {stamping::PosicionBanda::kArriba, stamping::TamanoBanda::kGrande};
+            }),
+            std::string(kPorDefecto) + "; calidad=original; banda=arriba; tamano=grande");
+  // The default band, chosen or not, adds nothing: earlier copies still
+  // count as done.
+  EXPECT_EQ(con([](OpcionesLeyenda&, OpcionesCopia& c) {
+              c.banda = {stamping::PosicionBanda::kAbajo, stamping::TamanoBanda::kNormal};
+            }),
+            kPorDefecto);
   EXPECT_EQ(con([](OpcionesLeyenda& l, OpcionesCopia&) { l.texto = "oculto"; }), kPorDefecto);
   EXPECT_EQ(con([](OpcionesLeyenda&, OpcionesCopia& c) { c.comentario = "otro"; }), kPorDefecto);
   EXPECT_EQ(con_texto("Torre\n7"),
@@ -334,6 +350,35 @@ TEST(CopiaYaHecha, SoloLaEnteraYConEstaHuella) {
   EXPECT_FALSE(copia_ya_hecha(foto, salida / "a_overlay.jpg", "")) << "sin huella pedida";
   EXPECT_FALSE(copia_ya_hecha(origen / "no-existe.jpg", salida / "a_overlay.jpg", huella))
       << "sin foto";
+}
+
+// A copy made with one band is done for a run with that band only: at
+// the top or large, it is not the copy a run with the default band
+// writes, nor the other way round.
+TEST(CopiaYaHecha, SoloConLaMismaBanda) {
+  CarpetaTemporal origen, salida;
+  escribir_foto(origen / "a.jpg");
+  const stamping::OpcionesBanda bandas[] = {
+      {},
+      {.posicion = stamping::PosicionBanda::kArriba},
+      {.tamano = stamping::TamanoBanda::kGrande},
+      {stamping::PosicionBanda::kArriba, stamping::TamanoBanda::kGrande},
+  };
+  for (size_t hecha = 0; hecha < std::size(bandas); ++hecha) {
+    stamping::OpcionesCopia copia;
+    copia.banda = bandas[hecha];
+    const std::string nombre = "a" + std::to_string(hecha) + ".jpg";
+    const Resultado r = estampar_foto(origen.ruta(), "a.jpg", kCopyright, salida.ruta(),
+                                      fuentes_de_prueba(), nombre, {}, {}, copia);
+    ASSERT_TRUE(r.hecho) << r.motivo;
+    for (size_t pedida = 0; pedida < std::size(bandas); ++pedida) {
+      stamping::OpcionesCopia otra;
+      otra.banda = bandas[pedida];
+      EXPECT_EQ(copia_ya_hecha(origen / "a.jpg", r.salida, huella_copia({}, otra)).has_value(),
+                hecha == pedida)
+          << hecha << " " << pedida;
+    }
+  }
 }
 
 // A copy is done only for the very photo it was made from: one put in its

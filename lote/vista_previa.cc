@@ -27,7 +27,8 @@ std::optional<std::string> primera_foto(const std::string& origen, const std::st
 VistaPrevia vista_previa_de_foto(const std::string& origen, const std::string& nombre,
                                  const stamping::OpcionesLeyenda& leyenda,
                                  std::string_view copyright, stamping::CatalogoFuentes& fuentes,
-                                 int ancho, int alto, FotoReducida& reducida) {
+                                 int ancho, int alto, FotoReducida& reducida,
+                                 const stamping::OpcionesBanda& banda) {
   VistaPrevia vista;
   vista.foto = nombre;
   const stamping::ArchivoOrigen foto(origen, nombre);
@@ -46,7 +47,7 @@ VistaPrevia vista_previa_de_foto(const std::string& origen, const std::string& n
   vista.problema = reducida.problema;
   if (vista.problema.empty()) {
     vista.imagen = reducida.imagen;
-    stamping::estampar_imagen(vista.imagen, vista.leyenda, fuentes);
+    stamping::estampar_imagen(vista.imagen, vista.leyenda, fuentes, banda);
   }
   return vista;
 }
@@ -79,7 +80,7 @@ VistaPrevia hacer(const PeticionVistaPrevia& peticion, stamping::CatalogoFuentes
     return vista;
   }
   return vista_previa_de_foto(peticion.origen, *primera, peticion.leyenda, kCopyright, fuentes,
-                              peticion.ancho, peticion.alto, reducida);
+                              peticion.ancho, peticion.alto, reducida, peticion.banda);
 }
 
 }  // namespace

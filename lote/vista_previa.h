@@ -53,13 +53,15 @@ struct FotoReducida {
   std::string problema;  // why it could not be decoded
 };
 
-// The photo `nombre` of `origen` stamped as a run with `leyenda` would
-// stamp it, reduced to fill a box `ancho` x `alto`. `reducida` is decoded
-// anew unless it holds that photo for that box already.
+// The photo `nombre` of `origen` stamped as a run with `leyenda` and the
+// band `banda` would stamp it, reduced to fill a box `ancho` x `alto`.
+// `reducida` is decoded anew unless it holds that photo for that box
+// already.
 VistaPrevia vista_previa_de_foto(const std::string& origen, const std::string& nombre,
                                  const stamping::OpcionesLeyenda& leyenda,
                                  std::string_view copyright, stamping::CatalogoFuentes& fuentes,
-                                 int ancho, int alto, FotoReducida& reducida);
+                                 int ancho, int alto, FotoReducida& reducida,
+                                 const stamping::OpcionesBanda& banda = {});
 
 // What a preview is asked for with.
 struct PeticionVistaPrevia {
@@ -67,6 +69,7 @@ struct PeticionVistaPrevia {
   bool subcarpetas = false;
   stamping::OpcionesLeyenda leyenda;
   int ancho = 0, alto = 0;
+  stamping::OpcionesBanda banda;
 };
 
 // Makes previews on a thread of its own, one at a time. A request made

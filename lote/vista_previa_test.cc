@@ -86,7 +86,7 @@ TEST(GeneradorVistaPreviaTest, LaLeyendaDelLoteYLosProblemas) {
   opciones.coordenadas = stamping::FormatoCoordenadas::kGms;
   PeticionVistaPrevia peticion{.origen = origen.ruta(), .destino = salida.ruta(),
                                .subcarpetas = false, .leyenda = opciones, .ancho = 160,
-                               .alto = 120};
+                               .alto = 120, .banda = {}};
   const VistaPrevia vista = recibidas.esperar(generador.pedir(peticion));
   const Resultado estampada = estampar_foto(origen.ruta(), "dron.jpg", kCopyright, salida.ruta(),
                                             fuentes_de_prueba(), "dron_overlay.jpg", {}, opciones);
@@ -125,6 +125,37 @@ TEST(GeneradorVistaPreviaTest, LaLeyendaDelLoteYLosProblemas) {
   }
 }
 
+// The preview draws the band where and as tall as asked: at the top, the
+// first rows of the photo's reduced decode darkened and its last rows as
+// they are; the generator passes its request's band on.
+TEST(GeneradorVistaPreviaTest, LaBandaDondeSePide) {
+  CarpetaTemporal origen;
+  escribir(origen / "dron.jpg", foto_con_xmp(640, 480, "+46.8427776", "-91.9942994"));
+  const stamping::OpcionesBanda arriba{.posicion = stamping::PosicionBanda::kArriba,
+                                       .tamano = stamping::TamanoBanda::kGrande};
+  FotoReducida reducida;
+  const VistaPrevia vista = vista_previa_de_foto(origen.ruta(), "dron.jpg", {}, kCopyright,
+                                                 fuentes_de_prueba(), 320, 240, reducida, arriba);
+  ASSERT_EQ(vista.problema, "");
+  const stamping::ImagenRgb& foto = reducida.imagen;
+  ASSERT_EQ(vista.imagen.alto, 240);
+  const size_t fila = size_t{3} * 320;
+  const int banda = static_cast<int>(stamping::calcular_banner_h(240, arriba.tamano));  // 19
+  for (const int y : {0, banda - 1, banda, 239}) {
+    const uint8_t original = foto.pixeles[fila * static_cast<size_t>(y)];
+    EXPECT_EQ(vista.imagen.pixeles[fila * static_cast<size_t>(y)],
+              y < banda ? (original * 85 + 127) / 255 : original)
+        << y;
+  }
+
+  Recibidas recibidas;
+  GeneradorVistaPrevia generador(recibidas.entrega());
+  const VistaPrevia pedida = recibidas.esperar(
+      generador.pedir({.origen = origen.ruta(), .destino = {}, .subcarpetas = false,
+                       .leyenda = {}, .ancho = 320, .alto = 240, .banda = arriba}));
+  EXPECT_TRUE(pedida.imagen.pixeles == vista.imagen.pixeles);
+}
+
 // A burst of requests: the last one is always delivered, and none after it;
 // the numbers delivered grow.
 TEST(GeneradorVistaPreviaTest, LaUltimaPeticionGana) {
@@ -135,7 +166,7 @@ TEST(GeneradorVistaPreviaTest, LaUltimaPeticionGana) {
   {
     GeneradorVistaPrevia generador(recibidas.entrega());
     PeticionVistaPrevia peticion{.origen = origen.ruta(), .destino = {}, .subcarpetas = false,
-                                 .leyenda = {}, .ancho = 32, .alto = 32};
+                                 .leyenda = {}, .ancho = 32, .alto = 32, .banda = {}};
     for (int i = 0; i < 50; ++i) {
       peticion.leyenda.credito = i % 2 == 0;
       ultima = generador.pedir(peticion);

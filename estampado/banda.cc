@@ -1,0 +1,40 @@
+#include "estampado/banda.h"
+
+namespace stamping {
+
+std::string_view palabra_posicion(PosicionBanda posicion) {
+  return posicion == PosicionBanda::kArriba ? "arriba" : "abajo";
+}
+
+std::string_view palabra_tamano(TamanoBanda tamano) {
+  return tamano == TamanoBanda::kGrande ? "grande" : "normal";
+}
+
+std::optional<PosicionBanda> posicion_de_palabra(std::string_view palabra) {
+  for (const PosicionBanda p : {PosicionBanda::kAbajo, PosicionBanda::kArriba}) {
+    if (palabra == palabra_posicion(p)) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<TamanoBanda> tamano_de_palabra(std::string_view palabra) {
+  for (const TamanoBanda t : {TamanoBanda::kNormal, TamanoBanda::kGrande}) {
+    if (palabra == palabra_tamano(t)) return t;
+  }
+  return std::nullopt;
+}
+
+std::string palabras_de_banda(const OpcionesBanda& banda) {
+  // Naming every field: one added later fails to compile here until its
+  // word is written.
+  const auto& [posicion, tamano] = banda;
+  const OpcionesBanda por_defecto;
+  std::string palabras;
+  if (posicion != por_defecto.posicion) {
+    palabras += "; banda=" + std::string(palabra_posicion(posicion));
+  }
+  if (tamano != por_defecto.tamano) palabras += "; tamano=" + std::string(palabra_tamano(tamano));
+  return palabras;
+}
+
+}  // namespace stamping
