@@ -1,5 +1,7 @@
 #include "estampado/banda.h"
 
+#include "estampado/logotipo.h"
+
 namespace stamping {
 
 std::string_view palabra_posicion(PosicionBanda posicion) {
@@ -27,13 +29,14 @@ std::optional<TamanoBanda> tamano_de_palabra(std::string_view palabra) {
 std::string palabras_de_banda(const OpcionesBanda& banda) {
   // Naming every field: one added later fails to compile here until its
   // word is written.
-  const auto& [posicion, tamano] = banda;
+  const auto& [posicion, tamano, logo] = banda;
   const OpcionesBanda por_defecto;
   std::string palabras;
   if (posicion != por_defecto.posicion) {
     palabras += "; banda=" + std::string(palabra_posicion(posicion));
   }
   if (tamano != por_defecto.tamano) palabras += "; tamano=" + std::string(palabra_tamano(tamano));
+  if (logo) palabras += "; logo=" + logo->huella();
   return palabras;
 }
 

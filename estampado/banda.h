@@ -9,11 +9,14 @@
 #ifndef ESTAMPADO_BANDA_H_
 #define ESTAMPADO_BANDA_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace stamping {
+
+class Logotipo;
 
 // Along the bottom of the photo as seen, or along its top.
 enum class PosicionBanda { kAbajo, kArriba };
@@ -26,6 +29,10 @@ enum class TamanoBanda { kNormal, kGrande };
 struct OpcionesBanda {
   PosicionBanda posicion = PosicionBanda::kAbajo;
   TamanoBanda tamano = TamanoBanda::kNormal;
+  // A company logo at the band's left (estampado/logotipo.h), read once
+  // for the run; none by default. Two options are equal when they name the
+  // same Logotipo object.
+  std::shared_ptr<const Logotipo> logo = nullptr;
   bool operator==(const OpcionesBanda&) const = default;
 };
 
@@ -36,9 +43,11 @@ std::string_view palabra_tamano(TamanoBanda tamano);
 std::optional<PosicionBanda> posicion_de_palabra(std::string_view palabra);
 std::optional<TamanoBanda> tamano_de_palabra(std::string_view palabra);
 
-// What a copy's fingerprint records of `banda`: "; banda=arriba" and
-// "; tamano=grande", each only when its choice differs from the default,
-// in that order; empty for the default band, so that copies made before
+// What a copy's fingerprint records of `banda`: "; banda=arriba",
+// "; tamano=grande" and "; logo=<Logotipo::huella()>" (a hash of the
+// logo file's bytes, so that a changed logo is stamped again), each only
+// when its choice differs from the default, in that order; empty for the
+// default band, so that copies made before
 // the choices existed still match a run that leaves them as they were. A
 // field added to OpcionesBanda stops this from compiling until it is given
 // its word here or said to be none.

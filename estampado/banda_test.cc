@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "estampado/logotipo.h"
+#include "pruebas/prueba_util.h"
+
 namespace stamping {
 namespace {
 
@@ -27,16 +34,29 @@ TEST(PalabrasDeBandaTest, CadaEleccionConSuPalabra) {
 // A fingerprint names a choice only when it is not the default, so that a
 // copy made before the choices existed still matches.
 TEST(PalabrasDeBandaTest, SoloLoQueNoEsPorDefecto) {
+  const std::shared_ptr<const Logotipo> logo =
+      Logotipo::de_bytes(prueba::codificar_jpeg(prueba::imagen_de_prueba(8, 4)));
+  const auto banda = [](PosicionBanda p, TamanoBanda t, std::shared_ptr<const Logotipo> l) {
+    OpcionesBanda b;
+    b.posicion = p;
+    b.tamano = t;
+    b.logo = std::move(l);
+    return b;
+  };
+  constexpr auto kAbajo = PosicionBanda::kAbajo, kArriba = PosicionBanda::kArriba;
+  constexpr auto kNormal = TamanoBanda::kNormal, kGrande = TamanoBanda::kGrande;
   const struct {
     OpcionesBanda banda;
-    const char* palabras;
+    std::string palabras;
   } casos[] = {
       {{}, ""},
-      {{.posicion = PosicionBanda::kArriba}, "; banda=arriba"},
-      {{.tamano = TamanoBanda::kGrande}, "; tamano=grande"},
-      {{.posicion = PosicionBanda::kArriba, .tamano = TamanoBanda::kGrande},
-       "; banda=arriba; tamano=grande"},
+      {banda(kArriba, kNormal, nullptr), "; banda=arriba"},
+      {banda(kAbajo, kGrande, nullptr), "; tamano=grande"},
+      {banda(kArriba, kGrande, nullptr), "; banda=arriba; tamano=grande"},
+      {banda(kAbajo, kNormal, logo), "; logo=" + logo->huella()},
+      {banda(kArriba, kGrande, logo), "; banda=arriba; tamano=grande; logo=" + logo->huella()},
   };
+  ASSERT_EQ(logo->huella().size(), 16u);
   for (const auto& c : casos) EXPECT_EQ(palabras_de_banda(c.banda), c.palabras);
 }
 
