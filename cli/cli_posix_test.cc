@@ -29,10 +29,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/prueba_cli.h"
+#include "estampado/logotipo.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
 #include "pruebas/exif_prueba.h"
+#include "pruebas/png_prueba.h"
 #include "pruebas/prueba_util.h"
 
 namespace cli {
@@ -66,6 +68,10 @@ TEST(Argumentos, CadaCasoTerminaConSuEstadoYSuMensaje) {
   escribir_foto(origen / "uno.jpg");
   escribir_foto(origen / "dos.JPEG");
   escribir(destino / "archivo", "no es una carpeta");
+  escribir(destino / "logo.png", stamping::prueba::png_liso(4, 2, {0, 0, 255, 200}));
+  std::string danado = stamping::prueba::png_liso(4, 2, {0, 0, 255, 200});
+  danado.resize(danado.size() - 20);
+  escribir(destino / "cortado.png", danado);
   const std::map<std::string, std::string> rutas = {
       {"origen", origen.ruta()}, {"vacia", vacia.ruta()}, {"destino", destino.ruta()}};
 
@@ -99,6 +105,14 @@ TEST(Argumentos, CadaCasoTerminaConSuEstadoYSuMensaje) {
        "Valor no válido para --banda: debe ser «abajo» o «arriba», no «izquierda»"},
       {{"{origen}", "{destino}/b", "--tamano", "enorme"}, 2, "",
        "Valor no válido para --tamano: debe ser «normal» o «grande», no «enorme»"},
+      {{"--logo", "{destino}/archivo", "{origen}", "{destino}/b"}, 2, "",
+       "No se puede leer el logotipo: {destino}/archivo: no es una imagen PNG ni JPEG"},
+      {{"--logo", "{destino}/cortado.png", "{origen}", "{destino}/b"}, 2, "",
+       "No se puede leer el logotipo: {destino}/cortado.png: el archivo está cortado"},
+      {{"--logo", "{destino}/no-existe.png", "{origen}", "{destino}/b"}, 2, "",
+       "No se puede leer el logotipo: {destino}/no-existe.png: no se pudo abrir"},
+      {{"--logo", "{destino}/logo.png", "{origen}", "{destino}/l"}, 0,
+       "Se han procesado 2 imágenes.\n", ""},
       {{"{vacia}", "{destino}/d"}, 0, "", "No hay imágenes en la carpeta seleccionada."},
       {{"--banda", "arriba", "--tamano", "grande", "{origen}", "{destino}/g"}, 0,
        "Se han procesado 2 imágenes.\n", ""},
@@ -122,10 +136,15 @@ TEST(Argumentos, CadaCasoTerminaConSuEstadoYSuMensaje) {
     // Without a terminal nothing is redrawn, ever.
     EXPECT_FALSE(contiene(s.err, "\r"));
   }
-  // A band refused stamps nothing; one chosen is recorded in each copy.
+  // A band or logo refused stamps nothing; one chosen is recorded in each
+  // copy, the logo by its file's hash.
   EXPECT_FALSE(fs::exists(destino / "b"));
   EXPECT_TRUE(contiene(leer(destino / "g/overlay/uno_overlay.jpg"),
                        "; metadatos=0; banda=arriba; tamano=grande\n"));
+  EXPECT_TRUE(contiene(
+      leer(destino / "l/overlay/uno_overlay.jpg"),
+      "; metadatos=0; logo=" + stamping::Logotipo::de_bytes(leer(destino / "logo.png"))->huella() +
+          "\n"));
 }
 
 TEST(Argumentos, SilenciosoSoloDiceLoQueFalla) {
@@ -1014,9 +1033,12 @@ TEST(LectoresExternos, InformePdf) {
   const std::string titulo = "Inspección año 2024 — línea Ñ";
   const std::string pdf = destino / "overlay/informe.pdf";
   const std::string json = trabajo / "informe.json";
+  const std::string logo = trabajo / "logo empresa.png";
+  escribir(logo, stamping::prueba::png_liso(8, 4, {250, 120, 0, 180}));
   const std::vector<std::string> argumentos = {
       "-r", "--pdf", "--pdf-titulo", titulo, "--pdf-autor", "Peltaron Topografía",
       "--pdf-papel", "carta", "--pdf-fotos-por-pagina", "4", "--informe", json,
+      "--banda", "arriba", "--logo", logo,
       "--omitir-hechas", dcim.ruta(), destino.ruta()};
   const Salida s = correr(argumentos);
   EXPECT_EQ(s.estado, 1) << s.err;  // roto.jpg
@@ -1034,8 +1056,14 @@ TEST(LectoresExternos, InformePdf) {
   ASSERT_TRUE(texto.salida.bien);
   EXPECT_EQ(texto.avisos, "");
   const nlohmann::json valores = nlohmann::json::parse(leer(json));
+  // Both reports name the band's choices.
+  EXPECT_EQ(valores["banda"],
+            nlohmann::json::parse(R"({"posicion": "arriba", "tamano": "normal", "logo": ")" + logo +
+                                  R"(", "logo_huella": ")" +
+                                  stamping::Logotipo::de_bytes(leer(logo))->huella() + "\"}"));
   std::vector<std::string> esperados = {titulo, "Peltaron Topografía", "2024-06-13 10:00:00 UTC",
-                                        "2024-06-13 10:02:00 UTC", "46.8430000°", "-91.9900000°"};
+                                        "2024-06-13 10:02:00 UTC", "46.8430000°", "-91.9900000°",
+                                        "Banda: arriba, tamaño normal, logotipo logo empresa.png"};
   for (const auto& foto : valores["fotos"]) {
     esperados.push_back(foto["nombre"]);
     if (!foto["estampada"]) {

@@ -9,6 +9,7 @@
 
 #include "archivos/archivo.h"
 #include "cli/opciones_leyenda.h"
+#include "estampado/logotipo.h"
 
 namespace cli {
 
@@ -113,6 +114,12 @@ std::string informe_json(const lote::Lote& lote,
       {"leyenda", eleccion_de_leyenda(lote.leyenda)},
       {"conservar_metadatos", lote.copia.conservar_metadatos},
       {"calidad_original", lote.copia.calidad_original},
+      {"banda",
+       {{"posicion", stamping::palabra_posicion(lote.copia.banda.posicion)},
+        {"tamano", stamping::palabra_tamano(lote.copia.banda.tamano)},
+        {"logo", lote.copia.banda.logo ? json(lote.copia.banda.logo->ruta()) : json(nullptr)},
+        {"logo_huella",
+         lote.copia.banda.logo ? json(lote.copia.banda.logo->huella()) : json(nullptr)}}},
       {"omitir_hechas", lote.omitir_hechas},
       {"fotos", std::move(fotos)},
       {"carpetas_fallidas", std::move(carpetas)},

@@ -9,6 +9,9 @@
 //                 "texto": own text | null, "coordenadas": "decimal" | "gms",
 //                 "unidades": "m" | "ft"},
 //     "conservar_metadatos": bool, "calidad_original": bool,
+//     "banda": {"posicion": "abajo" | "arriba", "tamano": "normal" | "grande",
+//               "logo": the logo file as given | null,
+//               "logo_huella": its bytes' hash, as the copies record it | null},
 //     "omitir_hechas": bool,
 //     "fotos": [ one entry per listed name, in the listing's order:
 //       {"nombre": ..., "estampada": true, "ya_hecha": bool, "salida": path,

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/opciones_leyenda.h"
+#include "estampado/logotipo.h"
 #include "leyenda/texto.h"
 #include "lote/huella.h"
 
@@ -133,6 +134,11 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                  "veces más alta, con la letra mayor si cabe).")
       ->type_name("normal|grande")
       ->check(CLI::Validator(validar_tamano, "", "tamano"));
+  std::string logo;
+  app.add_option("--logo", logo,
+                 "Logotipo (PNG, con su transparencia, o JPEG) a la izquierda de la banda, a la "
+                 "altura de la banda.")
+      ->type_name("ARCHIVO");
   app.add_flag("--omitir-hechas", o.omitir_hechas,
                "No vuelve a estampar las fotos cuya copia ya está en DESTINO/overlay completa, "
                "hecha de esa misma foto con esta versión y estas mismas opciones; "
@@ -222,6 +228,16 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
   // The validators have let only known words through.
   o.copia.banda.posicion = *stamping::posicion_de_palabra(banda);
   o.copia.banda.tamano = *stamping::tamano_de_palabra(tamano);
+  if (!logo.empty()) {
+    // Read once, now: a logo that can't be used stops the run before any
+    // photo is stamped.
+    try {
+      o.copia.banda.logo = stamping::Logotipo::leer(stamping::ArchivoOrigen(logo));
+    } catch (const stamping::ErrorLogotipo& e) {
+      err << stamping::no_se_puede_leer_logotipo(logo, e) << '\n';
+      return {.opciones = std::nullopt, .salida = kSalidaUso};
+    }
+  }
   if (pdf || con_titulo->count() || con_autor->count() || con_papel->count() ||
       con_fotos->count()) {
     ajustes_pdf.papel = *informe::papel_de_nombre(papel);

@@ -5,6 +5,7 @@
 //                         [--coordenadas decimal|gms] [--unidades m|ft]
 //                         [--conservar-metadatos] [--calidad-original]
 //                         [--banda abajo|arriba] [--tamano normal|grande]
+//                         [--logo ARCHIVO]
 //                         [--omitir-hechas] [--mapa]
 //                         [--pdf] [--pdf-titulo TEXTO] [--pdf-autor TEXTO]
 //                         [--pdf-papel a4|carta] [--pdf-fotos-por-pagina 1|2|4]
@@ -53,7 +54,9 @@ struct Opciones {
 // were written to `out`; kSalidaUso after a usage error, whose Spanish
 // message was written to `err`). An empty ORIGEN or DESTINO counts as
 // missing, as in the window. An own text the caption's face can't draw is a
-// usage error too, found here, before anything is stamped. `hilos_por_defecto` is the value -j takes when
+// usage error too, found here, before anything is stamped; so is a --logo
+// file that can't be read as a logo ("No se puede leer el logotipo: …",
+// with no usage lines after it), which is read here once for the run. `hilos_por_defecto` is the value -j takes when
 // it is not given.
 struct Analisis {
   std::optional<Opciones> opciones;

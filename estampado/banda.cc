@@ -1,5 +1,6 @@
 #include "estampado/banda.h"
 
+#include "archivos/archivo.h"
 #include "estampado/logotipo.h"
 
 namespace stamping {
@@ -38,6 +39,13 @@ std::string palabras_de_banda(const OpcionesBanda& banda) {
   if (tamano != por_defecto.tamano) palabras += "; tamano=" + std::string(palabra_tamano(tamano));
   if (logo) palabras += "; logo=" + logo->huella();
   return palabras;
+}
+
+std::string descripcion_banda(const OpcionesBanda& banda) {
+  std::string texto = std::string(palabra_posicion(banda.posicion)) + ", tamaño " +
+                      std::string(palabra_tamano(banda.tamano)) + ", ";
+  if (!banda.logo) return texto + "sin logotipo";
+  return texto + "logotipo " + separar_ruta(banda.logo->ruta()).nombre;
 }
 
 }  // namespace stamping

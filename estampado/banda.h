@@ -43,6 +43,11 @@ std::string_view palabra_tamano(TamanoBanda tamano);
 std::optional<PosicionBanda> posicion_de_palabra(std::string_view palabra);
 std::optional<TamanoBanda> tamano_de_palabra(std::string_view palabra);
 
+// `banda` in words, for a report: "abajo, tamaño normal, sin logotipo",
+// "arriba, tamaño grande, logotipo empresa.png" (the logo file's name,
+// without its folders).
+std::string descripcion_banda(const OpcionesBanda& banda);
+
 // What a copy's fingerprint records of `banda`: "; banda=arriba",
 // "; tamano=grande" and "; logo=<Logotipo::huella()>" (a hash of the
 // logo file's bytes, so that a changed logo is stamped again), each only

@@ -354,9 +354,13 @@ std::string en_hex(uint64_t valor) {
   return texto;
 }
 
+// The most of a logo file read: a 4096 x 4096 RGBA PNG stored without
+// compression is 64 MiB and some.
+constexpr std::size_t kMaxBytesLogotipo = std::size_t{80} << 20;
+
 }  // namespace
 
-std::shared_ptr<const Logotipo> Logotipo::de_bytes(std::string_view bytes) {
+std::shared_ptr<const Logotipo> Logotipo::de_bytes(std::string_view bytes, std::string ruta) {
   if (bytes.empty()) rechazar("el archivo está vacío");
   const bool png = empieza_por(bytes, kFirmaPng, sizeof kFirmaPng);
   if (!png && !empieza_por(bytes, kFirmaJpeg, sizeof kFirmaJpeg)) {
@@ -369,7 +373,8 @@ std::shared_ptr<const Logotipo> Logotipo::de_bytes(std::string_view bytes) {
   } catch (const std::bad_alloc&) {
     rechazar("no hay memoria suficiente");
   }
-  return std::shared_ptr<const Logotipo>(new Logotipo(std::move(imagen), en_hex(fnv1a_64(bytes))));
+  return std::shared_ptr<const Logotipo>(
+      new Logotipo(std::move(imagen), en_hex(fnv1a_64(bytes)), std::move(ruta)));
 }
 
 std::shared_ptr<const Logotipo> Logotipo::leer(const ArchivoOrigen& archivo) {
@@ -378,6 +383,9 @@ std::shared_ptr<const Logotipo> Logotipo::leer(const ArchivoOrigen& archivo) {
     const ArchivoLeido f(abrir_para_leer(archivo));
     constexpr std::size_t kBloque = 64 * 1024;
     for (;;) {
+      // No logo of at most 4096 px a side comes near this; a file that
+      // does is not read whole into memory.
+      if (bytes.size() >= kMaxBytesLogotipo) rechazar("el archivo es demasiado grande para un logotipo");
       const std::size_t antes = bytes.size();
       bytes.resize(antes + kBloque);
       const std::size_t leidos = leer_hasta(f.get(), bytes.data() + antes, kBloque);
@@ -389,7 +397,7 @@ std::shared_ptr<const Logotipo> Logotipo::leer(const ArchivoOrigen& archivo) {
   } catch (const std::bad_alloc&) {
     rechazar("no hay memoria suficiente");
   }
-  return de_bytes(bytes);
+  return de_bytes(bytes, archivo.ruta());
 }
 
 int Logotipo::ancho_a_altura(int alto) const {
@@ -436,6 +444,10 @@ void mezclar_fila(const uint8_t* logo, int ancho, uint8_t* fila, int ancho_fila,
       d[c] = static_cast<uint8_t>(s[c] + ((x + (x >> 8)) >> 8));
     }
   }
+}
+
+std::string no_se_puede_leer_logotipo(const std::string& ruta, const ErrorLogotipo& e) {
+  return "No se puede leer el logotipo: " + ruta + ": " + e.what();
 }
 
 }  // namespace stamping

@@ -61,6 +61,10 @@ class ErrorLogotipo : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a user is told of the logo file `ruta` that `e` refused:
+// "No se puede leer el logotipo: <ruta>: <reason>".
+std::string no_se_puede_leer_logotipo(const std::string& ruta, const ErrorLogotipo& e);
+
 // A picture in 8-bit RGBA, premultiplied by its alpha (each colour sample
 // at most its alpha), rows top to bottom, 4 * ancho bytes each, no padding.
 struct ImagenRgba {
@@ -78,14 +82,18 @@ class Logotipo {
   // Linux, UTF-8 on Windows) through the file layer, whole, and decodes it.
   // Throws ErrorLogotipo.
   static std::shared_ptr<const Logotipo> leer(const ArchivoOrigen& archivo);
-  // The same from a file's bytes. Throws ErrorLogotipo.
-  static std::shared_ptr<const Logotipo> de_bytes(std::string_view bytes);
+  // The same from a file's bytes, which came from `ruta` (empty when from
+  // no file). Throws ErrorLogotipo.
+  static std::shared_ptr<const Logotipo> de_bytes(std::string_view bytes, std::string ruta = {});
 
   Logotipo(const Logotipo&) = delete;
   Logotipo& operator=(const Logotipo&) = delete;
 
   // The picture as decoded, premultiplied.
   const ImagenRgba& original() const { return original_; }
+
+  // The file it was read from, as given; empty when read from bytes.
+  const std::string& ruta() const { return ruta_; }
 
   // The FNV-1a 64 hash of the file's bytes as 16 lowercase hex digits: a
   // logo whose file changed gives another, so copies made with the old
@@ -114,11 +122,12 @@ class Logotipo {
       int alto, int ancho_maximo = std::numeric_limits<int>::max()) const;
 
  private:
-  Logotipo(ImagenRgba original, std::string huella)
-      : original_(std::move(original)), huella_(std::move(huella)) {}
+  Logotipo(ImagenRgba original, std::string huella, std::string ruta)
+      : original_(std::move(original)), huella_(std::move(huella)), ruta_(std::move(ruta)) {}
 
   const ImagenRgba original_;
   const std::string huella_;
+  const std::string ruta_;
   mutable std::mutex mutex_;
   mutable std::map<std::pair<int, int>, std::shared_ptr<const ImagenRgba>> escalados_;
 };

@@ -10,6 +10,7 @@
 #include "archivos/archivo.h"
 #include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
+#include "estampado/logotipo.h"
 #include "estampado/presupuesto_memoria.h"
 #include "estampado/reduccion_coeficientes.h"
 #include "leyenda/opciones_leyenda.h"
@@ -47,6 +48,15 @@ void pintar_texto(uint8_t* fila, const uint8_t* cobertura, int x0, int ancho) {
   }
 }
 
+// A band's logo as a photo shows it: scaled to the band, its top-left
+// pixel at (x0, y0); the caption's ink starts at column fin_texto or
+// after. No logo when `imagen` is null.
+struct LogoColocado {
+  std::shared_ptr<const ImagenRgba> imagen;
+  int x0 = 0, y0 = 0;
+  int fin_texto = 0;
+};
+
 // The caption laid out and placed for a picture `w` x `h`, and the rows it
 // touches: the band's [inicio_banda, fin_banda), and all that is stamped
 // [primera_fila, fin_filas), which holds them (the built-in face may stand
@@ -56,15 +66,35 @@ struct Colocacion {
   Posicion pos;
   int inicio_banda = 0, fin_banda = 0;
   int primera_fila = 0, fin_filas = 0;
+  LogoColocado logo;
 };
+
+// A band's logo scaled and placed (overlay.h's geometry), or none.
+LogoColocado colocar_logo(const OpcionesBanda& banda, int w, int64_t banner_h,
+                          int64_t inicio_banda) {
+  LogoColocado l;
+  const int64_t margen = banner_h / 10;
+  const int64_t alto = banner_h - 2 * margen;
+  const int64_t x0 = banner_h / 2;
+  if (!banda.logo || alto < 1 || x0 >= w) return l;
+  l.imagen = banda.logo->a_altura(static_cast<int>(alto), static_cast<int>(w - x0));
+  l.x0 = static_cast<int>(x0);
+  l.y0 = static_cast<int>(inicio_banda + margen);
+  // The caption keeps banner_h / 2 clear of it: columns before this one,
+  // rounded up, are never inked.
+  l.fin_texto = static_cast<int>(x0 + l.imagen->ancho + (banner_h + 1) / 2);
+  return l;
+}
 
 Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuentes,
                    const OpcionesBanda& banda) {
   const int64_t banner_h = calcular_banner_h(h, banda.tamano);
-  LineaTexto linea = componer_leyenda(fuentes, texto, w, banner_h);
+  const int64_t inicio_banda = calcular_inicio_banda(h, banner_h, banda.posicion);
+  LogoColocado logo = colocar_logo(banda, w, banner_h, inicio_banda);
+  LineaTexto linea = componer_leyenda(fuentes, texto, w, banner_h,
+                                      logo.imagen ? logo.x0 + logo.imagen->ancho : 0);
   const Caja caja = linea.caja();
   const Posicion pos = colocar_texto(w, h, banner_h, caja, banda.posicion);
-  const int64_t inicio_banda = calcular_inicio_banda(h, banner_h, banda.posicion);
   const int64_t fin_banda = inicio_banda + banner_h;
   int64_t primera = inicio_banda, fin = fin_banda;
   if (caja.right > caja.left && caja.bottom > caja.top) {
@@ -76,7 +106,8 @@ Colocacion colocar(int w, int h, const std::string& texto, CatalogoFuentes& fuen
           static_cast<int>(inicio_banda),
           static_cast<int>(fin_banda),
           static_cast<int>(primera),
-          static_cast<int>(fin)};
+          static_cast<int>(fin),
+          std::move(logo)};
 }
 
 // What the rows need once the header is known: the photo's share of the
@@ -90,6 +121,7 @@ struct Preparado {
   int w = 0, h = 0;
   int inicio_banda = 0, fin_banda = 0;  // the band's rows
   Mascara mascara;
+  LogoColocado logo;
   BloqueGuardado bloque_propio;
   uint8_t* cuadro = nullptr;
   std::optional<ReductorFilas> reductor;  // when a reduced picture is asked for
@@ -100,6 +132,15 @@ void dibujar(Preparado& p, const Colocacion& colocacion) {
   p.mascara = colocacion.linea.rasterizar(colocacion.pos.tx, colocacion.pos.ty, p.w, p.h);
   p.inicio_banda = colocacion.inicio_banda;
   p.fin_banda = colocacion.fin_banda;
+  p.logo = colocacion.logo;
+  // Where the caption still meets the logo, the logo keeps its place.
+  Mascara& m = p.mascara;
+  const int cortadas = std::clamp(p.logo.fin_texto - m.x0, 0, m.ancho);
+  if (p.logo.imagen && cortadas > 0) {
+    for (int y = 0; y < m.alto; ++y) {
+      std::fill_n(m.cobertura.begin() + static_cast<std::ptrdiff_t>(y) * m.ancho, cortadas, 0);
+    }
+  }
 }
 
 // Row buffers of the decoder and encoder, and the caption's mask, for a
@@ -150,6 +191,10 @@ void estampar_fila(const Preparado& p, uint8_t* fila, int y) {
   if (y >= p.inicio_banda && y < p.fin_banda) {
     const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
     for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
+    const ImagenRgba* logo = p.logo.imagen.get();
+    if (logo != nullptr && y >= p.logo.y0 && y < p.logo.y0 + logo->alto) {
+      mezclar_fila(logo->fila(y - p.logo.y0), logo->ancho, fila, p.w, p.logo.x0);
+    }
   }
   if (y >= mascara.y0 && y < mascara.y0 + mascara.alto) {
     pintar_texto(fila,
@@ -518,26 +563,28 @@ Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja,
   return p;
 }
 
-bool deja_margen(int64_t w, int64_t banner_h, const Caja& caja) {
+bool deja_margen(int64_t w, int64_t banner_h, const Caja& caja, int64_t ocupado) {
   if (caja.right <= caja.left) return true;
   const int64_t tx = colocar_texto(w, 0, 0, caja).tx;
   // Twice each margin against banner_h: a half pixel counts.
-  return 2 * (tx + caja.left) >= banner_h && 2 * (w - (tx + caja.right)) >= banner_h;
+  return 2 * (tx + caja.left - ocupado) >= banner_h && 2 * (w - (tx + caja.right)) >= banner_h;
 }
 
 LineaTexto componer_leyenda(CatalogoFuentes& fuentes, std::string_view texto, int64_t w,
-                            int64_t banner_h) {
+                            int64_t banner_h, int64_t ocupado) {
   const int hoy = static_cast<int>(calcular_font_size(banner_h));
   LineaTexto linea = fuentes.componer(texto, hoy);
   const auto cabe = [&](const LineaTexto& l) {
-    return l.origen() == OrigenFuente::kIntegrada || deja_margen(w, banner_h, l.caja());
+    return l.origen() == OrigenFuente::kIntegrada || deja_margen(w, banner_h, l.caja(), ocupado);
   };
   if (hoy <= kTamanoMinimoLeyenda || cabe(linea)) return linea;
   // Widths grow about in proportion to the size, so the ratio of the room
   // to the width lands on or next to the answer: a shaping or two, not one
   // per size.
   const Caja caja = linea.caja();
-  const int64_t estimado = hoy * std::max<int64_t>(w - banner_h, 0) / (caja.right - caja.left);
+  // The caption is centred: a logo takes its width off both sides' room.
+  const int64_t estimado =
+      hoy * std::max<int64_t>(w - banner_h - 2 * ocupado, 0) / (caja.right - caja.left);
   int tamano = static_cast<int>(std::clamp<int64_t>(estimado, kTamanoMinimoLeyenda, hoy - 1));
   linea = fuentes.componer(texto, tamano);
   if (cabe(linea)) {

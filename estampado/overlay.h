@@ -28,6 +28,16 @@
 // either side edge is laid out at a smaller whole pixel size instead (see
 // componer_leyenda): the largest that keeps that margin, never below
 // kTamanoMinimoLeyenda px, centred by the same formulas.
+// With a logo (OpcionesBanda::logo): margin = banner_h / 10 and
+//   logo_h = banner_h - 2 * margin (no logo is drawn when that is under 1),
+//   the logo scaled to logo_h rows, its aspect kept
+//   (Logotipo::a_altura), sits at column banner_h / 2 and row
+//   band_top + margin, cut at the photo's right edge, blended over the
+//   darkened band by its own transparency; the caption, centred as above,
+//   keeps banner_h / 2 clear of the logo's right edge as it keeps it clear
+//   of the photo's edges (the same fit rule, the logo's width taken off
+//   the left), and where even kTamanoMinimoLeyenda px would come closer,
+//   the logo keeps its place and the caption's ink is cut at that margin.
 //
 // A photo that needs no turn (orientation 1, none, or one that can't be
 // read or lies outside 1..8) is streamed: its rows pass from the decoder to
@@ -179,9 +189,10 @@ Posicion colocar_texto(int64_t w, int64_t h, int64_t banner_h, const Caja& caja,
                        PosicionBanda posicion = PosicionBanda::kAbajo);
 
 // Whether the ink box `caja`, placed by colocar_texto on a photo `w` wide,
-// keeps at least banner_h / 2 clear of both side edges. A box with no ink
+// keeps at least banner_h / 2 clear of both side edges, the left one
+// moved in by the `ocupado` columns a logo takes. A box with no ink
 // always does: there is nothing to cut.
-bool deja_margen(int64_t w, int64_t banner_h, const Caja& caja);
+bool deja_margen(int64_t w, int64_t banner_h, const Caja& caja, int64_t ocupado = 0);
 
 // The smallest size the caption is lowered to; one still too wide there is
 // centred and clipped equally at both ends.
@@ -196,7 +207,7 @@ inline constexpr int kTamanoMinimoLeyenda = 6;
 // stays as it is, and so does one drawn with the built-in face, which has
 // one size.
 LineaTexto componer_leyenda(CatalogoFuentes& fuentes, std::string_view texto, int64_t w,
-                            int64_t banner_h);
+                            int64_t banner_h, int64_t ocupado = 0);
 
 // Stamps the photo at `ruta_origen` with `texto`, its caption laid out with
 // the faces of `fuentes`, and writes `carpeta_salida`/nombre_salida(`nombre`),

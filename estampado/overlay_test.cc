@@ -12,9 +12,11 @@
 
 #include "estampado/giro.h"
 #include "estampado/jpeg_io.h"
+#include "estampado/logotipo.h"
 #include "estampado/reductor.h"
 #include "leyenda/leyenda.h"
 #include "pruebas/exif_prueba.h"
+#include "pruebas/png_prueba.h"
 #include "pruebas/prueba_util.h"
 
 namespace stamping {
@@ -819,6 +821,71 @@ OpcionesCopia con_banda(PosicionBanda posicion, TamanoBanda tamano = TamanoBanda
 // upright or turned, baseline or progressive, of either size: every
 // channel at 85/255 away from the caption, whose ink lies in it, centred;
 // below it the photo as the ordinary copy has it above its own band.
+// A logo on the band, at the bottom and at the top: scaled to the band's
+// height less a tenth above and below, half a band from the left edge,
+// each pixel the formula's blend of its premultiplied colour over the
+// darkened band; the caption clear of it by half a band (shrunk to keep
+// that), or, where even its smallest size would meet it, cut there.
+TEST(LogotipoEnLaBandaTest, SitioMezclaYMargenDeLaLeyenda) {
+  // Half-transparent orange, 6 x 3: 2 times as wide as tall.
+  const std::shared_ptr<const Logotipo> logo =
+      Logotipo::de_bytes(prueba::png_liso(6, 3, {255, 128, 0, 128}));
+  constexpr uint8_t kFondo = 200;
+  const auto oscuro = [](int v) { return (v * 85 + 127) / 255; };
+  const struct {
+    const char* que;
+    int w, h;
+    PosicionBanda posicion;
+    std::string texto;
+  } casos[] = {
+      {"abajo", 1200, 600, PosicionBanda::kAbajo, std::string(kLeyendaDji)},
+      {"arriba", 1200, 600, PosicionBanda::kArriba, std::string(kLeyendaDji)},
+      // Too long even at the smallest size: it would run into the logo.
+      {"cortada", 700, 600, PosicionBanda::kAbajo, std::string(kLeyendaDji) + " " + kLeyendaDji},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    ImagenRgb imagen{c.w, c.h, std::vector<uint8_t>(static_cast<std::size_t>(c.w) * c.h * 3, kFondo)};
+    OpcionesBanda banda;
+    banda.posicion = c.posicion;
+    banda.logo = logo;
+    estampar_imagen(imagen, c.texto, prueba::fuentes_de_prueba(), banda);
+    const Imagen hecha{c.w, c.h, 3, imagen.pixeles};
+    const Imagen fondo{c.w, c.h, 3, std::vector<uint8_t>(imagen.pixeles.size(), kFondo)};
+    const int banner_h = static_cast<int>(calcular_banner_h(c.h));  // 30
+    const int margen = banner_h / 10, alto = banner_h - 2 * margen;  // 3, 24
+    const int ancho = 2 * alto, x0 = banner_h / 2;                   // 48, 15
+    const int banda0 = static_cast<int>(calcular_inicio_banda(c.h, banner_h, c.posicion));
+    const int y0 = banda0 + margen;
+    // Premultiplied: each colour sample times 128 / 255, rounded.
+    const int a = 128;
+    const int s[3] = {(255 * a + 127) / 255, (128 * a + 127) / 255, 0};
+    for (int y = banda0; y < banda0 + banner_h; ++y) {
+      for (int x = 0; x < x0 + ancho + banner_h / 2; ++x) {
+        const bool en_logo = x >= x0 && x < x0 + ancho && y >= y0 && y < y0 + alto;
+        for (int k = 0; k < 3; ++k) {
+          const int d = oscuro(kFondo);
+          const int esperado = en_logo ? s[k] + (d * (255 - a) + 127) / 255 : d;
+          ASSERT_EQ(hecha.en(x, y, k), esperado) << x << "," << y << "," << k;
+        }
+      }
+    }
+    const auto [primera, ultima] = columnas_con_tinta(hecha, fondo, banda0, banda0 + banner_h);
+    ASSERT_GT(ultima, primera);
+    EXPECT_GE(2 * (primera - (x0 + ancho)), banner_h);
+    const LineaTexto linea = componer_leyenda(prueba::fuentes_de_prueba(), c.texto, c.w, banner_h,
+                                              x0 + ancho);
+    if (c.que == std::string("cortada")) {
+      EXPECT_EQ(linea.tamano_px(), kTamanoMinimoLeyenda);
+      EXPECT_FALSE(deja_margen(c.w, banner_h, linea.caja(), x0 + ancho));
+    } else if (linea.origen() != OrigenFuente::kIntegrada) {
+      EXPECT_TRUE(deja_margen(c.w, banner_h, linea.caja(), x0 + ancho));
+      // Shrunk only as far as the logo asks: the size above would not clear it.
+      EXPECT_LE(linea.tamano_px(), calcular_font_size(banner_h));
+    }
+  }
+}
+
 TEST_F(EstampadoTest, BandaArribaEnLasPrimerasFilasVistas) {
   constexpr char kTexto[] = "LAT: +1.5 | LON: -2.25 | © Peltaron";
   const Imagen im = prueba::imagen_de_prueba(803, 601);

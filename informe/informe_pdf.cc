@@ -346,9 +346,11 @@ void portada(Lienzo& lienzo, const std::vector<FotoInforme>& fotos,
       "Fotos: " + std::to_string(orden.size()),
       "Sin posición: " + std::to_string(sin_posicion),
       "Fallidas: " + std::to_string(fallidas),
+      opciones.banda.empty() ? std::string() : "Banda: " + opciones.banda,
       "Generado con " + std::string(programa),
   };
   for (const std::string& l : lineas) {
+    if (l.empty()) continue;
     lienzo.texto(l, kMargen, y, 10, ancho);
     y += 14;
   }

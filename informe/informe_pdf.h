@@ -75,6 +75,9 @@ struct OpcionesInforme {
   Papel papel = Papel::kA4;
   int fotos_por_pagina = 2;  // 1, 2 or 4
   bool pies = false;  // the scale bar in feet and miles
+  // How the copies' band was drawn, in words ("abajo, tamaño normal, sin
+  // logotipo": stamping::descripcion_banda), for the cover; none if empty.
+  std::string banda = {};
 };
 
 // The photos done among `fotos` (not failed), as indices into it, in

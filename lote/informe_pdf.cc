@@ -93,6 +93,7 @@ InformePdfDelLote guardar_informe_pdf(const Lote& lote,
     informe::OpcionesInforme opciones = *lote.informe_pdf;
     if (opciones.titulo.empty()) opciones.titulo = nombre_de_origen(lote.carpeta_origen);
     opciones.pies = lote.leyenda.unidades == stamping::UnidadAltitud::kPies;
+    opciones.banda = stamping::descripcion_banda(lote.copia.banda);
     informe::escribir_informe(fotos_del_informe(lote, resultados), opciones,
                               "generador-overlay " + std::string(version_programa()),
                               lote.carpeta_salida, kNombreInformePdf);
