@@ -27,6 +27,10 @@ constexpr char kAjustePiezas[] = "leyenda/piezas";
 constexpr char kAjusteTexto[] = "leyenda/texto";
 constexpr char kAjusteCoordenadas[] = "leyenda/coordenadas";
 constexpr char kAjusteUnidades[] = "leyenda/unidades";
+// The band's choices, in the command's words (estampado/banda.h).
+constexpr char kAjustePosicionBanda[] = "banda/posicion";
+constexpr char kAjusteTamanoBanda[] = "banda/tamano";
+constexpr char kAjusteLogo[] = "banda/logo";
 
 std::string texto(const QSettings& ajustes, const char* clave) {
   return ajustes.value(clave).toString().toStdString();
@@ -64,6 +68,14 @@ informe::OpcionesInforme leer_informe(const QSettings& ajustes) {
   return o;
 }
 
+BandaVentana leer_banda(const QSettings& ajustes) {
+  BandaVentana b;
+  b.posicion = stamping::posicion_de_palabra(texto(ajustes, kAjustePosicionBanda)).value_or(b.posicion);
+  b.tamano = stamping::tamano_de_palabra(texto(ajustes, kAjusteTamanoBanda)).value_or(b.tamano);
+  b.logo = ajustes.value(kAjusteLogo).toString();
+  return b;
+}
+
 QString palabra(std::string_view p) { return QString::fromUtf8(p.data(), static_cast<int>(p.size())); }
 
 }  // namespace
@@ -79,7 +91,8 @@ AjustesVentana leer_ajustes() {
           .guardar_mapa = ajustes.value(kAjusteMapa, false).toBool(),
           .informe_pdf = ajustes.value(kAjusteInformePdf, false).toBool(),
           .pdf = leer_informe(ajustes),
-          .leyenda = leer_leyenda(ajustes)};
+          .leyenda = leer_leyenda(ajustes),
+          .banda = leer_banda(ajustes)};
 }
 
 void guardar_ajustes(const AjustesVentana& a) {
@@ -102,6 +115,9 @@ void guardar_ajustes(const AjustesVentana& a) {
   ajustes.setValue(kAjusteTexto, QString::fromStdString(a.leyenda.texto));
   ajustes.setValue(kAjusteCoordenadas, palabra(stamping::palabra_coordenadas(a.leyenda.coordenadas)));
   ajustes.setValue(kAjusteUnidades, palabra(stamping::palabra_unidades(a.leyenda.unidades)));
+  ajustes.setValue(kAjustePosicionBanda, palabra(stamping::palabra_posicion(a.banda.posicion)));
+  ajustes.setValue(kAjusteTamanoBanda, palabra(stamping::palabra_tamano(a.banda.tamano)));
+  ajustes.setValue(kAjusteLogo, a.banda.logo);
 }
 
 }  // namespace app

@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -107,15 +106,6 @@ QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre) {
   label->setObjectName(nombre);
   return label;
 }
-
-// Paths cross between QString and the engine's UTF-8 only here, on both
-// systems: not through QFile::encodeName, which on Windows is the ANSI code
-// page and would turn "ñ" or "北" into "?". Separators become the system's
-// own, as Qt's dialogs give '/' everywhere.
-std::string bytes_de_ruta(const QString& ruta) {
-  return QDir::toNativeSeparators(ruta).toStdString();
-}
-QString texto_de_ruta(const std::string& ruta) { return QString::fromStdString(ruta); }
 
 }  // namespace
 
@@ -289,16 +279,19 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
   chk_mapa->setChecked(ajustes.guardar_mapa);
   chk_informe->setChecked(ajustes.informe_pdf);
   informe_ = ajustes.pdf;
-  poner_leyenda(ajustes.leyenda);
+  poner_leyenda(ajustes.leyenda, ajustes.banda);
   for (QWidget* w : {static_cast<QWidget*>(ent_orig), static_cast<QWidget*>(ent_dest)}) {
     w->installEventFilter(this);
   }
   root->setAcceptDrops(true);
 }
 
-void AppDron::poner_leyenda(const stamping::OpcionesLeyenda& leyenda) {
+void AppDron::poner_leyenda(const stamping::OpcionesLeyenda& leyenda, const BandaVentana& banda) {
   leyenda_ = leyenda;
-  lbl_leyenda->setToolTip(resumen_leyenda(leyenda_));
+  banda_ = banda;
+  // The logo by its whole path in the tooltip.
+  lbl_leyenda->setToolTip(resumen_leyenda(leyenda_, banda_) +
+                          (banda_.logo.isEmpty() ? QString() : '\n' + banda_.logo));
   mostrar_resumen_leyenda();
 }
 
@@ -306,7 +299,7 @@ void AppDron::poner_leyenda(const stamping::OpcionesLeyenda& leyenda) {
 void AppDron::mostrar_resumen_leyenda() {
   lbl_leyenda->ensurePolished();
   lbl_leyenda->setText(lbl_leyenda->fontMetrics().elidedText(
-      resumen_leyenda(leyenda_), Qt::ElideRight, lbl_leyenda->contentsRect().width()));
+      resumen_leyenda(leyenda_, banda_), Qt::ElideRight, lbl_leyenda->contentsRect().width()));
 }
 
 void AppDron::personalizar_leyenda() {
@@ -315,10 +308,13 @@ void AppDron::personalizar_leyenda() {
   carpetas.origen = bytes_de_ruta(ruta_origen.get());
   carpetas.destino = bytes_de_ruta(ruta_destino.get());
   carpetas.subcarpetas = chk_subcarpetas->isChecked();
-  auto* dialogo = new DialogoLeyenda(leyenda_, std::move(carpetas), root);
+  // The platform's dialogs are the dialog's own, over it; those given to
+  // the window (a test's) answer its file chooser and boxes too.
+  auto* dialogo = new DialogoLeyenda(leyenda_, banda_, std::move(carpetas), root,
+                                     dialogos_propios_ ? nullptr : &dialogos_);
   dialogo->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialogo, &QDialog::accepted, this, [this, dialogo] {
-    poner_leyenda(dialogo->opciones());
+    poner_leyenda(dialogo->opciones(), dialogo->banda());
     recordar_rutas();
   });
   dialogo->open();
@@ -347,7 +343,8 @@ void AppDron::recordar_rutas() const {
                    .guardar_mapa = chk_mapa->isChecked(),
                    .informe_pdf = chk_informe->isChecked(),
                    .pdf = informe_,
-                   .leyenda = leyenda_});
+                   .leyenda = leyenda_,
+                   .banda = banda_});
 }
 
 void AppDron::crear_estado(QBoxLayout* pila) {
@@ -412,10 +409,21 @@ void AppDron::procesar() {
     return;
   }
   recordar_rutas();
+  // The logo is read anew, as the file may have changed since it was
+  // chosen; before anything is made, so that a refused one leaves no trace.
+  LogotipoLeido logotipo;
+  if (!banda_.logo.isEmpty()) {
+    logotipo = leer_logotipo(banda_.logo);
+    if (!logotipo.logo) {
+      std::cerr << logotipo.problema.toStdString() << '\n';
+      return dialogos_.aviso(kTituloLogotipo, logotipo.problema);
+    }
+  }
   lote::Lote trabajo;
   try {
     trabajo = lote::preparar_lote(origen, destino, chk_subcarpetas->isChecked());
     trabajo.leyenda = leyenda_;
+    trabajo.copia.banda = opciones_banda(banda_, std::move(logotipo.logo));
     trabajo.copia.conservar_metadatos = chk_metadatos->isChecked();
     trabajo.copia.calidad_original = chk_calidad->isChecked();
     trabajo.omitir_hechas = chk_omitir->isChecked();

@@ -55,12 +55,16 @@
 //    by the rule the command's --pdf follows (lote/informe_pdf.h), also
 //    when stopped; the closing box's text says where it went, or why it
 //    could not be written;
+//  - a logo chosen in the "Leyenda" dialog is read again at the run's
+//    start (the file may have changed): one that can't be read is refused
+//    before anything is made, by a warning box that names the file and
+//    says "No se puede leer el logotipo: <reason>" (and a line on stderr);
 //  - the run's options sit in one area under the folder fields: the
 //    checkboxes two to a row, the report's with its button, then the
-//    caption's pieces in one line with "Personalizar leyenda…", which
-//    opens the "Leyenda" dialog;
-//  - the last source, destination, options, caption and report settings
-//    are remembered per user
+//    caption's pieces and the band's choices in one line with
+//    "Personalizar leyenda…", which opens the "Leyenda" dialog;
+//  - the last source, destination, options, caption, band (the logo by
+//    its path, see ajustes.h) and report settings are remembered per user
 //    (QSettings) and filled in at the next start, even a folder gone since;
 //  - a folder dropped from the file manager onto a field fills it, dropped
 //    anywhere else it fills the source; a dropped file stands for its
@@ -93,6 +97,7 @@
 
 #include <QObject>
 
+#include "app/ajustes.h"
 #include "app/variable_texto.h"
 #include "informe/informe_pdf.h"
 #include "lote/informe_pdf.h"
@@ -138,6 +143,7 @@ class AppDron : public QObject {
   // choices apply to the next run and are remembered once accepted.
   void personalizar_leyenda();
   const stamping::OpcionesLeyenda& leyenda() const { return leyenda_; }
+  const BandaVentana& banda() const { return banda_; }
   // Opens the "Informe PDF" dialog (dialogo_informe.h) over the window;
   // its settings apply to the next run's report and are remembered once
   // accepted.
@@ -156,7 +162,7 @@ class AppDron : public QObject {
   QCheckBox* chk_mapa = nullptr;       // "Guardar mapa (KML)"
   QCheckBox* chk_informe = nullptr;    // "Generar informe PDF"
   QPushButton* btn_informe = nullptr;  // "Personalizar informe…"
-  QLabel* lbl_leyenda = nullptr;       // the caption's pieces in one line
+  QLabel* lbl_leyenda = nullptr;       // the caption's pieces and band in one line
   QPushButton* btn_leyenda = nullptr;  // "Personalizar leyenda…"
   QLabel* lbl_estado = nullptr;
   QProgressBar* progreso = nullptr;
@@ -202,7 +208,7 @@ class AppDron : public QObject {
   void informar_fallo_carpeta(const QString& que, const lote::ErrorCarpeta& error);
   void habilitar_formulario(bool habilitado);
   void crear_opciones(QGridLayout* rejilla);
-  void poner_leyenda(const stamping::OpcionesLeyenda& leyenda);
+  void poner_leyenda(const stamping::OpcionesLeyenda& leyenda, const BandaVentana& banda);
   void mostrar_resumen_leyenda();
   void recordar_rutas() const;
   bool soltar_carpeta(QObject* objeto, QEvent* evento);
@@ -236,6 +242,7 @@ class AppDron : public QObject {
   std::optional<lote::Ritmo> ritmo_;
   std::chrono::steady_clock::time_point restante_puesto_;  // when restante_ was set
   stamping::OpcionesLeyenda leyenda_;  // what the next run's captions say
+  BandaVentana banda_;                 // and the band they sit on
   informe::OpcionesInforme informe_;   // the next run's report, if it asks for one
 
   // The run in progress, if any: its thread, its stop request, and what the

@@ -40,9 +40,12 @@
 #include <QWidget>
 
 #include "app/ajustes.h"
+#include "app/dialogo_leyenda.h"
 #include "app/dialogos.h"
+#include "app/dialogos_prueba.h"
 #include "app/senales.h"
 #include "archivos/archivo.h"
+#include "estampado/logotipo.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
 #include "lote/prueba_util.h"
@@ -54,27 +57,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lote::prueba;  // fixtures: folders and photos made on the fly
 
-struct Caja {
-  QString tipo, titulo, texto, detalles, accion;
-};
-
-// Answers the folder chooser from a script (an empty answer is a cancel) and
-// records every message box instead of showing it.
-class DialogosFalsos : public Dialogos {
- public:
-  QString elegir_carpeta() override { return respuestas.isEmpty() ? QString() : respuestas.takeFirst(); }
-  void aviso(const QString& t, const QString& x) override { cajas.push_back({"aviso", t, x, {}, {}}); }
-  bool informacion(const QString& t, const QString& x, const QString& d,
-                   const QString& a) override {
-    cajas.push_back({"informacion", t, x, d, a});
-    return abrir_carpeta;
-  }
-  void error(const QString& t, const QString& x) override { cajas.push_back({"error", t, x, {}, {}}); }
-
-  QStringList respuestas;
-  std::vector<Caja> cajas;
-  bool abrir_carpeta = false;  // the closing box's answer
-};
+using prueba::Caja;
+using prueba::DialogosFalsos;
 
 // Collects what is written to std::cerr while it lives.
 class CapturaCerr {
@@ -228,6 +212,17 @@ class AppDronTest : public QObject {
     root_.reset();
   }
 
+ private:
+  // The window closed and opened again, as at the next start.
+  void arrancar_de_nuevo() {
+    root_->close();
+    app_.reset();
+    root_ = std::make_unique<QWidget>();
+    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+  }
+
+ private slots:
+
   void StartsIdleWithTheFixedTexts() {
     QCOMPARE(root_->windowTitle(), QString("Peltaron | Mirelvo"));
     QCOMPARE(root_->size(), QSize(700, 450));
@@ -250,10 +245,7 @@ class AppDronTest : public QObject {
     app_->ruta_origen.set("/tarjeta/DCIM");
     app_->ruta_destino.set("/ya/no/existe");
     app_->chk_subcarpetas->setChecked(true);
-    root_->close();
-    app_.reset();
-    root_ = std::make_unique<QWidget>();
-    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    arrancar_de_nuevo();
     QCOMPARE(app_->ruta_origen.get(), QString("/tarjeta/DCIM"));
     QCOMPARE(app_->ent_dest->text(), QString("/ya/no/existe"));
     QVERIFY(app_->chk_subcarpetas->isChecked());
@@ -382,10 +374,7 @@ class AppDronTest : public QObject {
     QVERIFY(stamping::prueba::leer(destino / "overlay/dron_overlay.jpg") ==
             stamping::prueba::leer(referencia / "dron_overlay.jpg"));
 
-    root_->close();
-    app_.reset();
-    root_ = std::make_unique<QWidget>();
-    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    arrancar_de_nuevo();
     QCOMPARE(app_->leyenda(), elegida);
   }
 
@@ -425,6 +414,118 @@ class AppDronTest : public QObject {
       QWidget otra;
       AppDron app(&otra, &dialogos_);
       QCOMPARE(app.leyenda(), c.esperada);
+    }
+  }
+
+  // The band's place, size and logo chosen in the "Leyenda" dialog: the
+  // next run's copies are those the batch makes with them (the logo read
+  // from its file), the line under the fields names them, and they come
+  // back at the next start.
+  void LaBandaElegidaSeUsaYSeRecuerda() {
+    CarpetaTemporal origen, destino, referencia, logos;
+    escribir(origen / "dron.jpg", foto_con_xmp(640, 512, "+46.8427776", "-91.9942994"));
+    escribir(logos / "empresa.png", prueba::logotipo_png(120, 60));
+    app_->ruta_origen.set(ruta(origen.ruta()));
+    app_->ruta_destino.set(ruta(destino.ruta()));
+    const QString logo = ruta(logos / "empresa.png");
+    QCOMPARE(app_->banda(), BandaVentana{});
+
+    QDialog* d = abrir_dialogo(app_->btn_leyenda, root_.get(), "dlg_leyenda");
+    QVERIFY(d);
+    d->findChild<QComboBox*>("cmb_banda")->setCurrentIndex(1);
+    d->findChild<QComboBox*>("cmb_tamano")->setCurrentIndex(1);
+    dialogos_.logotipos << logo;
+    QTest::mouseClick(d->findChild<QPushButton*>("btn_logo"), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>("botones")->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!root_->findChild<QDialog*>("dlg_leyenda"));
+    const BandaVentana elegida{stamping::PosicionBanda::kArriba, stamping::TamanoBanda::kGrande, logo};
+    QCOMPARE(app_->banda(), elegida);
+    QVERIFY2(app_->lbl_leyenda->toolTip().startsWith(QString::fromUtf8(
+                 "Leyenda: posición, altitud, altitud relativa, crédito; banda arriba, grande, "
+                 "logotipo empresa.png\n")),
+             qPrintable(app_->lbl_leyenda->toolTip()));
+
+    procesar(*app_);
+    QVERIFY(dialogos_.cajas.size() == 1 && dialogos_.cajas[0].titulo == "Hecho");
+    stamping::OpcionesCopia copia;
+    copia.banda = opciones_banda(elegida, stamping::Logotipo::leer(logos / "empresa.png"));
+    QVERIFY(lote::estampar_foto(origen.ruta(), "dron.jpg", lote::kCopyright, referencia.ruta(),
+                                fuentes_de_prueba(), "dron_overlay.jpg", {}, {}, copia)
+                .hecho);
+    QVERIFY(stamping::prueba::leer(destino / "overlay/dron_overlay.jpg") ==
+            stamping::prueba::leer(referencia / "dron_overlay.jpg"));
+
+    arrancar_de_nuevo();
+    QCOMPARE(app_->banda(), elegida);
+  }
+
+  // The logo is read again at the run's start: one that can't be read any
+  // more (changed since it was chosen, or gone) is refused by a box that
+  // names it and says why, before anything is made. A remembered logo gone
+  // since is kept, so that the user hears of it.
+  void UnLogotipoQueYaNoSeLeeSeRechazaAlEmpezar() {
+    CarpetaTemporal origen, destino, logos;
+    escribir_foto(origen / "a.jpg");
+    escribir(logos / "empresa.png", prueba::logotipo_png(20, 10));
+    const struct {
+      const char* archivo;
+      const char* contenido;  // null: the file is gone
+      const char* motivo;
+    } casos[] = {
+        {"empresa.png", "<html>empresa</html>", "no es una imagen PNG ni JPEG"},
+        {"no_esta.png", nullptr, "no se pudo abrir"},
+    };
+    for (const auto& c : casos) {
+      const QString logo = ruta(logos / c.archivo);
+      {
+        QSettings ajustes;
+        ajustes.setValue("banda/logo", logo);
+      }
+      QWidget otra;
+      AppDron app(&otra, &dialogos_);
+      QCOMPARE(app.banda().logo, logo);
+      if (c.contenido != nullptr) escribir(logos / c.archivo, c.contenido);
+      app.ruta_origen.set(ruta(origen.ruta()));
+      app.ruta_destino.set(ruta(destino.ruta()));
+      dialogos_.cajas.clear();
+      CapturaCerr cerr;
+      procesar(app);
+      QVERIFY(!app.en_marcha());
+      QCOMPARE(dialogos_.cajas.size(), 1u);
+      QCOMPARE(dialogos_.cajas[0].tipo, QString("aviso"));
+      QCOMPARE(dialogos_.cajas[0].titulo, QString("Logotipo"));
+      const QString texto = dialogos_.cajas[0].texto;
+      QVERIFY2(texto.startsWith(QString("No se puede leer el logotipo: ") + c.motivo), qPrintable(texto));
+      QVERIFY2(texto.endsWith('\n' + logo), qPrintable(texto));
+      QVERIFY(QString::fromStdString(cerr.texto()).contains(texto));
+      QVERIFY(!fs::exists(stamping::prueba::ruta_fs(destino / "overlay")));
+      QVERIFY(app.btn_inicio->isEnabled());
+    }
+  }
+
+  // The band's choices saved by another version, or edited by hand: a word
+  // this version does not know reads as the default.
+  void UnaBandaGuardadaRaraSeLeeConSentido() {
+    const struct {
+      const char* posicion;
+      const char* tamano;
+      BandaVentana esperada;
+    } casos[] = {
+        {"arriba", "grande", {stamping::PosicionBanda::kArriba, stamping::TamanoBanda::kGrande, {}}},
+        {"lateral", "enorme", {}},
+        {"Arriba", "GRANDE", {}},
+        {"", "grande", {{}, stamping::TamanoBanda::kGrande, {}}},
+    };
+    for (const auto& c : casos) {
+      QSettings ajustes;
+      ajustes.setValue("banda/posicion", c.posicion);
+      ajustes.setValue("banda/tamano", c.tamano);
+      ajustes.sync();
+      QCOMPARE(leer_ajustes().banda, c.esperada);
+      QWidget otra;
+      AppDron app(&otra, &dialogos_);
+      QCOMPARE(app.banda(), c.esperada);
     }
   }
 
@@ -562,10 +663,7 @@ class AppDronTest : public QObject {
              QString::fromUtf8("1 foto sin posición no está en el mapa\n"));
     QVERIFY(leer_ajustes().guardar_mapa);
 
-    root_->close();
-    app_.reset();
-    root_ = std::make_unique<QWidget>();
-    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    arrancar_de_nuevo();
     QVERIFY(app_->chk_mapa->isChecked());
   }
 
@@ -635,10 +733,7 @@ class AppDronTest : public QObject {
              QString::fromUtf8("Se han procesado 2 imágenes.\nInforme PDF guardado en ") +
                  ruta(informe_pdf));
 
-    root_->close();
-    app_.reset();
-    root_ = std::make_unique<QWidget>();
-    app_ = std::make_unique<AppDron>(root_.get(), &dialogos_);
+    arrancar_de_nuevo();
     QVERIFY(app_->chk_informe->isChecked());
     const informe::OpcionesInforme& o = app_->opciones_informe();
     QCOMPARE(std::tie(o.titulo, o.autor, o.papel, o.fotos_por_pagina),

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogos.h"
+#include "estampado/logotipo.h"
 #include "leyenda/texto.h"
 #include "lote/lote.h"
 #include "lote/paralelo.h"
@@ -25,6 +27,8 @@ namespace {
 
 using stamping::FormatoCoordenadas;
 using stamping::OpcionesLeyenda;
+using stamping::PosicionBanda;
+using stamping::TamanoBanda;
 using stamping::UnidadAltitud;
 
 // The preview's place: a photo of 3:2 or 4:3 fills most of it.
@@ -39,9 +43,24 @@ QCheckBox* casilla(const char* texto, const char* nombre, QWidget* padre) {
 
 QString de_utf8(const std::string& texto) { return QString::fromStdString(texto); }
 
+QString nombre_de_archivo(const QString& ruta) { return QFileInfo(ruta).fileName(); }
+
 }  // namespace
 
-QString resumen_leyenda(const OpcionesLeyenda& o) {
+LogotipoLeido leer_logotipo(const QString& ruta) {
+  try {
+    return {stamping::Logotipo::leer(bytes_de_ruta(ruta)), {}};
+  } catch (const stamping::ErrorLogotipo& e) {
+    return {nullptr, "No se puede leer el logotipo: " + de_utf8(e.what()) + '\n' + ruta};
+  }
+}
+
+stamping::OpcionesBanda opciones_banda(const BandaVentana& banda,
+                                       std::shared_ptr<const stamping::Logotipo> logo) {
+  return {.posicion = banda.posicion, .tamano = banda.tamano, .logo = std::move(logo)};
+}
+
+QString resumen_leyenda(const OpcionesLeyenda& o, const BandaVentana& banda) {
   QStringList piezas;
   const std::pair<bool, const char*> nombres[] = {
       {o.posicion, "posición"},    {o.altitud, "altitud"}, {o.altitud_relativa, "altitud relativa"},
@@ -55,12 +74,23 @@ QString resumen_leyenda(const OpcionesLeyenda& o) {
   if (o.posicion && o.coordenadas == FormatoCoordenadas::kGms) formatos << "GMS";
   if ((o.altitud || o.altitud_relativa) && o.unidades == UnidadAltitud::kPies) formatos << "pies";
   if (!formatos.isEmpty()) resumen += " (" + formatos.join(", ") + ")";
+  QStringList de_banda;
+  if (banda.posicion == PosicionBanda::kArriba) de_banda << "arriba";
+  if (banda.tamano == TamanoBanda::kGrande) de_banda << "grande";
+  QStringList eleccion;
+  if (!de_banda.isEmpty()) eleccion << "banda " + de_banda.join(", ");
+  if (!banda.logo.isEmpty()) eleccion << "logotipo " + nombre_de_archivo(banda.logo);
+  if (!eleccion.isEmpty()) resumen += "; " + eleccion.join(", ");
   return resumen;
 }
 
-DialogoLeyenda::DialogoLeyenda(const OpcionesLeyenda& actuales,
-                               lote::PeticionVistaPrevia carpetas, QWidget* padre)
-    : QDialog(padre), carpetas_(std::move(carpetas)) {
+DialogoLeyenda::DialogoLeyenda(const OpcionesLeyenda& actuales, const BandaVentana& banda,
+                               lote::PeticionVistaPrevia carpetas, QWidget* padre,
+                               Dialogos* dialogos)
+    : QDialog(padre),
+      dialogos_propios_(dialogos ? nullptr : std::make_unique<DialogosQt>(this)),
+      dialogos_(dialogos ? *dialogos : *dialogos_propios_),
+      carpetas_(std::move(carpetas)) {
   setObjectName("dlg_leyenda");
   setWindowTitle("Leyenda");
   auto* pila = new QVBoxLayout(this);
@@ -74,13 +104,16 @@ DialogoLeyenda::DialogoLeyenda(const OpcionesLeyenda& actuales,
   auto* formatos = new QGroupBox("Formato", this);
   crear_formatos(new QGridLayout(formatos));
   izquierda->addWidget(formatos);
+  auto* logotipo = new QGroupBox("Logotipo", this);
+  crear_logotipo(new QGridLayout(logotipo));
+  izquierda->addWidget(logotipo);
   izquierda->addStretch(1);
   auto* derecha = new QVBoxLayout;
   fila->addLayout(derecha);
   crear_vista(derecha);
   crear_botones(pila);
 
-  mostrar(actuales);
+  mostrar(actuales, banda);
   try {
     generador_ = std::make_unique<lote::GeneradorVistaPrevia>(
         [this](uint64_t, lote::VistaPrevia vista) {
@@ -127,21 +160,76 @@ void DialogoLeyenda::crear_piezas(QGridLayout* rejilla) {
 
 void DialogoLeyenda::crear_formatos(QGridLayout* rejilla) {
   QWidget* grupo = rejilla->parentWidget();
-  cmb_coordenadas_ = new QComboBox(grupo);
-  cmb_coordenadas_->setObjectName("cmb_coordenadas");
-  cmb_coordenadas_->addItem("Como están en la foto");
-  cmb_coordenadas_->addItem("Grados, minutos y segundos");
-  cmb_unidades_ = new QComboBox(grupo);
-  cmb_unidades_->setObjectName("cmb_unidades");
-  cmb_unidades_->addItem("Metros, como en la foto");
-  cmb_unidades_->addItem("Pies");
-  rejilla->addWidget(new QLabel("Coordenadas:", grupo), 0, 0);
-  rejilla->addWidget(cmb_coordenadas_, 0, 1);
-  rejilla->addWidget(new QLabel("Altitudes:", grupo), 1, 0);
-  rejilla->addWidget(cmb_unidades_, 1, 1);
-  for (QComboBox* c : {cmb_coordenadas_, cmb_unidades_}) {
-    connect(c, &QComboBox::currentIndexChanged, this, &DialogoLeyenda::cambio);
+  // Each row: its label, and the combo's name and two choices, the first
+  // the default.
+  const struct {
+    const char* etiqueta;
+    const char* nombre;
+    const char* opciones[2];
+    QComboBox*& combo;
+  } filas[] = {
+      {"Coordenadas:", "cmb_coordenadas", {"Como están en la foto", "Grados, minutos y segundos"},
+       cmb_coordenadas_},
+      {"Altitudes:", "cmb_unidades", {"Metros, como en la foto", "Pies"}, cmb_unidades_},
+      {"Banda:", "cmb_banda", {"Abajo", "Arriba"}, cmb_banda_},
+      {"Tamaño:", "cmb_tamano", {"Normal", "Grande"}, cmb_tamano_},
+  };
+  int fila = 0;
+  for (const auto& f : filas) {
+    f.combo = new QComboBox(grupo);
+    f.combo->setObjectName(f.nombre);
+    for (const char* opcion : f.opciones) f.combo->addItem(QString::fromUtf8(opcion));
+    rejilla->addWidget(new QLabel(QString::fromUtf8(f.etiqueta), grupo), fila, 0);
+    rejilla->addWidget(f.combo, fila++, 1);
+    connect(f.combo, &QComboBox::currentIndexChanged, this, &DialogoLeyenda::cambio);
   }
+  cmb_tamano_->setToolTip(QString::fromUtf8("Grande: la banda 1,6 veces más alta, para fotos pequeñas."));
+}
+
+void DialogoLeyenda::crear_logotipo(QGridLayout* rejilla) {
+  QWidget* grupo = rejilla->parentWidget();
+  lbl_logo_ = new QLabel(grupo);
+  lbl_logo_->setObjectName("lbl_logo");
+  lbl_logo_->setTextFormat(Qt::PlainText);
+  // A long name wraps instead of widening the dialog; the whole path is in
+  // its tooltip.
+  lbl_logo_->setWordWrap(true);
+  lbl_logo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* elegir = new QPushButton("Logotipo…", grupo);
+  elegir->setObjectName("btn_logo");
+  elegir->setAutoDefault(false);
+  elegir->setToolTip("Una imagen PNG (con su transparencia) o JPEG, a la izquierda de la banda.");
+  connect(elegir, &QPushButton::clicked, this, &DialogoLeyenda::elegir_logotipo);
+  btn_quitar_logo_ = new QPushButton("Quitar", grupo);
+  btn_quitar_logo_->setObjectName("btn_quitar_logo");
+  btn_quitar_logo_->setAutoDefault(false);
+  connect(btn_quitar_logo_, &QPushButton::clicked, this, [this] {
+    poner_logotipo({}, {});
+    cambio();
+  });
+  rejilla->addWidget(lbl_logo_, 0, 0, 1, 3);
+  rejilla->addWidget(elegir, 1, 0);
+  rejilla->addWidget(btn_quitar_logo_, 1, 1);
+  rejilla->setColumnStretch(2, 1);
+}
+
+void DialogoLeyenda::elegir_logotipo() {
+  const QString ruta = dialogos_.elegir_logotipo();
+  if (ruta.isEmpty()) return;
+  LogotipoLeido leido = leer_logotipo(ruta);
+  if (!leido.logo) return dialogos_.aviso(kTituloLogotipo, leido.problema);
+  poner_logotipo(ruta, std::move(leido));
+  cambio();
+}
+
+void DialogoLeyenda::poner_logotipo(const QString& ruta, LogotipoLeido leido) {
+  ruta_logo_ = ruta;
+  logo_ = std::move(leido.logo);
+  problema_logo_ = std::move(leido.problema);
+  lbl_logo_->setText(ruta.isEmpty() ? QString("Sin logotipo")
+                                    : partir_palabras_largas(nombre_de_archivo(ruta)));
+  lbl_logo_->setToolTip(ruta);
+  btn_quitar_logo_->setEnabled(!ruta.isEmpty());
 }
 
 void DialogoLeyenda::crear_vista(QBoxLayout* columna) {
@@ -183,7 +271,7 @@ void DialogoLeyenda::crear_botones(QBoxLayout* pila) {
   pila->addLayout(fila);
 }
 
-void DialogoLeyenda::mostrar(const OpcionesLeyenda& o) {
+void DialogoLeyenda::mostrar(const OpcionesLeyenda& o, const BandaVentana& banda) {
   mostrando_ = true;
   chk_posicion_->setChecked(o.posicion);
   chk_altitud_->setChecked(o.altitud);
@@ -196,11 +284,14 @@ void DialogoLeyenda::mostrar(const OpcionesLeyenda& o) {
   ent_texto_->setEnabled(o.texto_propio);
   cmb_coordenadas_->setCurrentIndex(o.coordenadas == FormatoCoordenadas::kGms ? 1 : 0);
   cmb_unidades_->setCurrentIndex(o.unidades == UnidadAltitud::kPies ? 1 : 0);
+  cmb_banda_->setCurrentIndex(banda.posicion == PosicionBanda::kArriba ? 1 : 0);
+  cmb_tamano_->setCurrentIndex(banda.tamano == TamanoBanda::kGrande ? 1 : 0);
+  poner_logotipo(banda.logo, banda.logo.isEmpty() ? LogotipoLeido{} : leer_logotipo(banda.logo));
   mostrando_ = false;
 }
 
 void DialogoLeyenda::restablecer() {
-  mostrar(OpcionesLeyenda{});
+  mostrar(OpcionesLeyenda{}, BandaVentana{});
   cambio();
 }
 
@@ -220,6 +311,12 @@ OpcionesLeyenda DialogoLeyenda::opciones() const {
   return o;
 }
 
+BandaVentana DialogoLeyenda::banda() const {
+  return {.posicion = cmb_banda_->currentIndex() == 1 ? PosicionBanda::kArriba : PosicionBanda::kAbajo,
+          .tamano = cmb_tamano_->currentIndex() == 1 ? TamanoBanda::kGrande : TamanoBanda::kNormal,
+          .logo = ruta_logo_};
+}
+
 std::optional<std::string> DialogoLeyenda::problema_del_texto() {
   if (!chk_texto_->isChecked()) return std::nullopt;
   const std::string texto = ent_texto_->text().toStdString();
@@ -232,10 +329,13 @@ void DialogoLeyenda::cambio() {
   if (mostrando_) return;
   const std::optional<std::string> problema = problema_del_texto();
   botones_->button(QDialogButtonBox::Ok)->setEnabled(!problema);
-  lbl_aviso_->setText(problema ? de_utf8(*problema) : QString());
+  // The text's problem blocks "Aceptar"; the logo's only says that the run
+  // will refuse it.
+  lbl_aviso_->setText(problema ? de_utf8(*problema) : problema_logo_);
   if (problema || !generador_) return;
   lote::PeticionVistaPrevia peticion = carpetas_;
   peticion.leyenda = opciones();
+  peticion.banda = opciones_banda(banda(), logo_);
   const qreal escala = devicePixelRatioF();
   peticion.ancho = static_cast<int>(kAnchoVista * escala);
   peticion.alto = static_cast<int>(kAltoVista * escala);

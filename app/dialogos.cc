@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,12 @@ bool mostrar_caja(QWidget* padre, QMessageBox::Icon icono, const QString& titulo
 }
 
 }  // namespace
+
+std::string bytes_de_ruta(const QString& ruta) {
+  return QDir::toNativeSeparators(ruta).toStdString();
+}
+
+QString texto_de_ruta(const std::string& ruta) { return QString::fromStdString(ruta); }
 
 QString partir_palabras_largas(const QString& texto) {
   constexpr int kTramo = 40;
@@ -56,6 +63,12 @@ QDialogButtonBox* botones_aceptar_cancelar(QDialog* dialogo) {
 }
 
 QString DialogosQt::elegir_carpeta() { return QFileDialog::getExistingDirectory(padre_); }
+
+QString DialogosQt::elegir_logotipo() {
+  return QFileDialog::getOpenFileName(padre_, "Logotipo", {},
+                                      QString::fromUtf8("Imágenes (*.png *.jpg *.jpeg);;"
+                                                        "Todos los archivos (*)"));
+}
 
 void DialogosQt::aviso(const QString& titulo, const QString& texto) {
   mostrar_caja(padre_, QMessageBox::Warning, titulo, texto);
