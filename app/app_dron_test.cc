@@ -424,10 +424,10 @@ class AppDronTest : public QObject {
   void LaBandaElegidaSeUsaYSeRecuerda() {
     CarpetaTemporal origen, destino, referencia, logos;
     escribir(origen / "dron.jpg", foto_con_xmp(640, 512, "+46.8427776", "-91.9942994"));
-    escribir(logos / "empresa.png", prueba::logotipo_png(120, 60));
+    escribir(logos / "acme.png", prueba::logotipo_png(120, 60));
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
-    const QString logo = ruta(logos / "empresa.png");
+    const QString logo = ruta(logos / "acme.png");
     QCOMPARE(app_->banda(), BandaVentana{});
 
     QDialog* d = abrir_dialogo(app_->btn_leyenda, root_.get(), "dlg_leyenda");
@@ -443,13 +443,20 @@ class AppDronTest : public QObject {
     QCOMPARE(app_->banda(), elegida);
     QVERIFY2(app_->lbl_leyenda->toolTip().startsWith(QString::fromUtf8(
                  "Leyenda: posición, altitud, altitud relativa, crédito; banda arriba, grande, "
-                 "logotipo empresa.png\n")),
+                 "logotipo acme.png\n")),
              qPrintable(app_->lbl_leyenda->toolTip()));
+    // The line keeps the band's choices whole and shortens the caption's.
+    const QString linea = app_->lbl_leyenda->text();
+    QVERIFY2(linea.startsWith("Leyenda: ") &&
+                 linea.endsWith(QString::fromUtf8("…; banda arriba, grande, logotipo acme.png")),
+             qPrintable(linea));
+    QVERIFY(app_->lbl_leyenda->fontMetrics().horizontalAdvance(linea) <=
+            app_->lbl_leyenda->contentsRect().width());
 
     procesar(*app_);
     QVERIFY(dialogos_.cajas.size() == 1 && dialogos_.cajas[0].titulo == "Hecho");
     stamping::OpcionesCopia copia;
-    copia.banda = opciones_banda(elegida, stamping::Logotipo::leer(logos / "empresa.png"));
+    copia.banda = opciones_banda(elegida, stamping::Logotipo::leer(logos / "acme.png"));
     QVERIFY(lote::estampar_foto(origen.ruta(), "dron.jpg", lote::kCopyright, referencia.ruta(),
                                 fuentes_de_prueba(), "dron_overlay.jpg", {}, {}, copia)
                 .hecho);
