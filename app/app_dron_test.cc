@@ -44,6 +44,7 @@
 #include "app/dialogos.h"
 #include "app/dialogos_prueba.h"
 #include "app/senales.h"
+#include "app/texto_estado.h"
 #include "archivos/archivo.h"
 #include "estampado/logotipo.h"
 #include "lote/lote.h"
@@ -1186,6 +1187,29 @@ class AppDronTest : public QObject {
       QCOMPARE(maximo, corrida.maximo);
       QCOMPARE(valor, corrida.valor_al_empezar);
       QCOMPARE(app_->progreso->value(), corrida.valor_al_final);
+    }
+  }
+
+  // The caption's line always fits: the band's part whole while it takes
+  // at most three quarters of it, shortened in the middle past that (a
+  // long logo name); the caption's shortened at its end to what is left.
+  void ElResumenCabeEnSuLinea() {
+    const QFontMetrics medidas = app_->lbl_leyenda->fontMetrics();
+    const QString leyenda = QString::fromUtf8("Leyenda: posición, altitud, altitud relativa, crédito");
+    const int ancho = medidas.horizontalAdvance(leyenda);  // room for the caption's alone
+    const QString corta = "banda arriba";
+    const QString larga = "logotipo " + QString(200, 'x') + ".png";
+    QCOMPARE(texto_resumen(leyenda, {}, medidas, ancho), leyenda);
+    QCOMPARE(texto_resumen(leyenda, {}, medidas, ancho / 2), medidas.elidedText(leyenda, Qt::ElideRight, ancho / 2));
+    const QString con_corta = texto_resumen(leyenda, corta, medidas, ancho);
+    QVERIFY2(con_corta.endsWith(QString::fromUtf8("…; ") + corta), qPrintable(con_corta));
+    const QString con_larga = texto_resumen(leyenda, larga, medidas, ancho);
+    // One ellipsis ends the caption's part, one is in the middle of the band's.
+    QVERIFY2(con_larga.contains(QString::fromUtf8("…; logotipo x")) && con_larga.endsWith("x.png") &&
+                 con_larga.count(QChar(0x2026)) == 2,
+             qPrintable(con_larga));
+    for (const QString& texto : {con_corta, con_larga}) {
+      QVERIFY(medidas.horizontalAdvance(texto) <= ancho);
     }
   }
 
