@@ -289,17 +289,18 @@ void AppDron::crear_opciones(QGridLayout* rejilla) {
 void AppDron::poner_leyenda(const stamping::OpcionesLeyenda& leyenda, const BandaVentana& banda) {
   leyenda_ = leyenda;
   banda_ = banda;
-  // The logo by its whole path in the tooltip.
-  lbl_leyenda->setToolTip(resumen_leyenda(leyenda_, banda_) +
+  // Whole in the tooltip, the logo by its whole path.
+  const QString de_banda = resumen_banda(banda_);
+  lbl_leyenda->setToolTip(resumen_leyenda(leyenda_) + (de_banda.isEmpty() ? "" : "; " + de_banda) +
                           (banda_.logo.isEmpty() ? QString() : '\n' + banda_.logo));
   mostrar_resumen_leyenda();
 }
 
-// The summary shortened at its end to the line's width; whole in its tooltip.
+// The summary shortened to the line's width; whole in its tooltip.
 void AppDron::mostrar_resumen_leyenda() {
   lbl_leyenda->ensurePolished();
-  lbl_leyenda->setText(lbl_leyenda->fontMetrics().elidedText(
-      resumen_leyenda(leyenda_, banda_), Qt::ElideRight, lbl_leyenda->contentsRect().width()));
+  lbl_leyenda->setText(texto_resumen(resumen_leyenda(leyenda_), resumen_banda(banda_),
+                                     lbl_leyenda->fontMetrics(), lbl_leyenda->contentsRect().width()));
 }
 
 void AppDron::personalizar_leyenda() {

@@ -44,6 +44,7 @@
 #include "app/dialogos.h"
 #include "app/dialogos_prueba.h"
 #include "app/senales.h"
+#include "app/texto_estado.h"
 #include "archivos/archivo.h"
 #include "estampado/logotipo.h"
 #include "lote/lote.h"
@@ -424,10 +425,10 @@ class AppDronTest : public QObject {
   void LaBandaElegidaSeUsaYSeRecuerda() {
     CarpetaTemporal origen, destino, referencia, logos;
     escribir(origen / "dron.jpg", foto_con_xmp(640, 512, "+46.8427776", "-91.9942994"));
-    escribir(logos / "empresa.png", prueba::logotipo_png(120, 60));
+    escribir(logos / "acme.png", prueba::logotipo_png(120, 60));
     app_->ruta_origen.set(ruta(origen.ruta()));
     app_->ruta_destino.set(ruta(destino.ruta()));
-    const QString logo = ruta(logos / "empresa.png");
+    const QString logo = ruta(logos / "acme.png");
     QCOMPARE(app_->banda(), BandaVentana{});
 
     QDialog* d = abrir_dialogo(app_->btn_leyenda, root_.get(), "dlg_leyenda");
@@ -443,13 +444,20 @@ class AppDronTest : public QObject {
     QCOMPARE(app_->banda(), elegida);
     QVERIFY2(app_->lbl_leyenda->toolTip().startsWith(QString::fromUtf8(
                  "Leyenda: posición, altitud, altitud relativa, crédito; banda arriba, grande, "
-                 "logotipo empresa.png\n")),
+                 "logotipo acme.png\n")),
              qPrintable(app_->lbl_leyenda->toolTip()));
+    // The line keeps the band's choices whole and shortens the caption's.
+    const QString linea = app_->lbl_leyenda->text();
+    QVERIFY2(linea.startsWith("Leyenda: ") &&
+                 linea.endsWith(QString::fromUtf8("…; banda arriba, grande, logotipo acme.png")),
+             qPrintable(linea));
+    QVERIFY(app_->lbl_leyenda->fontMetrics().horizontalAdvance(linea) <=
+            app_->lbl_leyenda->contentsRect().width());
 
     procesar(*app_);
     QVERIFY(dialogos_.cajas.size() == 1 && dialogos_.cajas[0].titulo == "Hecho");
     stamping::OpcionesCopia copia;
-    copia.banda = opciones_banda(elegida, stamping::Logotipo::leer(logos / "empresa.png"));
+    copia.banda = opciones_banda(elegida, stamping::Logotipo::leer(logos / "acme.png"));
     QVERIFY(lote::estampar_foto(origen.ruta(), "dron.jpg", lote::kCopyright, referencia.ruta(),
                                 fuentes_de_prueba(), "dron_overlay.jpg", {}, {}, copia)
                 .hecho);
@@ -1179,6 +1187,29 @@ class AppDronTest : public QObject {
       QCOMPARE(maximo, corrida.maximo);
       QCOMPARE(valor, corrida.valor_al_empezar);
       QCOMPARE(app_->progreso->value(), corrida.valor_al_final);
+    }
+  }
+
+  // The caption's line always fits: the band's part whole while it takes
+  // at most three quarters of it, shortened in the middle past that (a
+  // long logo name); the caption's shortened at its end to what is left.
+  void ElResumenCabeEnSuLinea() {
+    const QFontMetrics medidas = app_->lbl_leyenda->fontMetrics();
+    const QString leyenda = QString::fromUtf8("Leyenda: posición, altitud, altitud relativa, crédito");
+    const int ancho = medidas.horizontalAdvance(leyenda);  // room for the caption's alone
+    const QString corta = "banda arriba";
+    const QString larga = "logotipo " + QString(200, 'x') + ".png";
+    QCOMPARE(texto_resumen(leyenda, {}, medidas, ancho), leyenda);
+    QCOMPARE(texto_resumen(leyenda, {}, medidas, ancho / 2), medidas.elidedText(leyenda, Qt::ElideRight, ancho / 2));
+    const QString con_corta = texto_resumen(leyenda, corta, medidas, ancho);
+    QVERIFY2(con_corta.endsWith(QString::fromUtf8("…; ") + corta), qPrintable(con_corta));
+    const QString con_larga = texto_resumen(leyenda, larga, medidas, ancho);
+    // One ellipsis ends the caption's part, one is in the middle of the band's.
+    QVERIFY2(con_larga.contains(QString::fromUtf8("…; logotipo x")) && con_larga.endsWith("x.png") &&
+                 con_larga.count(QChar(0x2026)) == 2,
+             qPrintable(con_larga));
+    for (const QString& texto : {con_corta, con_larga}) {
+      QVERIFY(medidas.horizontalAdvance(texto) <= ancho);
     }
   }
 

@@ -60,7 +60,7 @@ stamping::OpcionesBanda opciones_banda(const BandaVentana& banda,
   return {.posicion = banda.posicion, .tamano = banda.tamano, .logo = std::move(logo)};
 }
 
-QString resumen_leyenda(const OpcionesLeyenda& o, const BandaVentana& banda) {
+QString resumen_leyenda(const OpcionesLeyenda& o) {
   QStringList piezas;
   const std::pair<bool, const char*> nombres[] = {
       {o.posicion, "posición"},    {o.altitud, "altitud"}, {o.altitud_relativa, "altitud relativa"},
@@ -74,14 +74,17 @@ QString resumen_leyenda(const OpcionesLeyenda& o, const BandaVentana& banda) {
   if (o.posicion && o.coordenadas == FormatoCoordenadas::kGms) formatos << "GMS";
   if ((o.altitud || o.altitud_relativa) && o.unidades == UnidadAltitud::kPies) formatos << "pies";
   if (!formatos.isEmpty()) resumen += " (" + formatos.join(", ") + ")";
+  return resumen;
+}
+
+QString resumen_banda(const BandaVentana& banda) {
   QStringList de_banda;
   if (banda.posicion == PosicionBanda::kArriba) de_banda << "arriba";
   if (banda.tamano == TamanoBanda::kGrande) de_banda << "grande";
   QStringList eleccion;
   if (!de_banda.isEmpty()) eleccion << "banda " + de_banda.join(", ");
   if (!banda.logo.isEmpty()) eleccion << "logotipo " + nombre_de_archivo(banda.logo);
-  if (!eleccion.isEmpty()) resumen += "; " + eleccion.join(", ");
-  return resumen;
+  return eleccion.join(", ");
 }
 
 DialogoLeyenda::DialogoLeyenda(const OpcionesLeyenda& actuales, const BandaVentana& banda,

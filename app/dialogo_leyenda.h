@@ -56,10 +56,12 @@ class Dialogos;
 
 // The caption's pieces in one short line for the main window:
 // "Leyenda: posición, altitud, altitud relativa, crédito", the formats
-// after them when they are not the default, then the band's choices that
-// are not: "; banda arriba, grande, logotipo empresa.png" (the logo by its
-// file's name).
-QString resumen_leyenda(const stamping::OpcionesLeyenda& opciones, const BandaVentana& banda = {});
+// after them when they are not the default.
+QString resumen_leyenda(const stamping::OpcionesLeyenda& opciones);
+// The band's choices that are not the default, for the same line:
+// "banda arriba, grande, logotipo empresa.png" (the logo by its file's
+// name); empty for the default band.
+QString resumen_banda(const BandaVentana& banda);
 
 // The logo file at `ruta` (a path as the window shows it), read. When it
 // can't be, `logo` is null and `problema` is the warning's text:

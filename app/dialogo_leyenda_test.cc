@@ -294,7 +294,7 @@ class DialogoLeyendaTest : public QObject {
   }
 
   // The main window's line names the pieces shown, and the formats when
-  // they are not the default.
+  // they are not the default; then the band's choices that are not.
   void ElResumenDeLaLeyenda() {
     QCOMPARE(resumen_leyenda({}),
              QString::fromUtf8("Leyenda: posición, altitud, altitud relativa, crédito"));
@@ -307,21 +307,19 @@ class DialogoLeyendaTest : public QObject {
     o.posicion = o.fecha = o.texto_propio = false;
     QCOMPARE(resumen_leyenda(o), QString::fromUtf8("Leyenda: vacía"));
 
-    // The band's choices after the caption's, only those not the default.
+    // The band's choices, only those not the default.
     const QString logo = QString::fromUtf8("/home/ana/Logotipos/empresa ñ.png");
     const struct {
       BandaVentana banda;
       const char* resumen;
     } bandas[] = {
-        {{}, "Leyenda: posición, altitud, altitud relativa, crédito"},
-        {{PosicionBanda::kArriba, {}, {}}, "Leyenda: posición, altitud, altitud relativa, crédito; banda arriba"},
-        {{{}, TamanoBanda::kGrande, {}}, "Leyenda: posición, altitud, altitud relativa, crédito; banda grande"},
-        {{{}, {}, logo}, "Leyenda: posición, altitud, altitud relativa, crédito; logotipo empresa ñ.png"},
-        {{PosicionBanda::kArriba, TamanoBanda::kGrande, logo},
-         "Leyenda: posición, altitud, altitud relativa, crédito; banda arriba, grande, logotipo "
-         "empresa ñ.png"},
+        {{}, ""},
+        {{PosicionBanda::kArriba, {}, {}}, "banda arriba"},
+        {{{}, TamanoBanda::kGrande, {}}, "banda grande"},
+        {{{}, {}, logo}, "logotipo empresa ñ.png"},
+        {{PosicionBanda::kArriba, TamanoBanda::kGrande, logo}, "banda arriba, grande, logotipo empresa ñ.png"},
     };
-    for (const auto& b : bandas) QCOMPARE(resumen_leyenda({}, b.banda), QString::fromUtf8(b.resumen));
+    for (const auto& b : bandas) QCOMPARE(resumen_banda(b.banda), QString::fromUtf8(b.resumen));
   }
 };
 
