@@ -61,6 +61,7 @@ constexpr int64_t kLimiteCoordenada = int64_t{1} << 60;
 constexpr size_t kMaxBytesTexto = INT_MAX / 8;
 
 constexpr uint32_t kSinTinta = UINT32_MAX;
+constexpr uint32_t kSinMedir = kSinTinta - 1;
 
 // 26.6 fixed point to whole pixels; halves round up.
 int64_t redondear_26_6(int64_t v) { return (v + 32) >> 6; }
@@ -232,6 +233,25 @@ struct HashGlifo {
   }
 };
 
+// The ink boxes of the glyphs a catalogue measured at one size of one face,
+// kept so that laying out again at that size (every photo of a batch, at
+// the same few sizes) loads no glyph. A glyph's hinted box depends only on
+// the face, the size and the glyph, so a kept box is the one a fresh load
+// would give.
+struct MedidasTamano {
+  int tamano = 0;
+  uint64_t uso = 0;  // when it was last asked for, for evicting the oldest
+  std::unordered_map<uint32_t, Caja> tintas;  // at most kMaxGlifosPorTamano
+
+  // The ink of `glifo`, kept or else measured in `cara`, set to this size.
+  Caja tinta(FT_Face cara, uint32_t glifo) {
+    if (const auto it = tintas.find(glifo); it != tintas.end()) return it->second;
+    const Caja rect = medir_glifo(cara, glifo);
+    if (tintas.size() < kMaxGlifosPorTamano) tintas.emplace(glifo, rect);
+    return rect;
+  }
+};
+
 }  // namespace
 
 struct CatalogoFuentes::Impl {
@@ -242,6 +262,28 @@ struct CatalogoFuentes::Impl {
     // The same face unhinted and unscaled, in font units, for documents;
     // made on first use.
     FuenteHb documento;
+    std::vector<MedidasTamano> tamanos;  // at most kMaxTamanosMedidos
+
+    // The kept boxes of `tamano`, made room for if it is new by dropping
+    // the size least recently asked for.
+    MedidasTamano& medidas(int tamano, uint64_t ahora) {
+      auto it = std::find_if(tamanos.begin(), tamanos.end(),
+                             [&](const MedidasTamano& m) { return m.tamano == tamano; });
+      if (it == tamanos.end()) {
+        if (tamanos.size() < kMaxTamanosMedidos) {
+          it = tamanos.emplace(tamanos.end());
+        } else {
+          it = std::min_element(tamanos.begin(), tamanos.end(),
+                                [](const MedidasTamano& a, const MedidasTamano& b) {
+                                  return a.uso < b.uso;
+                                });
+          it->tintas.clear();
+        }
+        it->tamano = tamano;
+      }
+      it->uso = ahora;
+      return *it;
+    }
   };
 
   Impl(std::string ruta, bool fc) : ruta_fija(std::move(ruta)), usar_fontconfig(fc) {
@@ -303,6 +345,13 @@ struct CatalogoFuentes::Impl {
   std::string ruta_fija;
   bool usar_fontconfig;
   std::array<Ranura, 3> ranuras;  // indexed by OrigenFuente
+  uint64_t composiciones = 0;  // lines laid out so far: the sizes' clock
+  // While a line is laid out, each glyph id's index into its inks (kSinMedir
+  // until met), and the ids set: kept from line to line, and put back as
+  // each line ends, so that a caption neither allocates nor fills an entry
+  // for every glyph of the face.
+  std::vector<uint32_t> tinta_de;
+  std::vector<uint32_t> tocados;
 };
 
 struct LineaTexto::Impl {
@@ -378,6 +427,13 @@ std::unique_ptr<CatalogoFuentes> CatalogoFuentes::nuevo_del_sistema() {
   return std::make_unique<CatalogoFuentes>(kRutaFuente, true);
 }
 
+size_t CatalogoFuentes::glifos_medidos() const {
+  size_t n = 0;
+  for (const Impl::Ranura& r : impl_->ranuras)
+    for (const MedidasTamano& m : r.tamanos) n += m.tintas.size();
+  return n;
+}
+
 std::optional<uint32_t> CatalogoFuentes::primer_caracter_sin_glifo(std::string_view texto) {
   const Impl::Ranura* ranura = impl_->primera();
   FT_Face cara = ranura ? ranura->cara.get() : nullptr;
@@ -412,6 +468,7 @@ LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
   }
   FT_Face cara = ranura->cara.get();
   hb_ft_font_changed(ranura->fuente.get());
+  MedidasTamano& medidas = ranura->medidas(tamano, ++impl_->composiciones);
 
   auto linea = std::make_unique<LineaTexto::Impl>();
   linea->biblioteca = impl_->biblioteca.get();
@@ -420,11 +477,21 @@ LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
   linea->tamano = tamano;
   const int64_t base = redondear_26_6(cara->size->metrics.ascender);
 
-  // Each distinct glyph is loaded once, so measuring is linear in the text
-  // and bounded by the face's glyph count in FreeType work.
-  constexpr uint32_t kSinMedir = kSinTinta - 1;
-  std::vector<uint32_t> tinta_de(static_cast<size_t>(std::max<FT_Long>(cara->num_glyphs, 0)),
-                                 kSinMedir);
+  // Each distinct glyph is measured once, so measuring is linear in the text
+  // and bounded by the face's glyph count in FreeType work; a glyph
+  // measured before at this size is not loaded at all.
+  const auto glifos_cara = static_cast<size_t>(std::max<FT_Long>(cara->num_glyphs, 0));
+  std::vector<uint32_t>& tinta_de = impl_->tinta_de;
+  std::vector<uint32_t>& tocados = impl_->tocados;
+  if (tinta_de.size() < glifos_cara) tinta_de.resize(glifos_cara, kSinMedir);
+  struct Reponer {
+    std::vector<uint32_t>& tinta_de;
+    std::vector<uint32_t>& tocados;
+    ~Reponer() {
+      for (const uint32_t glifo : tocados) tinta_de[glifo] = kSinMedir;
+      tocados.clear();
+    }
+  } reponer{tinta_de, tocados};
   int64_t pluma_x = 0, pluma_y = 0;
   bool con_tinta = false;
 
@@ -455,9 +522,10 @@ LineaTexto CatalogoFuentes::componer(std::string_view texto, int tamano_px) {
     for (unsigned i = 0; i < n; ++i) {
       const uint32_t glifo = info[i].codepoint;
       uint32_t tinta = kSinTinta;
-      if (glifo < tinta_de.size()) {
+      if (glifo < glifos_cara) {
         if (tinta_de[glifo] == kSinMedir) {
-          const Caja rect = medir_glifo(cara, glifo);
+          const Caja rect = medidas.tinta(cara, glifo);
+          tocados.push_back(glifo);
           tinta_de[glifo] =
               vacia(rect) ? kSinTinta : static_cast<uint32_t>(linea->tintas.size());
           if (!vacia(rect)) linea->tintas.push_back({glifo, rect});

@@ -13,6 +13,14 @@
 // in the process code page: UTF-8 in our programs (their manifest asks for
 // it), and the fixed path is plain ASCII anyway.
 //
+// Reuse. A catalogue keeps the ink box of each glyph it measured, by face,
+// size and glyph, so that a caption laid out again at a size used before
+// (each photo of a batch tries the same few sizes) loads no glyph to
+// measure it; the line is the same as a fresh catalogue's. It keeps them
+// for the kMaxTamanosMedidos sizes of each face asked for last, at most
+// kMaxGlifosPorTamano glyphs each; a glyph beyond that is measured every
+// time.
+//
 // Coordinates. The drawing point of a line is the left end of its ascender
 // line: the baseline lies one ascender (of the face at that size) below it.
 // `caja()` is the ink box of the shaped text relative to that point; a text
@@ -32,6 +40,7 @@
 #ifndef LEYENDA_TEXTO_H_
 #define LEYENDA_TEXTO_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +53,9 @@ struct FT_FaceRec_;  // FreeType's face, for a document renderer (cairo) to draw
 namespace stamping {
 
 inline constexpr int kTamanoIntegrado = 11;
+
+inline constexpr size_t kMaxTamanosMedidos = 8;
+inline constexpr size_t kMaxGlifosPorTamano = 512;
 
 // Arial Bold where Windows keeps it; on Linux usually absent, and fontconfig
 // finds the bold Arial-metric face instead.
@@ -129,6 +141,10 @@ class CatalogoFuentes {
   // Shapes `texto` (UTF-8; invalid bytes become U+FFFD) at `tamano_px`.
   // Throws std::runtime_error only if even the built-in face fails.
   LineaTexto componer(std::string_view texto, int tamano_px);
+
+  // How many glyph ink boxes the catalogue keeps for reuse, over all its
+  // faces and sizes: at most 3 * kMaxTamanosMedidos * kMaxGlifosPorTamano.
+  size_t glifos_medidos() const;
 
   // The first character of `texto` (UTF-8, as above) that the face the
   // caption is drawn with at any size from 1 up has no glyph for, so that

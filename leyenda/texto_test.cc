@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archivos/utf8.h"
 #include "leyenda/fuente_sistema.h"
 
 namespace stamping {
@@ -251,6 +252,69 @@ TEST(LineaTexto, LinesOfOneCatalogueKeepTheirOwnSize) {
   EXPECT_EQ(rect_de(m), rect_de(esperada));
   EXPECT_EQ(m.cobertura, esperada.cobertura);
   EXPECT_LT(pequena.rasterizar(0, 0, 1000, 100).alto, m.alto);
+}
+
+// The whole of what a line draws: its face, size, box and every pixel.
+void expect_misma_linea(const LineaTexto& linea, const LineaTexto& esperada) {
+  EXPECT_EQ(linea.origen(), esperada.origen());
+  EXPECT_EQ(linea.tamano_px(), esperada.tamano_px());
+  const Caja caja = esperada.caja();
+  ASSERT_EQ(linea.caja(), caja);
+  const auto ancho_img = static_cast<int>(caja.right + 4), alto_img = static_cast<int>(caja.bottom + 4);
+  const Mascara m = linea.rasterizar(2, 2, ancho_img, alto_img);
+  const Mascara e = esperada.rasterizar(2, 2, ancho_img, alto_img);
+  EXPECT_EQ(rect_de(m), rect_de(e));
+  EXPECT_EQ(m.cobertura, e.cobertura);
+}
+
+// The glyphs a catalogue measured at a size are not measured again there,
+// and a line laid out at a size used before, whichever sizes came between,
+// is the one a fresh catalogue lays out.
+TEST(LineaTexto, SizesUsedBeforeGiveTheLinesOfAFreshCatalogue) {
+  const int tamanos[] = {40, 12, 40, 25, 12, 0, 40, 25, 12};
+  const std::string textos[] = {kLeyenda, "AV Ta W.y | LAT: 46.8430 LON: -121.7591 | 2 450 m"};
+  for (const Cara& cara : caras()) {
+    SCOPED_TRACE(cara.nombre);
+    CatalogoFuentes catalogo(cara.ruta, cara.fontconfig);
+    for (const int tamano : tamanos) {
+      for (const std::string& texto : textos) {
+        SCOPED_TRACE(testing::Message() << tamano << " px: " << texto);
+        const LineaTexto linea = catalogo.componer(texto, tamano);
+        const size_t medidos = catalogo.glifos_medidos();
+        const LineaTexto otra_vez = catalogo.componer(texto, tamano);
+        EXPECT_GT(medidos, 0u);
+        EXPECT_EQ(catalogo.glifos_medidos(), medidos) << "nothing new to measure";
+        CatalogoFuentes nuevo(cara.ruta, cara.fontconfig);
+        const LineaTexto esperada = nuevo.componer(texto, tamano);
+        expect_misma_linea(linea, esperada);
+        expect_misma_linea(otra_vez, esperada);
+      }
+    }
+  }
+}
+
+// However many sizes and glyphs a catalogue meets, it keeps a bounded
+// number of boxes, and what it no longer keeps it measures again alike.
+TEST(CatalogoFuentes, KeepsABoundedNumberOfGlyphBoxes) {
+  std::string muchos;  // far more distinct glyphs than a size keeps
+  for (uint32_t cp = 0x21; cp < 0x250; ++cp) codificar_utf8(cp, muchos);
+  for (uint32_t cp = 0x400; cp < 0x460; ++cp) codificar_utf8(cp, muchos);
+  CatalogoFuentes catalogo(kDejaVu, false);
+  constexpr size_t kCota = kMaxTamanosMedidos * kMaxGlifosPorTamano;
+  const int primero = 10;
+  const int ultimo = primero + static_cast<int>(kMaxTamanosMedidos) + 2;
+  for (int tamano = primero; tamano <= ultimo; ++tamano) {
+    SCOPED_TRACE(tamano);
+    catalogo.componer(muchos, tamano);
+    EXPECT_LE(catalogo.glifos_medidos(), kCota);
+  }
+  EXPECT_EQ(catalogo.glifos_medidos(), kCota);
+  for (const int tamano : {primero, ultimo}) {
+    SCOPED_TRACE(tamano);
+    CatalogoFuentes nuevo(kDejaVu, false);
+    expect_misma_linea(catalogo.componer(muchos, tamano), nuevo.componer(muchos, tamano));
+    EXPECT_EQ(catalogo.glifos_medidos(), kCota);
+  }
 }
 
 TEST(LineaTexto, OddCharactersDrawAsTheirStandIns) {
