@@ -876,7 +876,10 @@ TEST(LogotipoEnLaBandaTest, SitioMezclaYMargenDeLaLeyenda) {
     const LineaTexto linea = componer_leyenda(prueba::fuentes_de_prueba(), c.texto, c.w, banner_h,
                                               x0 + ancho);
     if (c.que == std::string("cortada")) {
-      EXPECT_EQ(linea.tamano_px(), kTamanoMinimoLeyenda);
+      // The built-in face, where the system has no other, has one size.
+      if (linea.origen() != OrigenFuente::kIntegrada) {
+        EXPECT_EQ(linea.tamano_px(), kTamanoMinimoLeyenda);
+      }
       EXPECT_FALSE(deja_margen(c.w, banner_h, linea.caja(), x0 + ancho));
     } else if (linea.origen() != OrigenFuente::kIntegrada) {
       EXPECT_TRUE(deja_margen(c.w, banner_h, linea.caja(), x0 + ancho));
