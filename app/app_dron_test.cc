@@ -504,8 +504,8 @@ class AppDronTest : public QObject {
       QCOMPARE(dialogos_.cajas[0].tipo, QString("aviso"));
       QCOMPARE(dialogos_.cajas[0].titulo, QString("Logotipo"));
       const QString texto = dialogos_.cajas[0].texto;
-      QVERIFY2(texto.startsWith(QString("No se puede leer el logotipo: ") + c.motivo), qPrintable(texto));
-      QVERIFY2(texto.endsWith('\n' + logo), qPrintable(texto));
+      QVERIFY2(texto.startsWith("No se puede leer el logotipo: " + logo + ": " + c.motivo),
+               qPrintable(texto));
       QVERIFY(QString::fromStdString(cerr.texto()).contains(texto));
       QVERIFY(!fs::exists(stamping::prueba::ruta_fs(destino / "overlay")));
       QVERIFY(app.btn_inicio->isEnabled());

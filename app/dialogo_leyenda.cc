@@ -51,7 +51,7 @@ LogotipoLeido leer_logotipo(const QString& ruta) {
   try {
     return {stamping::Logotipo::leer(bytes_de_ruta(ruta)), {}};
   } catch (const stamping::ErrorLogotipo& e) {
-    return {nullptr, "No se puede leer el logotipo: " + de_utf8(e.what()) + '\n' + ruta};
+    return {nullptr, de_utf8(stamping::no_se_puede_leer_logotipo(ruta.toStdString(), e))};
   }
 }
 

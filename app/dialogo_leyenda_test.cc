@@ -257,8 +257,8 @@ class DialogoLeyendaTest : public QObject {
       const prueba::Caja& caja = dialogos.cajas[0];
       QCOMPARE(caja.tipo, QString("aviso"));
       QCOMPARE(caja.titulo, QString("Logotipo"));
-      QVERIFY2(caja.texto.startsWith("No se puede leer el logotipo: " + c.motivo), qPrintable(caja.texto));
-      QVERIFY2(caja.texto.endsWith('\n' + ruta), qPrintable(caja.texto));
+      QVERIFY2(caja.texto.startsWith("No se puede leer el logotipo: " + ruta + ": " + c.motivo),
+               qPrintable(caja.texto));
       QCOMPARE(d.banda(), buena);
       QCOMPARE(hijo<QLabel>(d, "lbl_logo")->text(), QString("empresa.png"));
       QVERIFY(aceptar_activo(d));
@@ -269,9 +269,9 @@ class DialogoLeyendaTest : public QObject {
     DialogoLeyenda sin(OpcionesLeyenda{}, perdida, desde(origen.ruta()), nullptr, &dialogos);
     QSignalSpy otras(&sin, &DialogoLeyenda::vista_previa_mostrada);
     QVERIFY(esperar(otras));
-    QVERIFY2(aviso(sin).startsWith("No se puede leer el logotipo: no se pudo abrir"),
+    QVERIFY2(aviso(sin).startsWith("No se puede leer el logotipo: " + perdida.logo +
+                                    ": no se pudo abrir"),
              qPrintable(aviso(sin)));
-    QVERIFY(aviso(sin).endsWith(perdida.logo));
     QCOMPARE(sin.banda(), perdida);
     QVERIFY(aceptar_activo(sin));
     QVERIFY(vista(sin) == vista_esperada(origen.ruta(), "a.jpg", {}));

@@ -49,3 +49,17 @@ mediana() {
   awk -v e="$1" -v c="$2" '$1 == e { print $c }' "$trabajo/tiempos" | sort -n |
     awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# The median, over rounds, of column `$3` of the k-th run labelled `$1`
+# divided by that of the k-th labelled `$2`: each run against its own
+# round's reference, so that a machine whose speed drifts between rounds
+# (a shared host's does, by far more than a few per cent) still compares
+# like with like.
+mediana_razon() {
+  awk -v e="$1" -v r="$2" -v c="$3" '
+    $1 == e { a[++na] = $c }
+    $1 == r { b[++nb] = $c }
+    END { for (i = 1; i <= na && i <= nb; i++) print a[i] / b[i] }' "$trabajo/tiempos" |
+    sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}

@@ -31,19 +31,21 @@ std::string validar_hilos(const std::string& texto) {
   return {};
 }
 
-std::string validar_papel(const std::string& texto) {
-  if (informe::papel_de_nombre(texto)) return {};
-  return "debe ser «a4» o «carta», no «" + texto + "»";
-}
-
-std::string validar_banda(const std::string& texto) {
-  if (stamping::posicion_de_palabra(texto)) return {};
-  return "debe ser «abajo» o «arriba», no «" + texto + "»";
-}
-
-std::string validar_tamano(const std::string& texto) {
-  if (stamping::tamano_de_palabra(texto)) return {};
-  return "debe ser «normal» o «grande», no «" + texto + "»";
+// An option taking one of two words, which `de_palabra` knows: the help
+// names them as its type, and anything else is refused with a Spanish
+// sentence naming both.
+template <class Valor>
+CLI::Option* opcion_de_dos_palabras(CLI::App& app, const std::string& nombre,
+                                    std::string& palabra, const std::string& ayuda,
+                                    std::optional<Valor> (*de_palabra)(std::string_view),
+                                    const std::string& a, const std::string& b) {
+  auto validar = [=](const std::string& texto) -> std::string {
+    if (de_palabra(texto)) return {};
+    return "debe ser «" + a + "» o «" + b + "», no «" + texto + "»";
+  };
+  return app.add_option(nombre, palabra, ayuda)
+      ->type_name(a + "|" + b)
+      ->check(CLI::Validator(validar, "", nombre));
 }
 
 std::string validar_fotos_por_pagina(const std::string& texto) {
@@ -124,16 +126,14 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                "sus datos JPEG tal cual, sin otra pérdida de calidad. Las fotos que no lo "
                "permiten se estampan como siempre y el informe dice por qué.");
   std::string banda = "abajo", tamano = "normal";
-  app.add_option("--banda", banda,
-                 "Dónde va la banda de la leyenda: abajo (por defecto) o arriba, en la foto tal "
-                 "como se ve.")
-      ->type_name("abajo|arriba")
-      ->check(CLI::Validator(validar_banda, "", "banda"));
-  app.add_option("--tamano", tamano,
-                 "Alto de la banda: normal (por defecto, 1/20 del alto de la foto) o grande (1,6 "
-                 "veces más alta, con la letra mayor si cabe).")
-      ->type_name("normal|grande")
-      ->check(CLI::Validator(validar_tamano, "", "tamano"));
+  opcion_de_dos_palabras(app, "--banda", banda,
+                         "Dónde va la banda de la leyenda: abajo (por defecto) o arriba, en la "
+                         "foto tal como se ve.",
+                         stamping::posicion_de_palabra, "abajo", "arriba");
+  opcion_de_dos_palabras(app, "--tamano", tamano,
+                         "Alto de la banda: normal (por defecto, 1/20 del alto de la foto) o "
+                         "grande (1,6 veces más alta, con la letra mayor si cabe).",
+                         stamping::tamano_de_palabra, "normal", "grande");
   std::string logo;
   app.add_option("--logo", logo,
                  "Logotipo (PNG, con su transparencia, o JPEG) a la izquierda de la banda, a la "
@@ -161,9 +161,9 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                      "Línea de autor del informe: una empresa, un piloto (por defecto, ninguna).")
           ->type_name("TEXTO");
   const CLI::Option* con_papel =
-      app.add_option("--pdf-papel", papel, "Papel del informe: a4 (por defecto) o carta.")
-          ->type_name("a4|carta")
-          ->check(CLI::Validator(validar_papel, "", "papel"));
+      opcion_de_dos_palabras(app, "--pdf-papel", papel,
+                             "Papel del informe: a4 (por defecto) o carta.",
+                             informe::papel_de_nombre, "a4", "carta");
   const CLI::Option* con_fotos =
       app.add_option("--pdf-fotos-por-pagina", fotos_por_pagina,
                      "Fotos en cada página del informe: 1, 2 (por defecto) o 4.")
@@ -187,14 +187,13 @@ Analisis analizar_argumentos(int argc, const char* const* argv, unsigned hilos_p
                      "120 caracteres.")
           ->type_name("TEXTO")
           ->check(CLI::Validator(validar_texto_propio, "", "texto"));
-  app.add_option("--coordenadas", coordenadas,
-                 "Coordenadas como están en la foto (decimal, por defecto) o en grados, minutos "
-                 "y segundos (gms).")
-      ->type_name("decimal|gms")
-      ->check(CLI::Validator(validar_coordenadas, "", "coordenadas"));
-  app.add_option("--unidades", unidades, "Altitudes en metros (m, por defecto) o en pies (ft).")
-      ->type_name("m|ft")
-      ->check(CLI::Validator(validar_unidades, "", "unidades"));
+  opcion_de_dos_palabras(app, "--coordenadas", coordenadas,
+                         "Coordenadas como están en la foto (decimal, por defecto) o en grados, "
+                         "minutos y segundos (gms).",
+                         stamping::coordenadas_de_palabra, "decimal", "gms");
+  opcion_de_dos_palabras(app, "--unidades", unidades,
+                         "Altitudes en metros (m, por defecto) o en pies (ft).",
+                         stamping::unidades_de_palabra, "m", "ft");
 
   try {
     app.parse(argc, argv);

@@ -14,16 +14,6 @@ std::string validar_lista_leyenda(const std::string& texto) {
          "; no «" + *mala + "»";
 }
 
-std::string validar_coordenadas(const std::string& texto) {
-  if (stamping::coordenadas_de_palabra(texto)) return {};
-  return "debe ser «decimal» o «gms», no «" + texto + "»";
-}
-
-std::string validar_unidades(const std::string& texto) {
-  if (stamping::unidades_de_palabra(texto)) return {};
-  return "debe ser «m» o «ft», no «" + texto + "»";
-}
-
 std::string validar_texto_propio(const std::string& texto) {
   return stamping::problema_texto_propio(texto).value_or("");
 }

@@ -24,8 +24,6 @@ namespace cli {
 
 // CLI11 validators: "" when `texto` is valid, else what is wrong with it.
 std::string validar_lista_leyenda(const std::string& texto);
-std::string validar_coordenadas(const std::string& texto);
-std::string validar_unidades(const std::string& texto);
 std::string validar_texto_propio(const std::string& texto);
 
 // The options the validated words give. `lista` is nullopt when --leyenda
