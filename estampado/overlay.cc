@@ -24,12 +24,29 @@ namespace {
 // enough that the working set stays in cache.
 constexpr int kFilasPorLote = 16;
 
-// Source-over of black at alpha 170 keeps 85/255 of every channel.
-constexpr std::array<uint8_t, 256> kOscurecer = [] {
-  std::array<uint8_t, 256> t{};
-  for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>((v * 85 + 127) / 255);
-  return t;
-}();
+// Source-over of black at alpha 170 keeps 85/255 of every channel,
+// rounded: (v * 85 + 127) / 255, which is (v + 1) / 3 for every byte. The
+// second form is arithmetic the compiler can do 16 samples at a time, where
+// a table is one load per byte (the band is several per cent of a photo's
+// rows, and a larger band more).
+constexpr uint8_t oscurecer(unsigned v) { return static_cast<uint8_t>((v + 1) / 3); }
+static_assert([] {
+  for (unsigned v = 0; v < 256; ++v) {
+    if (oscurecer(v) != (v * 85 + 127) / 255) return false;
+  }
+  return true;
+}());
+
+// In whole chunks of a fixed size, which -O2's cheap vectoriser takes on
+// (a loop of unknown length it leaves scalar), then the rest.
+void oscurecer_fila(uint8_t* fila, size_t n) {
+  constexpr size_t kTramo = 32;
+  size_t b = 0;
+  for (; b + kTramo <= n; b += kTramo) {
+    for (size_t i = 0; i < kTramo; ++i) fila[b + i] = oscurecer(fila[b + i]);
+  }
+  for (; b < n; ++b) fila[b] = oscurecer(fila[b]);
+}
 
 int64_t dividir_abajo(int64_t a, int64_t b) {
   const int64_t q = a / b;
@@ -189,8 +206,7 @@ Preparado preparar(DecodificadorJpeg& decodificador, const std::string& texto,
 void estampar_fila(const Preparado& p, uint8_t* fila, int y) {
   const Mascara& mascara = p.mascara;
   if (y >= p.inicio_banda && y < p.fin_banda) {
-    const size_t bytes_fila = static_cast<size_t>(p.w) * 3;
-    for (size_t b = 0; b < bytes_fila; ++b) fila[b] = kOscurecer[fila[b]];
+    oscurecer_fila(fila, static_cast<size_t>(p.w) * 3);
     const ImagenRgba* logo = p.logo.imagen.get();
     if (logo != nullptr && y >= p.logo.y0 && y < p.logo.y0 + logo->alto) {
       mezclar_fila(logo->fila(y - p.logo.y0), logo->ancho, fila, p.w, p.logo.x0);
