@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
-# the whole suite again under AddressSanitizer and UBSan, then each libFuzzer
-# target for about a minute; then the Windows build of both programs and
-# their packages (libraries, Qt included, cached outside the tree after the
-# first run), signed with a throw-away certificate, their tests under Wine,
-# and the packages checked and installed there.
+# the whole suite again under AddressSanitizer and UBSan and again under
+# ThreadSanitizer, then each libFuzzer target for about a minute; then the
+# Windows build of both programs and their packages (libraries, Qt included,
+# cached outside the tree after the first run), signed with a throw-away
+# certificate, their tests under Wine, and the packages checked and
+# installed there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,6 +25,10 @@ correr_ctest build
 echo "== build and tests with -fsanitize=address,undefined"
 bash scripts/build.sh build-asan -DOVERLAY_SANITIZE=ON
 correr_ctest build-asan
+
+echo "== build and tests with -fsanitize=thread"
+bash scripts/build.sh build-tsan -DOVERLAY_TSAN=ON
+TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-qt.supp" correr_ctest build-tsan
 
 echo "== fuzzing, about a minute per target"
 bash scripts/fuzz.sh 60
