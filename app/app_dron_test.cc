@@ -27,6 +27,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -1332,6 +1333,41 @@ class AppDronTest : public QObject {
              qPrintable(vistas[1].texto));
     QCOMPARE(vistas[2].titulo, QString("Faltan carpetas"));
     for (const CajaVista& caja : vistas) QCOMPARE(caja.formato, Qt::PlainText);
+  }
+
+  // The platform's own choosers, answered as a user answers them: the
+  // folder and the logo come back written as the system writes paths, as a
+  // dropped folder does (Qt's dialogs give '/' everywhere), so that on
+  // Windows the field, the logo's tooltip and box and the settings say
+  // "C:\vuelo", not "C:/vuelo".
+  void LosSelectoresRealesDanLaRutaDelSistema() {
+    CarpetaTemporal tmp;
+    fs::create_directory(stamping::prueba::ruta_fs(tmp / "vuelo"));
+    escribir(tmp / "empresa.png", prueba::logotipo_png(20, 10));
+    QWidget ventana;
+    DialogosQt dialogos(&ventana);
+    const struct {
+      std::string elegida;
+      std::function<QString()> elegir;
+    } casos[] = {
+        {tmp / "vuelo", [&] { return dialogos.elegir_carpeta(); }},
+        {tmp / "empresa.png", [&] { return dialogos.elegir_logotipo(); }},
+    };
+    for (const auto& c : casos) {
+      const QString del_sistema = QDir::toNativeSeparators(ruta(c.elegida));
+      QTimer usuario;
+      usuario.setInterval(0);
+      connect(&usuario, &QTimer::timeout, [&] {
+        auto* selector = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (selector == nullptr || !selector->isVisible()) return;
+        selector->selectFile(QDir::fromNativeSeparators(del_sistema));
+        static_cast<QDialog*>(selector)->accept();  // the chooser's own check, then closed
+      });
+      usuario.start();
+      const QString elegida = c.elegir();
+      usuario.stop();
+      QCOMPARE(elegida, del_sistema);
+    }
   }
 
   // The system asking the program to end while the closing box waits for

@@ -48,10 +48,13 @@ QString nombre_de_archivo(const QString& ruta) { return QFileInfo(ruta).fileName
 }  // namespace
 
 LogotipoLeido leer_logotipo(const QString& ruta) {
+  // The warning names the file as it was opened, as the system writes it,
+  // whatever separators the path was remembered with.
+  const std::string archivo = bytes_de_ruta(ruta);
   try {
-    return {stamping::Logotipo::leer(bytes_de_ruta(ruta)), {}};
+    return {stamping::Logotipo::leer(archivo), {}};
   } catch (const stamping::ErrorLogotipo& e) {
-    return {nullptr, de_utf8(stamping::no_se_puede_leer_logotipo(ruta.toStdString(), e))};
+    return {nullptr, de_utf8(stamping::no_se_puede_leer_logotipo(archivo, e))};
   }
 }
 

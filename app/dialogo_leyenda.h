@@ -8,8 +8,8 @@
 // renewed after every change; the caption's text is shown under it.
 //
 // A logo file that can't be read is refused as it is chosen: a warning box
-// names the file and says "No se puede leer el logotipo: <reason>", and the
-// logo shown before stays. One given to the dialog that can't be read (a
+// says "No se puede leer el logotipo: <path>: <reason>", and the logo shown
+// before stays. One given to the dialog that can't be read (a
 // remembered file gone since) stays chosen, for the run to refuse; the
 // warning line says why, and the preview shows no logo.
 //
@@ -64,9 +64,9 @@ QString resumen_leyenda(const stamping::OpcionesLeyenda& opciones);
 QString resumen_banda(const BandaVentana& banda);
 
 // The logo file at `ruta` (a path as the window shows it), read. When it
-// can't be, `logo` is null and `problema` is the warning's text:
-// "No se puede leer el logotipo: <reason>" and the file's path on the next
-// line.
+// can't be, `logo` is null and `problema` is the warning's text, the
+// command's own: "No se puede leer el logotipo: <path>: <reason>", the path
+// as the system writes it whatever separators `ruta` has.
 struct LogotipoLeido {
   std::shared_ptr<const stamping::Logotipo> logo;
   QString problema;

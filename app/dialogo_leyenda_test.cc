@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,16 +266,20 @@ class DialogoLeyendaTest : public QObject {
     }
     QVERIFY(vista(d) == con_logo);  // no new preview was asked for
 
-    const BandaVentana perdida{.logo = texto_de_ruta(logos / "no_esta.png")};
-    DialogoLeyenda sin(OpcionesLeyenda{}, perdida, desde(origen.ruta()), nullptr, &dialogos);
-    QSignalSpy otras(&sin, &DialogoLeyenda::vista_previa_mostrada);
-    QVERIFY(esperar(otras));
-    QVERIFY2(aviso(sin).startsWith("No se puede leer el logotipo: " + perdida.logo +
-                                    ": no se pudo abrir"),
-             qPrintable(aviso(sin)));
-    QCOMPARE(sin.banda(), perdida);
-    QVERIFY(aceptar_activo(sin));
-    QVERIFY(vista(sin) == vista_esperada(origen.ruta(), "a.jpg", {}));
+    // Remembered as the system writes it, or with '/' as Qt's dialogs gave
+    // it to earlier versions: the warning names it as the system writes it.
+    const QString no_esta = texto_de_ruta(logos / "no_esta.png");
+    for (const QString& recordada : {no_esta, QDir::fromNativeSeparators(no_esta)}) {
+      const BandaVentana perdida{.logo = recordada};
+      DialogoLeyenda sin(OpcionesLeyenda{}, perdida, desde(origen.ruta()), nullptr, &dialogos);
+      QSignalSpy otras(&sin, &DialogoLeyenda::vista_previa_mostrada);
+      QVERIFY(esperar(otras));
+      QVERIFY2(aviso(sin).startsWith("No se puede leer el logotipo: " + no_esta + ": no se pudo abrir"),
+               qPrintable(aviso(sin)));
+      QCOMPARE(sin.banda(), perdida);
+      QVERIFY(aceptar_activo(sin));
+      QVERIFY(vista(sin) == vista_esperada(origen.ruta(), "a.jpg", {}));
+    }
   }
 
   // Without a source, or with one that holds no photo, the preview's place

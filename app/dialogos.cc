@@ -62,12 +62,16 @@ QDialogButtonBox* botones_aceptar_cancelar(QDialog* dialogo) {
   return botones;
 }
 
-QString DialogosQt::elegir_carpeta() { return QFileDialog::getExistingDirectory(padre_); }
+// Qt's choosers give '/' on every system; the window shows a path as the
+// system writes it (C:\vuelo on Windows), as a dropped folder is shown.
+QString DialogosQt::elegir_carpeta() {
+  return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(padre_));
+}
 
 QString DialogosQt::elegir_logotipo() {
-  return QFileDialog::getOpenFileName(padre_, "Logotipo", {},
-                                      QString::fromUtf8("Imágenes (*.png *.jpg *.jpeg);;"
-                                                        "Todos los archivos (*)"));
+  return QDir::toNativeSeparators(QFileDialog::getOpenFileName(
+      padre_, "Logotipo", {},
+      QString::fromUtf8("Imágenes (*.png *.jpg *.jpeg);;Todos los archivos (*)")));
 }
 
 void DialogosQt::aviso(const QString& titulo, const QString& texto) {

@@ -36,8 +36,10 @@ class Dialogos {
 };
 
 // The platform's own dialogs, modal over `padre`. The folder chooser opens
-// with the toolkit's defaults: no title and no initial folder. The boxes
-// show their texts as plain text, never as markup.
+// with the toolkit's defaults: no title and no initial folder. Both
+// choosers give the path with the system's separators (C:\vuelo on
+// Windows), as the window shows paths. The boxes show their texts as plain
+// text, never as markup.
 class DialogosQt : public Dialogos {
  public:
   explicit DialogosQt(QWidget* padre) : padre_(padre) {}
