@@ -40,6 +40,11 @@ esperar() {
 
 case $modo in
 preparar)
+  # cpack may rebuild BUILD before packaging it: no other test may run from
+  # that tree meanwhile (packaging/CMakeLists.txt).
+  propiedades=$(ctest --test-dir "$3" --show-only=json-v1 -R '^paquete_preparar$' | tr -d ' \n')
+  [[ $propiedades == *'{"name":"RUN_SERIAL","value":true}'* ]] ||
+    fallo "paquete_preparar must run alone (RUN_SERIAL): cpack may rebuild $3 while other tests run from it"
   rm -rf "$dir"
   mkdir -p "$dir"
   cpack -G DEB --config "$3/CPackConfig.cmake" -B "$dir" >"$dir/cpack.log" ||
