@@ -1,9 +1,10 @@
 # Sourced by the benchmark scripts, which keep their files in $trabajo.
 
-# Makes $trabajo, a fresh folder under /tmp named after `$1`, removed at
-# exit.
+# Makes $trabajo, a fresh folder named after `$1` under $TMPDIR (/tmp if
+# unset; a tmpfs such as /dev/shm takes the disk's own noise out), removed
+# at exit.
 crear_trabajo() {
-  trabajo=$(mktemp -d "/tmp/overlay-$1-XXXXXX")
+  trabajo=$(mktemp -d "${TMPDIR:-/tmp}/overlay-$1-XXXXXX")
   trap 'rm -rf "$trabajo"' EXIT
 }
 
