@@ -11,7 +11,7 @@
 #
 #   bench/banda_cli.sh [BUILD_DIR] [FOTO] [COPIAS=100] [REPETICIONES=3]
 #
-# The batch is made under /tmp and removed afterwards.
+# The batch is made under $TMPDIR (/tmp if unset) and removed afterwards.
 set -euo pipefail
 source "$(dirname "$0")/cronometro.sh"
 build=${1:-build}

@@ -9,7 +9,7 @@
 #
 #   bench/informe_cli.sh [BUILD_DIR] [FOTO] [COPIAS=200] [REPETICIONES=3] [FOTOS_POR_PAGINA=2]
 #
-# The batch is made under /tmp and removed afterwards.
+# The batch is made under $TMPDIR (/tmp if unset) and removed afterwards.
 set -euo pipefail
 source "$(dirname "$0")/cronometro.sh"
 build=${1:-build}

@@ -3,8 +3,8 @@
 # (4000 x 2250): wall time and peak resident memory at -j 1 and -j 2, and
 # the window's own run on the same folder, beside the batch's cost at the
 # single-photo time (overlay_bench's BM_estampar_foto times COPIAS). The
-# batch is made under /tmp and removed afterwards; nothing is written into
-# the repository.
+# batch is made under $TMPDIR (/tmp if unset) and removed afterwards;
+# nothing is written into the repository.
 #
 #   bench/lote_cli.sh [BUILD_DIR] [COPIAS] [REPETICIONES]
 #
